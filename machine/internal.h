@@ -1,0 +1,20 @@
+// What the machine's own files share: the trace's DAC burst and the clock's advance.
+#pragma once
+
+#include <cstdint>
+
+namespace machine::detail {
+
+// Closes a pending run of DAC register writes into one trace line.
+void FlushDacBurst();
+// Notes that register `index` was written completely, for the trace.
+void NoteDacRegisterWritten(std::uint8_t index);
+// Moves the virtual clock to `target` (never back), delivering scripted keys and capturing
+// every retrace passed on the way.
+void AdvanceVirtualClock(std::int64_t target);
+// Scripted keys that fall due by time `now` go into the key buffer.
+void DeliverScriptedKeys(std::int64_t now);
+// Ends the program when the host asked it to stop.
+void CheckQuit();
+
+}  // namespace machine::detail

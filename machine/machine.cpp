@@ -1,0 +1,339 @@
+// The shared machine: attaching, video, DAC, CRTC, keyboard, heap budget, termination.
+#include "machine/machine.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "machine/host_side.h"
+#include "machine/internal.h"
+
+namespace machine {
+
+namespace {
+
+SharedState* state = nullptr;
+
+// The colours that a mode set loads into the DAC. Mode 3 uses the 64 colours of the EGA
+// attribute scheme (bits: 5 = r, 4 = g, 3 = b at one third, 2 = R, 1 = G, 0 = B at two thirds).
+void LoadTextModeColours(Dac& dac) {
+    for (int i = 0; i < 64; ++i) {
+        auto level = [i](int high, int low) {
+            return static_cast<std::uint8_t>(((i >> high) & 1) * 42 + ((i >> low) & 1) * 21);
+        };
+        dac.reg[i][0] = level(2, 5);
+        dac.reg[i][1] = level(1, 4);
+        dac.reg[i][2] = level(0, 3);
+    }
+    // Attribute colour 6 is brown, not dark yellow: register 20 has its green at one third.
+    for (int i = 64; i < 256; ++i) dac.reg[i][0] = dac.reg[i][1] = dac.reg[i][2] = 0;
+}
+
+// Mode 13h starts with a fixed palette: the 16 text colours, a 16-step grey ramp, then nine
+// 24-hue wheels (three saturations at three brightnesses), and black in the last eight.
+void LoadGraphicsModeColours(Dac& dac) {
+    static const int attributeRegister[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
+    Dac text{};
+    LoadTextModeColours(text);
+    for (int i = 0; i < 16; ++i) std::memcpy(dac.reg[i], text.reg[attributeRegister[i]], 3);
+    for (int i = 0; i < 16; ++i) {
+        auto grey = static_cast<std::uint8_t>((i * 63 + 7) / 15);
+        dac.reg[16 + i][0] = dac.reg[16 + i][1] = dac.reg[16 + i][2] = grey;
+    }
+    static const int brightness[3] = {63, 28, 16};
+    for (int block = 0; block < 9; ++block) {
+        int top = brightness[block / 3];
+        int bottom = top * (block % 3 == 0 ? 0 : block % 3 == 1 ? 49 : 72) / 100;
+        for (int hue = 0; hue < 24; ++hue) {
+            // Walk the colour wheel in 24 steps: each component is a trapezoid over the wheel.
+            auto component = [&](int offset) {
+                int h = (hue + offset) % 24;
+                int rise;
+                if (h < 4) rise = 4;                  // full
+                else if (h < 8) rise = 8 - h;         // falling
+                else if (h < 16) rise = 0;            // off
+                else if (h < 20) rise = h - 16;       // rising
+                else rise = 4;
+                return static_cast<std::uint8_t>(bottom + (top - bottom) * rise / 4);
+            };
+            std::uint8_t* rgb = dac.reg[32 + block * 24 + hue];
+            rgb[0] = component(0);
+            rgb[1] = component(16);
+            rgb[2] = component(8);
+        }
+    }
+    for (int i = 248; i < 256; ++i) dac.reg[i][0] = dac.reg[i][1] = dac.reg[i][2] = 0;
+}
+
+void InitialiseState(SharedState& s, Pace pace, std::uint64_t heapBudget) {
+    s.magic = kStateMagic;
+    s.version = kStateVersion;
+    s.clockMode = ClockMode::Virtual;
+    s.pace = pace;
+    s.heapBudget = heapBudget;
+    s.traceFd = -1;
+    s.videoMode = kModeText;
+    s.displayEnabled = 1;
+    s.crtcMaxScanLine = 0x4F;  // text mode: 16 scan lines per character row
+    LoadTextModeColours(s.dac);
+    for (auto& cell : s.text.cells) cell = 0x0720;
+}
+
+std::uint8_t* MapState(int fd) {
+    void* p = mmap(nullptr, sizeof(SharedState), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    return p == MAP_FAILED ? nullptr : static_cast<std::uint8_t*>(p);
+}
+
+class KeyLock {
+public:
+    KeyLock() {
+        while (state->keyLock.exchange(1, std::memory_order_acquire) != 0) {
+        }
+    }
+    ~KeyLock() { state->keyLock.store(0, std::memory_order_release); }
+};
+
+}  // namespace
+
+// --- Attaching -------------------------------------------------------------------------------
+
+SharedState* CreateSharedState(int fd, Pace pace, std::uint64_t heapBudget) {
+    if (ftruncate(fd, sizeof(SharedState)) != 0) return nullptr;
+    auto* p = MapState(fd);
+    if (p == nullptr) return nullptr;
+    auto* s = new (p) SharedState{};
+    InitialiseState(*s, pace, heapBudget);
+    state = s;
+    return s;
+}
+
+void Attach() {
+    if (state != nullptr) return;
+    const char* fdText = std::getenv("ZORVEN_MACHINE_FD");
+    if (fdText == nullptr) {
+        CreateLocal();
+        return;
+    }
+    int fd = std::atoi(fdText);
+    auto* p = MapState(fd);
+    auto* s = reinterpret_cast<SharedState*>(p);
+    if (s == nullptr || s->magic != kStateMagic || s->version != kStateVersion) {
+        std::fprintf(stderr, "zorven: the machine handed over by the launcher cannot be used\n");
+        std::_Exit(254);
+    }
+    close(fd);
+    state = s;
+}
+
+void CreateLocal(Pace pace, std::uint64_t heapBudget) {
+    static SharedState* local = nullptr;
+    if (local != nullptr) {
+        local->~SharedState();
+        ::operator delete(local);
+    }
+    local = new SharedState{};
+    InitialiseState(*local, pace, heapBudget);
+    state = local;
+}
+
+SharedState& State() {
+    if (state == nullptr) {
+        std::fprintf(stderr, "zorven: machine used before it was attached\n");
+        std::abort();
+    }
+    return *state;
+}
+
+bool IsAttached() { return state != nullptr; }
+
+// --- Video -----------------------------------------------------------------------------------
+
+void SetVideoMode(std::uint8_t mode) {
+    detail::CheckQuit();
+    SharedState& s = State();
+    detail::FlushDacBurst();
+    s.videoMode = mode;
+    s.displayEnabled = 1;
+    s.dac.writeIndex = s.dac.writeComponent = s.dac.readIndex = s.dac.readComponent = 0;
+    if (mode == kModeGraphics) {
+        std::memset(s.video, 0, sizeof s.video);
+        LoadGraphicsModeColours(s.dac);
+        s.crtcMaxScanLine = 0x41;  // mode 13h: 400 scan lines, each pixel row shown twice
+    } else {
+        LoadTextModeColours(s.dac);
+        s.crtcMaxScanLine = 0x4F;
+        for (auto& cell : s.text.cells) cell = 0x0720;
+        s.text.cursorRow = s.text.cursorColumn = 0;
+    }
+    char args[8];
+    std::snprintf(args, sizeof args, "%02Xh", mode);
+    TraceEvent("mode", args);
+}
+
+std::uint8_t VideoMode() { return State().videoMode; }
+
+std::uint8_t* VideoMemory() { return State().video; }
+
+void SetDisplayEnabled(bool on) {
+    State().displayEnabled = on ? 1 : 0;
+    TraceEvent("display", on ? "on" : "off");
+}
+
+// --- DAC -------------------------------------------------------------------------------------
+
+void OutDacWriteIndex(std::uint8_t index) {
+    Dac& dac = State().dac;
+    if (index != dac.writeIndex || dac.writeComponent != 0) detail::FlushDacBurst();
+    dac.writeIndex = index;
+    dac.writeComponent = 0;
+}
+
+void OutDacReadIndex(std::uint8_t index) {
+    Dac& dac = State().dac;
+    dac.readIndex = index;
+    dac.readComponent = 0;
+}
+
+void OutDacData(std::uint8_t value) {
+    Dac& dac = State().dac;
+    dac.reg[dac.writeIndex][dac.writeComponent] = value & 0x3F;  // the DAC keeps 6 bits
+    if (++dac.writeComponent == 3) {
+        dac.writeComponent = 0;
+        detail::NoteDacRegisterWritten(dac.writeIndex);
+        ++dac.writeIndex;  // wraps from 255 to 0
+    }
+}
+
+std::uint8_t InDacData() {
+    Dac& dac = State().dac;
+    std::uint8_t value = dac.reg[dac.readIndex][dac.readComponent];
+    if (++dac.readComponent == 3) {
+        dac.readComponent = 0;
+        ++dac.readIndex;
+    }
+    return value;
+}
+
+void OutDacDataBlock(const std::uint8_t* data, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) OutDacData(data[i]);
+}
+
+void InDacDataBlock(std::uint8_t* data, std::size_t count) {
+    std::uint8_t first = State().dac.readIndex;
+    for (std::size_t i = 0; i < count; ++i) data[i] = InDacData();
+    char args[32];
+    std::snprintf(args, sizeof args, "%u %zu", first, count / 3);
+    TraceEvent("dac-read", args);
+}
+
+// --- CRTC ------------------------------------------------------------------------------------
+
+void OutCrtcIndex(std::uint8_t index) { State().crtcIndex = index; }
+
+void OutCrtcData(std::uint8_t value) {
+    SharedState& s = State();
+    if (s.crtcIndex != 9) return;  // the show writes no other CRTC register
+    s.crtcMaxScanLine = value;
+    char args[16];
+    std::snprintf(args, sizeof args, "9 %u", value);
+    TraceEvent("crtc", args);
+}
+
+std::uint8_t InCrtcData() {
+    SharedState& s = State();
+    return s.crtcIndex == 9 ? s.crtcMaxScanLine : 0;
+}
+
+// --- Keyboard --------------------------------------------------------------------------------
+
+namespace {
+bool BufferEmpty() { return state->keyHead == state->keyTail; }
+}  // namespace
+
+bool PushKey(std::uint16_t code) {
+    State();
+    KeyLock lock;
+    auto next = static_cast<std::uint8_t>((state->keyTail + 1) % kKeyBufferSlots);
+    if (next == state->keyHead) return false;  // full: the BIOS beeps and drops the key
+    state->keyRing[state->keyTail] = code;
+    state->keyTail = next;
+    return true;
+}
+
+void FlushKeys() {
+    State();
+    KeyLock lock;
+    state->keyHead = state->keyTail;
+}
+
+std::uint8_t InKeyboardStatus() {
+    detail::CheckQuit();
+    SharedState& s = State();
+    if (s.clockMode == ClockMode::Virtual) detail::AdvanceVirtualClock(s.virtualNanos + 1000);
+    else detail::DeliverScriptedKeys(Now());
+    TraceEvent("key-poll");
+    KeyLock lock;
+    return BufferEmpty() ? 0 : 1;
+}
+
+bool KeyAvailable() {
+    detail::CheckQuit();
+    SharedState& s = State();
+    if (s.clockMode == ClockMode::Virtual) detail::AdvanceVirtualClock(s.virtualNanos + 1000);
+    else detail::DeliverScriptedKeys(Now());
+    KeyLock lock;
+    return !BufferEmpty();
+}
+
+std::uint16_t ReadKey() {
+    for (;;) {
+        {
+            State();
+            KeyLock lock;
+            if (!BufferEmpty()) {
+                std::uint16_t code = state->keyRing[state->keyHead];
+                state->keyHead = static_cast<std::uint8_t>((state->keyHead + 1) % kKeyBufferSlots);
+                char args[16];
+                std::snprintf(args, sizeof args, "%04X", code);
+                TraceEvent("key-read", args);
+                return code;
+            }
+        }
+        Delay(10);
+    }
+}
+
+// --- Heap budget -----------------------------------------------------------------------------
+
+bool HeapReserve(std::size_t bytes) {
+    SharedState& s = State();
+    if (bytes > s.heapBudget - s.heapUsed) return false;
+    s.heapUsed += bytes;
+    return true;
+}
+
+void HeapRelease(std::size_t bytes) {
+    SharedState& s = State();
+    s.heapUsed = bytes > s.heapUsed ? 0 : s.heapUsed - bytes;
+}
+
+std::size_t HeapLargestFree() {
+    SharedState& s = State();
+    return static_cast<std::size_t>(s.heapBudget - s.heapUsed);
+}
+
+// --- Ending ----------------------------------------------------------------------------------
+
+void Terminate(int exitCode) {
+    if (state != nullptr) detail::FlushDacBurst();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(exitCode);
+}
+
+}  // namespace machine

@@ -1,0 +1,110 @@
+// The shared-memory layout of the emulated PC: one object, no pointers, mapped by launcher and part.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+namespace machine {
+
+constexpr std::uint32_t kStateMagic = 0x5A4D4348;  // "ZMCH"
+constexpr std::uint32_t kStateVersion = 1;
+
+constexpr std::size_t kVideoMemorySize = 65536;  // one 64 KiB window at A000h
+constexpr int kScreenWidth = 320;
+constexpr int kScreenHeight = 200;
+constexpr std::size_t kScreenSize = 64000;  // the Screen: 320 x 200 bytes at offset 0
+constexpr int kTextColumns = 80;
+constexpr int kTextRows = 25;
+constexpr int kKeyBufferSlots = 16;  // the BIOS ring holds 15 keys: one slot stays empty
+constexpr int kMaxScriptedKeys = 256;
+
+constexpr std::uint8_t kModeText = 0x03;    // 80 x 25 colour text
+constexpr std::uint8_t kModeGraphics = 0x13;  // 320 x 200, 256 colours
+
+enum class ClockMode : std::uint8_t { RealTime = 0, Virtual = 1 };
+enum class Pace : std::uint8_t { Retrace = 0, Fast = 1 };
+
+// Retraces fall 70 times a second; time is counted in nanoseconds since the show started.
+constexpr std::int64_t kNanosPerSecond = 1'000'000'000;
+constexpr std::int64_t kRetracesPerSecond = 70;
+// The vertical retrace pulse lasts 2 of mode 13h's 449 scan-line periods (about 64 us).
+constexpr std::int64_t kRetracePulseNanos = kNanosPerSecond * 2 / (kRetracesPerSecond * 449);
+
+// Start of retrace n in nanoseconds (rounded up, so RetraceIndexAt(RetraceStart(n)) == n).
+constexpr std::int64_t RetraceStart(std::int64_t n) {
+    return (n * kNanosPerSecond + kRetracesPerSecond - 1) / kRetracesPerSecond;
+}
+// Index of the last retrace that started at or before t.
+constexpr std::int64_t RetraceIndexAt(std::int64_t t) {
+    return t * kRetracesPerSecond / kNanosPerSecond;
+}
+
+struct Dac {
+    std::uint8_t reg[256][3];    // the DAC keeps 6 bits per component
+    std::uint8_t writeIndex;     // register the next 3C9h write goes to
+    std::uint8_t writeComponent; // 0 = red, 1 = green, 2 = blue
+    std::uint8_t readIndex;
+    std::uint8_t readComponent;
+};
+
+struct TextScreen {
+    std::uint16_t cells[kTextRows * kTextColumns];  // low byte character, high byte attribute
+    std::uint8_t cursorRow;
+    std::uint8_t cursorColumn;
+};
+
+struct KeyEntry {
+    std::int64_t atNanos;   // when the key is pressed
+    std::uint16_t code;     // BIOS key code: scan code << 8 | ASCII
+};
+
+// Everything the parts can see and the host shows. Plain data only.
+struct SharedState {
+    std::uint32_t magic;
+    std::uint32_t version;
+
+    // Video.
+    std::uint8_t video[kVideoMemorySize];
+    Dac dac;
+    std::uint8_t videoMode;
+    std::uint8_t displayEnabled;   // INT 10h 12h/36h: refresh on (1) or off (0)
+    std::uint8_t crtcIndex;
+    std::uint8_t crtcMaxScanLine;  // register 9; bits 0-4 = scan lines per pixel row - 1
+    TextScreen text;
+
+    // Keyboard: the BIOS ring buffer, written by host or script, read by the running program.
+    std::atomic<std::uint32_t> keyLock;  // a tiny spin lock guarding head and tail
+    std::uint8_t keyHead;
+    std::uint8_t keyTail;
+    std::uint16_t keyRing[kKeyBufferSlots];
+    KeyEntry script[kMaxScriptedKeys];
+    std::uint32_t scriptCount;
+    std::uint32_t scriptNext;
+
+    // Clock.
+    ClockMode clockMode;
+    Pace pace;
+    std::atomic<std::int64_t> virtualNanos;  // the virtual clock
+    std::int64_t realEpochNanos;             // CLOCK_MONOTONIC at the show's time 0
+
+    // Frame capture: in virtual time each retrace the clock passes is handed to the host.
+    std::uint8_t captureFrames;
+    std::atomic<std::uint32_t> frameReady;  // futex words: part -> host, host -> part
+    std::atomic<std::uint32_t> frameTaken;
+    std::int64_t capturedRetrace;           // index of the retrace being handed over
+
+    // The running part's heap budget in bytes.
+    std::uint64_t heapBudget;
+    std::uint64_t heapUsed;
+
+    // Trace: an inherited file descriptor (-1 when off) that every event line is appended to.
+    std::int32_t traceFd;
+    std::uint32_t dacBurstFirst;   // pending run of DAC register writes, coalesced into one line
+    std::uint32_t dacBurstCount;
+
+    // Set by the host to ask the running part to stop at its next machine call.
+    std::atomic<std::uint32_t> quitRequested;
+};
+
+}  // namespace machine

@@ -1,0 +1,62 @@
+// The trace: one line per machine event, appended to a descriptor the launcher opened.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "machine/internal.h"
+#include "machine/machine.h"
+
+namespace machine {
+
+namespace {
+
+void WriteLine(std::string_view event, std::string_view args) {
+    SharedState& s = State();
+    std::string line = std::to_string(Now());
+    line += ' ';
+    line += event;
+    if (!args.empty()) {
+        line += ' ';
+        line += args;
+    }
+    line += '\n';
+    // One write per line on an O_APPEND descriptor keeps lines of launcher and part whole.
+    ssize_t ignored = write(s.traceFd, line.data(), line.size());
+    (void)ignored;
+}
+
+}  // namespace
+
+namespace detail {
+
+void FlushDacBurst() {
+    SharedState& s = State();
+    if (s.dacBurstCount == 0) return;
+    std::uint32_t count = s.dacBurstCount;
+    s.dacBurstCount = 0;
+    if (s.traceFd < 0) return;
+    WriteLine("dac-write", std::to_string(s.dacBurstFirst) + ' ' + std::to_string(count));
+}
+
+void NoteDacRegisterWritten(std::uint8_t index) {
+    SharedState& s = State();
+    if (s.traceFd < 0) return;
+    if (s.dacBurstCount > 0 && s.dacBurstCount < 256 && index == ((s.dacBurstFirst + s.dacBurstCount) & 0xFF)) {
+        ++s.dacBurstCount;
+        return;
+    }
+    FlushDacBurst();
+    s.dacBurstFirst = index;
+    s.dacBurstCount = 1;
+}
+
+}  // namespace detail
+
+void TraceEvent(std::string_view event, std::string_view args) {
+    if (!IsAttached() || State().traceFd < 0) return;
+    detail::FlushDacBurst();
+    WriteLine(event, args);
+}
+
+}  // namespace machine
