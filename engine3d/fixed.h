@@ -1,0 +1,54 @@
+// Fixed-point and integer conventions of the polygon engine, written down once.
+//
+// Fixed (16.16): a signed 32-bit value whose low 16 bits are the fraction. A 16-bit integer v
+// enters as v * 65536; the integer part of f is f >> 16, an arithmetic shift, i.e. the floor
+// (-0.5 has the integer part -1). Additions wrap like the 32-bit registers the engine was
+// designed for; FixedAdd and FixedSub do that without undefined behaviour.
+//
+// Division: every "div" of the engine is C++'s built-in `/` on signed integers, which truncates
+// toward zero (-7 / 2 == -3, -1 / 128 == 0). Nothing in the engine rounds a quotient any other
+// way, and no helper is needed for it; this is the one place that says so.
+//
+// 16-bit arithmetic: where a sum or product is "taken in 16 bits" it is computed in int and
+// then cut to its low 16 bits as a signed value (Wrap16), exactly as a 16-bit register holds it.
+#pragma once
+
+#include <cstdint>
+
+namespace engine3d {
+
+using Fixed = std::int32_t;
+constexpr int kFixedShift = 16;
+
+// Low 16 bits of v as a signed value (two's complement).
+constexpr std::int16_t Wrap16(std::int32_t v) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(v)));
+}
+
+constexpr Fixed ToFixed(std::int16_t v) {
+    return static_cast<Fixed>(static_cast<std::uint32_t>(static_cast<std::int32_t>(v)) << kFixedShift);
+}
+
+// The integer part (floor) of a 16.16 value.
+constexpr std::int32_t FixedFloor(Fixed f) { return f >> kFixedShift; }
+
+// Bits 16..23 of f: the low byte of the integer part, what a pixel receives.
+constexpr std::uint8_t FixedByte(Fixed f) {
+    return static_cast<std::uint8_t>(static_cast<std::uint32_t>(f) >> kFixedShift);
+}
+
+constexpr Fixed FixedAdd(Fixed a, Fixed b) {
+    return static_cast<Fixed>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+constexpr Fixed FixedSub(Fixed a, Fixed b) {
+    return static_cast<Fixed>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+constexpr Fixed FixedNeg(Fixed a) { return static_cast<Fixed>(0u - static_cast<std::uint32_t>(a)); }
+
+// Per-row increment of an edge from `from` to `to` over h rows (h > 0):
+// ((to - from) * 65536) div h, the difference taken in 16 bits.
+constexpr Fixed FixedSlope(std::int16_t from, std::int16_t to, std::int32_t h) {
+    return ToFixed(Wrap16(to - from)) / h;
+}
+
+}  // namespace engine3d
