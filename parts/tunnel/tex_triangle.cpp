@@ -1,0 +1,134 @@
+// TexTriangle: a long edge from top to bottom, a short edge in two pieces, spans between them.
+#include "parts/tunnel/tex_triangle.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace tunnel {
+
+namespace {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 200;
+
+// 16.16 values wrap like the 32-bit registers they are; unsigned arithmetic keeps that defined.
+std::int32_t Wrap(std::int64_t value) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+}
+std::int32_t Sub(std::int32_t a, std::int32_t b) { return Wrap(std::int64_t{a} - b); }
+
+// The per-row step from one corner's value to another's, over `rows` rows, truncated toward 0.
+std::int32_t RowStep(int from, int to, int rows) {
+    return Wrap(static_cast<std::int64_t>(to - from) * 65536 / rows);
+}
+
+struct Edge {
+    std::int32_t x, u, v;
+    std::int32_t dx, du, dv;
+
+    Edge(const TexCorner& from, const TexCorner& to, int rows)
+        : x(Wrap(std::int64_t{from.x} * 65536)),
+          u(Wrap(std::int64_t{from.u} * 65536)),
+          v(Wrap(std::int64_t{from.v} * 65536)),
+          dx(RowStep(from.x, to.x, rows)),
+          du(RowStep(from.u, to.u, rows)),
+          dv(RowStep(from.v, to.v, rows)) {}
+
+    // Moves on by `rows` rows at once: the same values as that many single steps.
+    void Advance(int rows) {
+        x = Wrap(x + std::int64_t{dx} * rows);
+        u = Wrap(u + std::int64_t{du} * rows);
+        v = Wrap(v + std::int64_t{dv} * rows);
+    }
+};
+
+struct Texturing {
+    const std::uint8_t* texture;
+    std::uint8_t colourOffset;  // added mod 256
+    std::uint8_t* frameBuffer;
+};
+
+void DrawSpan(const Edge& a, const Edge& b, int row, const Texturing& t) {
+    // The span starts at the left edge; on a tie it starts at edge B.
+    const std::int32_t w = Sub(b.x, a.x);
+    const Edge& start = w > 0 ? a : b;
+    const Edge& end = w > 0 ? b : a;
+    const std::uint32_t width =
+        w > 0 ? static_cast<std::uint32_t>(w) : 0u - static_cast<std::uint32_t>(w);
+    // At least one pixel: the integer part of the edge distance plus one.
+    const std::int32_t n = static_cast<std::int32_t>(width >> 16) + 1;
+    const std::int32_t du = Sub(end.u, start.u) / n;
+    const std::int32_t dv = Sub(end.v, start.v) / n;
+
+    std::int32_t column = start.x >> 16;
+    std::int32_t last = column + n - 1;
+    if (last < 0 || column >= kWidth) return;
+    std::uint32_t u = static_cast<std::uint32_t>(start.u);
+    std::uint32_t v = static_cast<std::uint32_t>(start.v);
+    if (column < 0) {
+        // Pixels left of the frame are stepped over, not drawn.
+        const std::uint32_t skipped = static_cast<std::uint32_t>(-column);
+        u += skipped * static_cast<std::uint32_t>(du);
+        v += skipped * static_cast<std::uint32_t>(dv);
+        column = 0;
+    }
+    last = std::min(last, kWidth - 1);
+    std::uint8_t* out = t.frameBuffer + row * kWidth;
+    for (; column <= last; ++column) {
+        // Texel (v >> 16) * 256 + (u >> 16), mod 65,536.
+        const std::uint32_t index = (((v >> 8) & 0xFF00u) + (u >> 16)) & 0xFFFFu;
+        out[column] = static_cast<std::uint8_t>(t.texture[index] + t.colourOffset);
+        u += static_cast<std::uint32_t>(du);
+        v += static_cast<std::uint32_t>(dv);
+    }
+}
+
+// Draws `rows` rows from row y on, both edges stepping once per row; rows outside the frame are
+// stepped over. Both edges end `rows` rows further on.
+void DrawRows(Edge& a, Edge& b, int y, int rows, const Texturing& t) {
+    const int end = y + rows;
+    if (y < 0) {
+        const int skipped = std::min(rows, -y);
+        a.Advance(skipped);
+        b.Advance(skipped);
+        y += skipped;
+    }
+    for (; y < end && y < kHeight; ++y) {
+        DrawSpan(a, b, y, t);
+        a.Advance(1);
+        b.Advance(1);
+    }
+    if (y < end) {
+        a.Advance(end - y);
+        b.Advance(end - y);
+    }
+}
+
+}  // namespace
+
+void TexTriangle(const TexCorner& a, const TexCorner& b, const TexCorner& c,
+                 const std::uint8_t* texture, std::int16_t colourOffset,
+                 std::uint8_t* frameBuffer) {
+    const TexCorner* top = &a;
+    const TexCorner* middle = &b;
+    const TexCorner* bottom = &c;
+    if (middle->y < top->y) std::swap(top, middle);
+    if (bottom->y < middle->y) std::swap(middle, bottom);
+    if (middle->y < top->y) std::swap(top, middle);
+    const int h1 = middle->y - top->y;
+    const int h2 = bottom->y - middle->y;
+    if (h1 + h2 == 0) return;
+
+    const Texturing t{texture, static_cast<std::uint8_t>(colourOffset), frameBuffer};
+    Edge longEdge(*top, *bottom, h1 + h2);
+    if (h1 > 0) {
+        Edge upper(*top, *middle, h1);
+        DrawRows(longEdge, upper, top->y, h1, t);
+    }
+    if (h2 > 0) {
+        Edge lower(*middle, *bottom, h2);
+        DrawRows(longEdge, lower, middle->y, h2, t);
+    }
+}
+
+}  // namespace tunnel
