@@ -10,12 +10,15 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "machine/host_side.h"
 #include "machine/internal.h"
 #include "machine/machine.h"
 
 namespace machine {
 
 namespace {
+
+LocalFrameSink localSink = nullptr;
 
 std::int64_t MonotonicNanos() {
     timespec ts{};
@@ -46,6 +49,10 @@ void HandOverFrame(std::int64_t n) {
     SharedState& s = State();
     detail::FlushDacBurst();
     s.capturedRetrace = n;
+    if (localSink != nullptr) {
+        localSink(n);
+        return;
+    }
     std::uint32_t wanted = s.frameReady.fetch_add(1) + 1;
     FutexWake(s.frameReady);
     for (;;) {
@@ -81,6 +88,8 @@ void WaitForNextRetrace(const char* event) {
 }
 
 }  // namespace
+
+void SetLocalFrameSink(LocalFrameSink sink) { localSink = sink; }
 
 namespace detail {
 

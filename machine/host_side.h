@@ -11,4 +11,10 @@ namespace machine {
 // process to it. Returns nullptr when the memory cannot be had.
 SharedState* CreateSharedState(int fd, Pace pace, std::uint64_t heapBudget);
 
+// In the launcher's own process there is no one to hand a frame to across processes: while the
+// launcher itself waits in virtual time (the closing key wait), each retrace passed goes to
+// this function instead. nullptr turns it off.
+using LocalFrameSink = void (*)(std::int64_t retraceIndex);
+void SetLocalFrameSink(LocalFrameSink sink);
+
 }  // namespace machine

@@ -1,0 +1,36 @@
+# Zorven: set-up, build, play and test. See README.md.
+BUILD   ?= build
+DEBUG   ?= build-debug
+JOBS    ?= 3
+
+.PHONY: all deps build run check debug check-debug bench clean
+
+all: build
+
+deps:
+	@scripts/install-deps.sh
+
+$(BUILD)/CMakeCache.txt:
+	cmake --preset release
+
+build: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j$(JOBS)
+
+run: build
+	cd $(BUILD) && ./ZORVEN.EXE $(ARGS)
+
+check: build
+	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
+
+debug: deps
+	cmake --preset debug
+	cmake --build $(DEBUG) -j$(JOBS)
+
+check-debug: debug
+	cd $(DEBUG) && ctest --output-on-failure -j$(JOBS)
+
+bench: build
+	@for b in $(BUILD)/bench/*/bench_*; do [ -x "$$b" ] && "$$b"; done
+
+clean:
+	rm -rf $(BUILD) $(DEBUG)
