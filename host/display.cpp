@@ -1,0 +1,90 @@
+// Rendering the machine's video state: mode 13h through the DAC, 80 x 25 text, display off.
+#include "host/display.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "host/text_font.h"
+
+namespace host {
+
+void TakeSnapshot(const machine::SharedState& state, DisplaySnapshot* snapshot) {
+    std::memcpy(snapshot->video, state.video, sizeof snapshot->video);
+    std::memcpy(snapshot->dac, state.dac.reg, sizeof snapshot->dac);
+    snapshot->videoMode = state.videoMode;
+    snapshot->displayEnabled = state.displayEnabled != 0;
+    snapshot->crtcMaxScanLine = state.crtcMaxScanLine;
+    std::memcpy(snapshot->textCells, state.text.cells, sizeof snapshot->textCells);
+    snapshot->cursorRow = state.text.cursorRow;
+    snapshot->cursorColumn = state.text.cursorColumn;
+}
+
+std::uint32_t DacColour(const DisplaySnapshot& snapshot, int index) {
+    const std::uint8_t* rgb = snapshot.dac[index & 0xFF];
+    return 0xFF000000u | (std::uint32_t{DacTo8(rgb[0])} << 16) | (std::uint32_t{DacTo8(rgb[1])} << 8) |
+           DacTo8(rgb[2]);
+}
+
+namespace {
+
+void RenderMode13(const DisplaySnapshot& snapshot, std::uint32_t* out) {
+    std::uint32_t palette[256];
+    for (int i = 0; i < 256; ++i) palette[i] = DacColour(snapshot, i);
+    // Register 9, bits 0-4: each pixel row is shown for that many scan lines plus one. Rows past
+    // the end of the 64 KiB wrap to its start, as the CRTC's address counter does.
+    const int linesPerRow = (snapshot.crtcMaxScanLine & 0x1F) + 1;
+    for (int line = 0; line < kDisplayHeight; ++line) {
+        const std::uint32_t rowStart = static_cast<std::uint32_t>(line / linesPerRow) * machine::kScreenWidth;
+        std::uint32_t* dst = out + static_cast<std::size_t>(line) * kDisplayWidth;
+        for (int x = 0; x < machine::kScreenWidth; ++x) {
+            const std::uint32_t colour = palette[snapshot.video[(rowStart + x) & 0xFFFF]];
+            dst[2 * x] = colour;
+            dst[2 * x + 1] = colour;
+        }
+    }
+}
+
+void RenderText(const DisplaySnapshot& snapshot, std::uint32_t* out) {
+    std::uint32_t colours[16];
+    for (int i = 0; i < 16; ++i) colours[i] = DacColour(snapshot, kTextColourRegister[i]);
+    for (int row = 0; row < machine::kTextRows; ++row) {
+        for (int column = 0; column < machine::kTextColumns; ++column) {
+            const std::uint16_t cell = snapshot.textCells[row * machine::kTextColumns + column];
+            const std::uint8_t* glyph = kTextFont[cell & 0xFF];
+            const std::uint8_t attribute = static_cast<std::uint8_t>(cell >> 8);
+            const std::uint32_t fg = colours[attribute & 0x0F];
+            const std::uint32_t bg = colours[(attribute >> 4) & 0x07];  // bit 7 is blink, not shown
+            const bool cursorHere = row == snapshot.cursorRow && column == snapshot.cursorColumn;
+            for (int y = 0; y < kGlyphHeight; ++y) {
+                // The BIOS's mode 3 cursor covers scan lines 13 and 14 of the cell.
+                const std::uint8_t bits = (cursorHere && (y == 13 || y == 14)) ? 0xFF : glyph[y];
+                std::uint32_t* dst =
+                    out + static_cast<std::size_t>(row * kGlyphHeight + y) * kDisplayWidth + column * kGlyphWidth;
+                for (int x = 0; x < kGlyphWidth; ++x) dst[x] = (bits & (0x80 >> x)) ? fg : bg;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void Render(const DisplaySnapshot& snapshot, std::span<std::uint32_t, kDisplayPixels> argb) {
+    if (snapshot.displayEnabled && snapshot.videoMode == machine::kModeGraphics) {
+        RenderMode13(snapshot, argb.data());
+    } else if (snapshot.displayEnabled && snapshot.videoMode == machine::kModeText) {
+        RenderText(snapshot, argb.data());
+    } else {
+        std::fill(argb.begin(), argb.end(), 0xFF000000u);
+    }
+}
+
+std::vector<std::uint32_t> RenderDisplay(const machine::SharedState& state) {
+    auto snapshot = std::make_unique<DisplaySnapshot>();
+    TakeSnapshot(state, snapshot.get());
+    std::vector<std::uint32_t> image(kDisplayPixels);
+    Render(*snapshot, std::span<std::uint32_t, kDisplayPixels>(image.data(), kDisplayPixels));
+    return image;
+}
+
+}  // namespace host

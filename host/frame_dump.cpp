@@ -1,0 +1,156 @@
+// Writing frame dumps with libpng.
+#include "host/frame_dump.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <system_error>
+#include <vector>
+
+#include "host/display.h"
+
+namespace host {
+
+namespace {
+
+struct PngText {
+    std::string key, value;
+};
+
+// libpng reports an error by calling back and never returning: the message is kept and the
+// callback jumps back to the setjmp in EncodePng, whose frame holds nothing to destroy.
+struct PngErrorState {
+    char message[256];
+};
+
+void PngError(png_structp png, png_const_charp message) {
+    auto* state = static_cast<PngErrorState*>(png_get_error_ptr(png));
+    std::snprintf(state->message, sizeof state->message, "%s", message);
+    png_longjmp(png, 1);
+}
+void PngWarning(png_structp, png_const_charp) {}
+
+struct PngImage {
+    int width, height;
+    bool indexed;
+    const png_color* palette;       // 256 entries when indexed
+    const std::uint8_t* const* rows;
+    png_text* texts;
+    int textCount;
+};
+
+// Returns false with *error set on failure.
+bool EncodePng(std::FILE* file, const PngImage& image, PngErrorState* error) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, error, PngError, PngWarning);
+    if (!png) {
+        std::snprintf(error->message, sizeof error->message, "out of memory");
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        if (!info) std::snprintf(error->message, sizeof error->message, "out of memory");
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, image.width, image.height, 8, image.indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (image.indexed) png_set_PLTE(png, info, image.palette, 256);
+    png_set_text(png, info, image.texts, image.textCount);
+    png_write_info(png, info);
+    for (int y = 0; y < image.height; ++y) png_write_row(png, image.rows[y]);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+std::string ErrnoText() { return std::error_code(errno, std::generic_category()).message(); }
+
+void WritePng(const std::filesystem::path& path, int width, int height, bool indexed, const png_color* palette,
+              const std::vector<const std::uint8_t*>& rows, const std::vector<PngText>& texts) {
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+    if (!file) throw std::runtime_error("cannot write " + path.string() + ": " + ErrnoText());
+    std::vector<png_text> chunks(texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        chunks[i].compression = PNG_TEXT_COMPRESSION_NONE;
+        chunks[i].key = const_cast<char*>(texts[i].key.c_str());
+        chunks[i].text = const_cast<char*>(texts[i].value.c_str());
+        chunks[i].text_length = texts[i].value.size();
+    }
+    const PngImage image{width, height, indexed, palette, rows.data(), chunks.data(), static_cast<int>(chunks.size())};
+    PngErrorState error{};
+    if (!EncodePng(file.get(), image, &error))
+        throw std::runtime_error("cannot write " + path.string() + ": " + error.message);
+    if (std::fflush(file.get()) != 0 || std::ferror(file.get()))
+        throw std::runtime_error("cannot write " + path.string() + ": " + ErrnoText());
+    if (std::fclose(file.release()) != 0)
+        throw std::runtime_error("cannot write " + path.string() + ": " + ErrnoText());
+}
+
+}  // namespace
+
+FrameDumper::FrameDumper(std::filesystem::path directory, std::int64_t firstRetrace, std::int64_t lastRetrace)
+    : directory_(std::move(directory)), first_(firstRetrace), last_(lastRetrace) {
+    std::error_code error;
+    std::filesystem::create_directories(directory_, error);
+    if (error || !std::filesystem::is_directory(directory_)) {
+        throw std::runtime_error("cannot create the frame directory " + directory_.string() + ": " +
+                                 (error ? error.message() : "a file of that name is in the way"));
+    }
+}
+
+std::filesystem::path FrameDumper::FramePath(std::int64_t retraceIndex) const {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%06lld.png", static_cast<long long>(retraceIndex));
+    return directory_ / name;
+}
+
+void FrameDumper::Capture(std::int64_t retraceIndex, const machine::SharedState& state) {
+    if (retraceIndex < first_ || retraceIndex > last_) return;
+    auto snapshot = std::make_unique<DisplaySnapshot>();
+    TakeSnapshot(state, snapshot.get());
+
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%02Xh", snapshot->videoMode);
+    const std::vector<PngText> texts = {
+        {"crtc9", std::to_string(snapshot->crtcMaxScanLine)},
+        {"mode", mode},
+        {"display", snapshot->displayEnabled ? "on" : "off"},
+    };
+
+    const std::filesystem::path path = FramePath(retraceIndex);
+    if (snapshot->videoMode == machine::kModeText) {
+        std::vector<std::uint32_t> argb(kDisplayPixels);
+        Render(*snapshot, std::span<std::uint32_t, kDisplayPixels>(argb.data(), kDisplayPixels));
+        std::vector<std::uint8_t> rgb(kDisplayPixels * 3);
+        for (std::size_t i = 0; i < kDisplayPixels; ++i) {
+            rgb[3 * i] = static_cast<std::uint8_t>(argb[i] >> 16);
+            rgb[3 * i + 1] = static_cast<std::uint8_t>(argb[i] >> 8);
+            rgb[3 * i + 2] = static_cast<std::uint8_t>(argb[i]);
+        }
+        std::vector<const std::uint8_t*> rows(kDisplayHeight);
+        for (int y = 0; y < kDisplayHeight; ++y) rows[y] = rgb.data() + static_cast<std::size_t>(y) * kDisplayWidth * 3;
+        WritePng(path, kDisplayWidth, kDisplayHeight, false, nullptr, rows, texts);
+    } else {
+        png_color palette[256];
+        for (int i = 0; i < 256; ++i) {
+            palette[i].red = DacTo8(snapshot->dac[i][0]);
+            palette[i].green = DacTo8(snapshot->dac[i][1]);
+            palette[i].blue = DacTo8(snapshot->dac[i][2]);
+        }
+        std::vector<const std::uint8_t*> rows(machine::kScreenHeight);
+        for (int y = 0; y < machine::kScreenHeight; ++y)
+            rows[y] = snapshot->video + static_cast<std::size_t>(y) * machine::kScreenWidth;
+        WritePng(path, machine::kScreenWidth, machine::kScreenHeight, true, palette, rows, texts);
+    }
+}
+
+}  // namespace host

@@ -1,0 +1,173 @@
+// Frame dumps read back with libpng: indices, palette, text chunks, the retrace range, errors.
+#include "host/frame_dump.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/display.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Png {
+    int width = 0, height = 0, colourType = -1, bitDepth = 0;
+    std::vector<png_color> palette;
+    std::map<std::string, std::string> texts;
+    std::vector<std::vector<std::uint8_t>> rows;
+};
+
+Png ReadPng(const fs::path& path) {
+    Png result;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        ADD_FAILURE() << "cannot open " << path;
+        return result;
+    }
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        ADD_FAILURE() << "libpng cannot read " << path;
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(file);
+        return result;
+    }
+    png_init_io(png, file);
+    png_read_info(png, info);
+    result.width = png_get_image_width(png, info);
+    result.height = png_get_image_height(png, info);
+    result.colourType = png_get_color_type(png, info);
+    result.bitDepth = png_get_bit_depth(png, info);
+    png_colorp palette = nullptr;
+    int count = 0;
+    if (png_get_PLTE(png, info, &palette, &count)) result.palette.assign(palette, palette + count);
+    const std::size_t rowBytes = png_get_rowbytes(png, info);
+    result.rows.assign(result.height, std::vector<std::uint8_t>(rowBytes));
+    for (auto& row : result.rows) png_read_row(png, row.data(), nullptr);
+    png_read_end(png, info);
+    png_textp texts = nullptr;
+    const int textCount = png_get_text(png, info, &texts, nullptr);
+    for (int i = 0; i < textCount; ++i) result.texts[texts[i].key] = texts[i].text;
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return result;
+}
+
+class FrameDumpTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::path(testing::TempDir()) / ("frames-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir);
+        state->videoMode = machine::kModeGraphics;
+        state->displayEnabled = 1;
+        state->crtcMaxScanLine = 0x41;
+        for (int i = 0; i < 256; ++i) {
+            state->dac.reg[i][0] = i & 63;
+            state->dac.reg[i][1] = i >> 2;
+            state->dac.reg[i][2] = 63 - (i & 63);
+        }
+        for (std::size_t a = 0; a < machine::kVideoMemorySize; ++a)
+            state->video[a] = static_cast<std::uint8_t>(a * 7 + a / 320);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    fs::path dir;
+    std::unique_ptr<machine::SharedState> state = std::make_unique<machine::SharedState>();
+};
+
+TEST_F(FrameDumpTest, Mode13IsAnIndexedPngWithTheDacAsPalette) {
+    host::FrameDumper dumper(dir / "nested" / "deeper", 0, 100);  // directories made on the way
+    dumper.Capture(42, *state);
+    const Png png = ReadPng(dir / "nested" / "deeper" / "frame-000042.png");
+    ASSERT_EQ(png.width, 320);
+    ASSERT_EQ(png.height, 200);
+    EXPECT_EQ(png.colourType, PNG_COLOR_TYPE_PALETTE);
+    EXPECT_EQ(png.bitDepth, 8);
+    ASSERT_EQ(png.palette.size(), 256u);
+    for (int i = 0; i < 256; ++i) {
+        EXPECT_EQ(png.palette[i].red, host::DacTo8(i & 63)) << i;
+        EXPECT_EQ(png.palette[i].green, host::DacTo8(i >> 2)) << i;
+        EXPECT_EQ(png.palette[i].blue, host::DacTo8(63 - (i & 63))) << i;
+    }
+    // Just the Screen's 64,000 bytes, whatever register 9 zooms.
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x)
+            ASSERT_EQ(png.rows[y][x], state->video[y * 320 + x]) << x << "," << y;
+    EXPECT_EQ(png.texts.at("crtc9"), "65");
+    EXPECT_EQ(png.texts.at("mode"), "13h");
+    EXPECT_EQ(png.texts.at("display"), "on");
+}
+
+TEST_F(FrameDumpTest, DisplayOffKeepsTheIndicesAndSaysOff) {
+    state->displayEnabled = 0;
+    state->crtcMaxScanLine = 3;
+    host::FrameDumper dumper(dir, 0, 0);
+    dumper.Capture(0, *state);
+    const Png png = ReadPng(dir / "frame-000000.png");
+    EXPECT_EQ(png.texts.at("display"), "off");
+    EXPECT_EQ(png.texts.at("crtc9"), "3");
+    ASSERT_EQ(png.height, 200);
+    EXPECT_EQ(png.rows[199][319], state->video[63999]);
+}
+
+TEST_F(FrameDumpTest, TextModeIsTheRgbPicture) {
+    state->videoMode = machine::kModeText;
+    for (auto& cell : state->text.cells) cell = 0x1741;
+    state->text.cells[0] = 0x4EDB;
+    host::FrameDumper dumper(dir, 0, 10);
+    dumper.Capture(7, *state);
+    const Png png = ReadPng(dir / "frame-000007.png");
+    ASSERT_EQ(png.width, 640);
+    ASSERT_EQ(png.height, 400);
+    EXPECT_EQ(png.colourType, PNG_COLOR_TYPE_RGB);
+    EXPECT_EQ(png.texts.at("mode"), "03h");
+    const auto picture = host::RenderDisplay(*state);
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 640; ++x) {
+            const std::uint32_t argb = picture[y * 640 + x];
+            const std::uint8_t* rgb = &png.rows[y][3 * x];
+            ASSERT_EQ((rgb[0] << 16) | (rgb[1] << 8) | rgb[2], argb & 0xFFFFFF) << x << "," << y;
+        }
+    // Cell 0 is a full block in yellow (DAC register 62).
+    EXPECT_EQ(png.rows[5][3 * 3], host::DacTo8(state->dac.reg[62][0]));
+}
+
+// The range includes both its ends.
+TEST_F(FrameDumpTest, OnlyRetracesInTheRangeAreWritten) {
+    host::FrameDumper dumper(dir, 3, 5);
+    for (std::int64_t retrace = 0; retrace < 10; ++retrace) dumper.Capture(retrace, *state);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"frame-000003.png", "frame-000004.png", "frame-000005.png"}));
+}
+
+TEST_F(FrameDumpTest, FailuresNameThePath) {
+    fs::create_directories(dir);
+    std::ofstream(dir / "plain-file") << "x";
+    try {
+        host::FrameDumper dumper(dir / "plain-file", 0, 1);
+        ADD_FAILURE() << "a file in the way of the directory went unnoticed";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("plain-file"), std::string::npos) << e.what();
+    }
+    // The directory vanishes between creation and capture: a file of its name stands there.
+    host::FrameDumper dumper(dir / "frames", 0, 1);
+    fs::remove_all(dir / "frames");
+    std::ofstream(dir / "frames") << "x";
+    try {
+        dumper.Capture(1, *state);
+        ADD_FAILURE() << "an unwritable frame went unnoticed";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("frame-000001.png"), std::string::npos) << e.what();
+    }
+}
+
+}  // namespace
