@@ -1,0 +1,44 @@
+// A test part: what it does depends on the name the launcher starts it under (argv[0]).
+//   EXIT3.EXE   prints its working directory and ends with exit code 3
+//   CRASH.EXE   dies of a segmentation fault
+//   KEYS.EXE    reports whether a key waits, then leaves two keys in the buffer
+//   DRAW.EXE    mode 13h, colour 1 = (63, 0, 0), fills the screen with 1, waits 3 retraces
+//   HOG.EXE     reserves more heap than the budget holds
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "machine/machine.h"
+
+int main(int, char** argv) {
+    machine::Attach();
+    std::string name = argv[0];
+    if (name == "EXIT3.EXE") {
+        char cwd[4096];
+        std::printf("cwd %s\n", getcwd(cwd, sizeof cwd));
+        machine::Terminate(3);
+    } else if (name == "CRASH.EXE") {
+        std::fflush(stdout);
+        std::raise(SIGSEGV);
+    } else if (name == "KEYS.EXE") {
+        std::printf("key waiting: %s\n", machine::KeyAvailable() ? "yes" : "no");
+        machine::PushKey(0x1E61);
+        machine::PushKey(0x1E61);
+    } else if (name == "DRAW.EXE") {
+        machine::SetVideoMode(machine::kModeGraphics);
+        machine::OutDacWriteIndex(1);
+        machine::OutDacData(63);
+        machine::OutDacData(0);
+        machine::OutDacData(0);
+        std::memset(machine::VideoMemory(), 1, machine::kScreenSize);
+        for (int i = 0; i < 3; ++i) machine::WaitRetrace();
+    } else if (name == "HOG.EXE") {
+        std::printf("largest %zu\n", machine::HeapLargestFree());
+        std::printf("fits %d\n", machine::HeapReserve(machine::HeapLargestFree() + 1) ? 1 : 0);
+    }
+    std::fflush(stdout);
+    machine::Terminate(0);
+}

@@ -1,0 +1,277 @@
+// Whole runs of the launcher on small containers made here, headless, in virtual time.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "container/container.h"
+#include "launcher/part_image.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string ReadText(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const fs::path& p, const Bytes& b) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+struct Result {
+    int exitCode = -1;
+    std::string out, err;
+};
+
+// Runs `program` with `args` in `dir`, standard output and error captured.
+Result RunIn(const fs::path& dir, const std::string& program, const std::vector<std::string>& args) {
+    fs::path outPath = dir / "stdout.txt", errPath = dir / "stderr.txt";
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, 1);
+        dup2(err, 2);
+        std::vector<char*> argv;
+        std::string p = program;
+        argv.push_back(p.data());
+        std::vector<std::string> copy = args;
+        for (auto& a : copy) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    Result r;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.out = ReadText(outPath);
+    r.err = ReadText(errPath);
+    return r;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// Trace lines with this event, without their time stamps.
+std::vector<std::string> Events(const std::string& trace, const std::string& event) {
+    std::vector<std::string> found;
+    for (const auto& line : Lines(trace)) {
+        auto space = line.find(' ');
+        std::string rest = line.substr(space + 1);
+        if (rest == event || rest.rfind(event + " ", 0) == 0) found.push_back(rest);
+    }
+    return found;
+}
+
+constexpr char kClosing[] = "morbid, isn`t it?\r\n";
+
+class LauncherRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("zorven-launcher-" + std::to_string(getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        launcher_ = ReadFile(LAUNCHER_PATH);
+        part_ = ReadFile(FIXTURE_PART_PATH);
+        ASSERT_FALSE(launcher_.empty());
+        ASSERT_FALSE(part_.empty());
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // The container: launcher, one data entry, the fixture part under several names, an
+    // executable without the marker, then the playlist.
+    enum : std::uint8_t { kData = 1, kExit3, kCrash, kKeys, kDraw, kHog, kUnmarked, kPlaylist };
+    void Pack(const Bytes& playlist, const std::string& fileName = "ZORVEN.EXE") {
+        std::vector<container::NamedEntry> entries = {
+            {"KELPRUN.EXE", launcher_}, {"DATA.BIN", Bytes(100, 7)}, {"EXIT3.EXE", part_},
+            {"CRASH.EXE", part_},       {"KEYS.EXE", part_},         {"DRAW.EXE", part_},
+            {"HOG.EXE", part_},         {"UNMARKED.EXE", ReadFile(FIXTURE_UNMARKED_PATH)},
+            {"ZORVEN_Q.RUN", playlist}};
+        std::string why;
+        auto bytes = container::Assemble(entries, &why);
+        ASSERT_TRUE(bytes) << why;
+        WriteFile(dir_ / fileName, *bytes);
+        fs::permissions(dir_ / fileName, fs::perms::owner_all);
+    }
+    Result Show(std::vector<std::string> args) {
+        args.insert(args.begin(), "--headless");
+        return RunIn(dir_, (dir_ / "ZORVEN.EXE").string(), args);
+    }
+
+    fs::path dir_;
+    Bytes launcher_, part_;
+};
+
+TEST_F(LauncherRun, WalksThePlaylistSkippingWhatIsNotAPart) {
+    Pack({kExit3, kCrash, kData, kUnmarked, 200, kPlaylist, kKeys, kKeys, 0, kExit3});
+    Result r = Show({"--trace", "trace.txt"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    // Each part runs in the container's folder; keys left by a part never reach the next one;
+    // the closing line comes last, and nothing after the playlist's 0 runs.
+    EXPECT_EQ(r.out, "cwd " + fs::canonical(dir_).string() + "\nkey waiting: no\nkey waiting: no\n" + kClosing);
+    auto err = Lines(r.err);
+    ASSERT_EQ(err.size(), 5u) << r.err;
+    EXPECT_NE(err[0].find("CRASH.EXE was ended by signal 11"), std::string::npos) << err[0];
+    EXPECT_NE(err[1].find("skipping DATA.BIN: not an executable"), std::string::npos) << err[1];
+    EXPECT_NE(err[2].find("skipping UNMARKED.EXE: an executable that is not one of the show's parts"), std::string::npos) << err[2];
+    EXPECT_NE(err[3].find("skipping entry 200: past the end of the directory"), std::string::npos) << err[3];
+    EXPECT_NE(err[4].find("skipping ZORVEN_Q.RUN: that is the playlist"), std::string::npos) << err[4];
+
+    std::string trace = ReadText(dir_ / "trace.txt");
+    EXPECT_EQ(Events(trace, "part-exit"),
+              (std::vector<std::string>{"part-exit EXIT3.EXE 3", "part-exit CRASH.EXE signal 11",
+                                        "part-exit KEYS.EXE 0", "part-exit KEYS.EXE 0"}));
+    EXPECT_EQ(Events(trace, "key-auto").size(), 1u);
+}
+
+TEST_F(LauncherRun, EmptyPlaylistGoesStraightToTheClosingLine) {
+    Pack({0});
+    Result r = Show({});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, kClosing);
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(LauncherRun, UnusableContainersGiveTheDatafileMessage) {
+    const std::string message = "\r\nError loading Datafile!\r\n";
+    struct Case {
+        const char* what;
+        Bytes file;
+    };
+    Bytes countTooLarge = {1, 2, 3, 4, 0xFF, 0x7F};
+    for (const Case& c : std::vector<Case>{{"one byte", {1}}, {"count larger than the file", countTooLarge}}) {
+        Pack({0}, "real.exe");
+        fs::rename(dir_ / "real.exe", dir_ / "launcher.exe");
+        WriteFile(dir_ / "zorven.exe", c.file);  // any letter case names the container
+        Result r = RunIn(dir_, (dir_ / "launcher.exe").string(), {"--headless"});
+        EXPECT_EQ(r.exitCode, 255) << c.what;
+        EXPECT_EQ(r.out, message) << c.what;
+        fs::remove(dir_ / "zorven.exe");
+    }
+    // No container at all: the launcher, renamed, finds none in its folder.
+    Result r = RunIn(dir_, (dir_ / "launcher.exe").string(), {"--headless"});
+    EXPECT_EQ(r.exitCode, 255);
+    EXPECT_EQ(r.out, message);
+}
+
+TEST_F(LauncherRun, OnlyPlaysTheNamedEntriesInOrder) {
+    Pack({kExit3, 0});
+    Result r = Show({"--only", "keys.exe,data.bin,NOSUCH.EXE,kelprun.exe,Keys.Exe", "--trace", "t.txt"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, std::string("key waiting: no\nkey waiting: no\n") + kClosing);
+    EXPECT_NE(r.err.find("skipping data.bin: not an executable"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("skipping NOSUCH.EXE: no such entry"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("skipping kelprun.exe: that is the launcher"), std::string::npos) << r.err;
+}
+
+TEST_F(LauncherRun, ScriptedKeysArriveAtTheirTime) {
+    Pack({kKeys, 0});
+    // A key at time 0 is waiting when the part first looks; one at 5 s answers the closing wait.
+    Result r = Show({"--keys", "0:a,5:Esc", "--trace", "t.txt"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, std::string("key waiting: yes\n") + kClosing);
+    std::string trace = ReadText(dir_ / "t.txt");
+    EXPECT_TRUE(Events(trace, "key-auto").empty());
+    std::vector<std::string> reads;
+    for (const auto& line : Lines(trace))
+        if (line.find(" key-read ") != std::string::npos) reads.push_back(line);
+    ASSERT_EQ(reads.size(), 1u);
+    EXPECT_NE(reads[0].find("key-read 011B"), std::string::npos);
+    long long at = std::stoll(reads[0]);
+    EXPECT_GE(at, 5'000'000'000LL);
+    EXPECT_LT(at, 5'020'000'000LL);
+}
+
+TEST_F(LauncherRun, FramesAreCapturedOnePerRetrace) {
+    Pack({kDraw, 0});
+    Result r = Show({"--frames", "frames", "--trace", "t.txt"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    // The part waits for retraces 1, 2 and 3 from time 0; the closing wait answers at once.
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(dir_ / "frames")) files.push_back(e.path().filename());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"frame-000001.png", "frame-000002.png", "frame-000003.png"}));
+    EXPECT_EQ(Events(ReadText(dir_ / "t.txt"), "retrace"),
+              (std::vector<std::string>{"retrace 1", "retrace 2", "retrace 3"}));
+
+    Result ranged = Show({"--frames", "some", "--frame-range", "2:2"});
+    EXPECT_EQ(ranged.exitCode, 0);
+    EXPECT_TRUE(fs::exists(dir_ / "some" / "frame-000002.png"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "some"), fs::directory_iterator()), 1);
+}
+
+TEST_F(LauncherRun, MemoryOptionSetsTheHeapBudget) {
+    Pack({kHog, 0});
+    Result r = Show({"--memory", "64"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, std::string("largest 65536\nfits 0\n") + kClosing);
+}
+
+TEST_F(LauncherRun, CommandLineMistakesAreReported) {
+    Pack({0});
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    for (const Case& c : std::vector<Case>{{{"--pace", "slow"}, "--pace"},
+                                           {{"--memory", "lots"}, "--memory"},
+                                           {{"--keys", "3:NoSuchKey"}, "unknown key"},
+                                           {{"--keys", "x:a"}, "--keys time"},
+                                           {{"--frame-range", "9:3"}, "LAST is before FIRST"},
+                                           {{"--bogus"}, "unknown option"}}) {
+        Result r = Show(c.args);
+        EXPECT_EQ(r.exitCode, 2) << c.says;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    Result help = RunIn(dir_, (dir_ / "ZORVEN.EXE").string(), {"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    for (const char* option : {"--headless", "--window", "--pace", "--memory", "--only", "--keys", "--frames",
+                               "--frame-range", "--trace", "--record"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+}
+
+TEST(PartImage, OnlyWholeMarkedExecutablesArePartImages) {
+    Bytes part = ReadFile(FIXTURE_PART_PATH);
+    Bytes unmarked = ReadFile(FIXTURE_UNMARKED_PATH);
+    Bytes truncated(part.begin(), part.begin() + static_cast<std::ptrdiff_t>(part.size() / 2));
+    Bytes otherMachine = part;
+    otherMachine[18] = 0xB7;  // e_machine: AArch64
+    Bytes pcx = {0x0A, 5, 1, 8};
+    using launcher::ImageVerdict;
+    EXPECT_EQ(launcher::CheckPartImage(part), ImageVerdict::Part);
+    EXPECT_EQ(launcher::CheckPartImage(unmarked), ImageVerdict::NoMarker);
+    EXPECT_EQ(launcher::CheckPartImage(truncated), ImageVerdict::Damaged);
+    EXPECT_EQ(launcher::CheckPartImage(otherMachine), ImageVerdict::WrongMachine);
+    EXPECT_EQ(launcher::CheckPartImage(pcx), ImageVerdict::NotElf);
+    EXPECT_EQ(launcher::CheckPartImage({}), ImageVerdict::NotElf);
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+// The launcher's start-up checks and command line, case by case.
+#include <gtest/gtest.h>
+
+#include "launcher/checks.h"
+#include "launcher/options.h"
+
+namespace {
+
+TEST(StartupChecks, KernelRelease) {
+    struct Case {
+        const char* release;
+        bool enough;
+    };
+    for (const Case& c : {Case{"6.1.0-27-amd64", true}, Case{"3.19.0", true}, Case{"4.0", true},
+                          Case{"3.18.140", false}, Case{"2.6.32-754.el6", false}, Case{"", false},
+                          Case{"linux", false}, Case{"10.2", true}})
+        EXPECT_EQ(launcher::KernelRecentEnough(c.release), c.enough) << c.release;
+}
+
+TEST(StartupChecks, Processor) {
+    EXPECT_TRUE(launcher::CpuSufficient({true, true}));
+    EXPECT_FALSE(launcher::CpuSufficient({true, false}));
+    EXPECT_FALSE(launcher::CpuSufficient({false, false}));
+    EXPECT_TRUE(launcher::CpuSufficient(launcher::ThisCpu()));  // this machine runs the show
+}
+
+TEST(StartupChecks, MessagesAreTheShowsOwn) {
+    EXPECT_EQ(launcher::kVersionMessage, "\r\nThis DOS Version is out of date!\r\n");
+    EXPECT_EQ(launcher::kCpuMessage, "\r\nThis program requires 80386+ CPU.\r\n");
+    EXPECT_EQ(launcher::kClosingLine, "morbid, isn\x60t it?\r\n");
+}
+
+TEST(Options, KeyNames) {
+    struct Case {
+        const char* name;
+        int code;  // -1: refused
+    };
+    for (const Case& c : {Case{"Enter", 0x1C0D}, Case{"esc", 0x011B}, Case{"Space", 0x3920}, Case{"a", 0x1E61},
+                          Case{"A", 0x1E41}, Case{"1", 0x0231}, Case{"F10", 0x4400}, Case{"0x2C7A", 0x2C7A},
+                          Case{"Up", 0x4800}, Case{"ab", -1}, Case{"0x10000", -1}, Case{"", -1}}) {
+        auto code = launcher::ParseKeyName(c.name);
+        if (c.code < 0) EXPECT_FALSE(code) << c.name;
+        else EXPECT_EQ(code.value_or(0), c.code) << c.name;
+    }
+}
+
+TEST(Options, ParsedValues) {
+    const char* argv[] = {"ZORVEN.EXE", "--pace", "fast",     "--memory=300", "--only",       "a.exe,B.EXE",
+                          "--keys",     "2.5:x,1:Enter",      "--frames",     "out",          "--frame-range",
+                          "10:",        "--trace",            "t.txt"};
+    std::string error;
+    auto o = launcher::ParseOptions(static_cast<int>(std::size(argv)), const_cast<char**>(argv), &error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_TRUE(o->fastPace);
+    EXPECT_EQ(o->memoryBytes, 300u * 1024);
+    EXPECT_EQ(o->only, (std::vector<std::string>{"a.exe", "B.EXE"}));
+    ASSERT_EQ(o->keys.size(), 2u);  // sorted by time
+    EXPECT_EQ(o->keys[0].atNanos, 1'000'000'000);
+    EXPECT_EQ(o->keys[0].code, 0x1C0D);
+    EXPECT_EQ(o->keys[1].atNanos, 2'500'000'000);
+    EXPECT_EQ(o->firstFrame, 10);
+    EXPECT_EQ(o->lastFrame, INT64_MAX);
+    EXPECT_EQ(o->display, launcher::Display::Headless);  // capture runs in virtual time
+    EXPECT_EQ(o->tracePath, "t.txt");
+}
+
+}  // namespace
