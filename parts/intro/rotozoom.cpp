@@ -11,24 +11,27 @@ std::uint16_t Scaled(std::int16_t factor, std::int32_t zoom) {
     return static_cast<std::uint16_t>((static_cast<std::int32_t>(factor) * zoom) / 128);
 }
 
-template <std::uint16_t kMask>
+template <unsigned kMask>
 void DrawRows(const std::uint8_t* texture, RotozoomSteps s, std::uint16_t uStart,
               std::uint16_t vStart, std::uint8_t* frameBuffer) {
+    alignas(64) std::uint8_t texels[320];
     for (int y = 0; y < 200; ++y) {
-        std::uint16_t u = static_cast<std::uint16_t>(uStart + y * s.t3);
-        std::uint16_t v = static_cast<std::uint16_t>(vStart + y * s.t4);
+        // Only bits 8..15 of u and v are ever used, so they run on in 32 bits and the carries
+        // past bit 15 are masked away: the same texels as sums taken modulo 65,536.
+        std::uint32_t u = static_cast<std::uint16_t>(uStart + y * s.t3);
+        std::uint32_t v = static_cast<std::uint16_t>(vStart + y * s.t4);
         // The column step grows by 1/256 texel per row: the picture shears as it goes down.
-        const std::uint16_t du = static_cast<std::uint16_t>(s.t1 + y);
-        const std::uint16_t dv = s.t2;
-        std::uint8_t* out = frameBuffer + y * 320;
+        const std::uint32_t du = static_cast<std::uint16_t>(s.t1 + y);
+        const std::uint32_t dv = s.t2;
         for (int x = 0; x < 320; ++x) {
-            u = static_cast<std::uint16_t>(u + du);
-            v = static_cast<std::uint16_t>(v + dv);
+            u += du;
+            v += dv;
             // The high bytes are the texel row and column.
-            const unsigned index = ((v >> 8) & kMask) << 8 | ((u >> 8) & kMask);
-            const std::uint8_t texel = texture[index];
-            if (texel != 0) out[x] = texel;
+            texels[x] = texture[(v & (kMask << 8)) | ((u >> 8) & kMask)];
         }
+        // Colour 0 is transparent: the frame keeps its pixel there.
+        std::uint8_t* out = frameBuffer + y * 320;
+        for (int x = 0; x < 320; ++x) out[x] = texels[x] != 0 ? texels[x] : out[x];
     }
 }
 }  // namespace

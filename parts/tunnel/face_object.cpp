@@ -5,6 +5,8 @@
 
 #include "engine3d/fixed.h"
 #include "engine3d/trig.h"
+#include "partlib/screen.h"
+#include "parts/tunnel/plasma.h"
 #include "parts/tunnel/tex_triangle.h"
 
 namespace tunnel {
@@ -49,6 +51,23 @@ void DrawFaces(const engine3d::P3dObject& object, const engine3d::ObjectTables& 
         const engine3d::P3dFace& f = tables.FaceOrder[i];
         TexTriangle(corner(f.a), corner(f.b), corner(f.c), objectTexture, colourOffset,
                     frameBuffer);
+    }
+}
+
+void ObjectFrame(FaceScene& face, bool transform, Backdrop kind, const std::uint8_t* backdrop,
+                 std::uint8_t* frameBuffer) {
+    if (transform) TransformObject(*face.object, *face.tables, face.FaceAngle);
+    if (kind == Backdrop::Picture) {
+        partlib::CopyBuffer(backdrop, frameBuffer);
+    } else {
+        CopyPlasmaToFrame(backdrop, frameBuffer);
+    }
+    DrawFaces(*face.object, *face.tables, face.FaceCut, face.ObjectTexture, face.ColourOffset,
+              frameBuffer);
+    partlib::CopyToScreen(frameBuffer);
+    if (transform) {
+        face.FaceAngle = static_cast<std::uint16_t>(face.FaceAngle + 4);
+        if (face.FaceAngle >= 360) face.FaceAngle = 0;
     }
 }
 

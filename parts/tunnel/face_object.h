@@ -25,4 +25,24 @@ void DrawFaces(const engine3d::P3dObject& object, const engine3d::ObjectTables& 
                int faceCut, const std::uint8_t* objectTexture, std::int16_t colourOffset,
                std::uint8_t* frameBuffer);
 
+// The face as the scenes drive it.
+struct FaceScene {
+    engine3d::P3dObject* object = nullptr;
+    engine3d::ObjectTables* tables = nullptr;
+    std::uint16_t FaceAngle = 0;  // whole degrees, 0..359
+    std::int16_t FaceCut = 1;     // FaceOrder positions faceCount - FaceCut down to 0 are drawn
+    std::int16_t ColourOffset = 0;
+    const std::uint8_t* ObjectTexture = nullptr;  // 256 x 256
+};
+
+enum class Backdrop {
+    Picture,  // a 320 x 200 frame copied whole
+    Plasma,   // the 256 x 256 plasma, its top 200 rows at columns 32..287
+};
+
+// One object frame: TransformObject (when `transform`), the backdrop into frameBuffer, the faces
+// over it, frameBuffer to the Screen; a transforming frame then turns the face by 4 degrees.
+void ObjectFrame(FaceScene& face, bool transform, Backdrop kind, const std::uint8_t* backdrop,
+                 std::uint8_t* frameBuffer);
+
 }  // namespace tunnel

@@ -30,20 +30,13 @@ constexpr std::int16_t kFullFace = 806;  // the shipped face's count
 std::uint8_t* TunnelTexture;
 std::uint8_t* MapBlock;  // AngleMap, then Background, then PlasmaBuffer
 std::uint8_t* DepthMap;
-engine3d::P3dObject* Face;
-engine3d::ObjectTables* FaceTables;
 std::uint8_t* FrameBuffer;
 
 TunnelMotion Motion;
 PlasmaPhases Plasma;
-std::uint16_t FaceAngle;
-std::int16_t FaceCut;
-std::int16_t ColourOffset;
-const std::uint8_t* ObjectTexture;
+FaceScene Face;  // the object tables, FaceAngle, FaceCut, ColourOffset, ObjectTexture
 std::int16_t FadeStepAll;
 std::int16_t FadeStepRange;
-
-enum class Backdrop { Picture, Plasma };
 
 void TunnelStep() {
     TunnelFrame(MapBlock, DepthMap, TunnelTexture, Motion.UOffset, Motion.VOffset,
@@ -72,32 +65,15 @@ void FlyTunnel() {
     }
 }
 
-// One frame of the face: the backdrop, the faces from faceCount - FaceCut down to the nearest,
-// then the screen. A transforming frame turns the face by 4 degrees afterwards.
-void ObjectFrame(bool transform, Backdrop backdrop) {
-    if (transform) TransformObject(*Face, *FaceTables, FaceAngle);
-    if (backdrop == Backdrop::Picture) {
-        CopyBuffer(MapBlock, FrameBuffer);
-    } else {
-        CopyPlasmaToFrame(MapBlock, FrameBuffer);
-    }
-    DrawFaces(*Face, *FaceTables, FaceCut, ObjectTexture, ColourOffset, FrameBuffer);
-    CopyToScreen(FrameBuffer);
-    if (transform) {
-        FaceAngle = static_cast<std::uint16_t>(FaceAngle + 4);
-        if (FaceAngle >= 360) FaceAngle = 0;
-    }
-}
-
 // Faces added behind the drawn ones, `step` per frame, then held whole for `holdFrames`.
 void BuildUpFace(std::int16_t step, int holdFrames, Backdrop backdrop) {
     int hold = 0;
     while (hold < holdFrames) {
         if (backdrop == Backdrop::Plasma) PlasmaFrame(Plasma, MapBlock);
-        ObjectFrame(true, backdrop);
-        FaceCut = static_cast<std::int16_t>(FaceCut - step);
-        if (FaceCut <= 0) {
-            FaceCut = 1;
+        ObjectFrame(Face, true, backdrop, MapBlock, FrameBuffer);
+        Face.FaceCut = static_cast<std::int16_t>(Face.FaceCut - step);
+        if (Face.FaceCut <= 0) {
+            Face.FaceCut = 1;
             ++hold;
         }
         machine::PaceFrame();
@@ -109,10 +85,10 @@ void DissolveFace() {
     bool done = false;
     while (!done) {
         PlasmaFrame(Plasma, MapBlock);
-        ObjectFrame(true, Backdrop::Plasma);
-        FaceCut = static_cast<std::int16_t>(FaceCut + 10);
-        if (FaceCut >= kFullFace) {
-            FaceCut = kFullFace;
+        ObjectFrame(Face, true, Backdrop::Plasma, MapBlock, FrameBuffer);
+        Face.FaceCut = static_cast<std::int16_t>(Face.FaceCut + 10);
+        if (Face.FaceCut >= kFullFace) {
+            Face.FaceCut = kFullFace;
             done = true;
         }
         if (FadeStepRange < 65) {
@@ -171,16 +147,16 @@ void ShowTexturePicture() {
 }
 
 void LoadFace() {
-    Face = new (GetMem(sizeof(engine3d::P3dObject))) engine3d::P3dObject{};
-    FaceTables = new (GetMem(sizeof(engine3d::ObjectTables))) engine3d::ObjectTables{};
-    engine3d::LoadP3d(*Face, kContainer, "chrmface.p3d", engine3d::P3dTexture::Read);
-    engine3d::InitFaceOrder(*Face, *FaceTables);
+    Face.object = new (GetMem(sizeof(engine3d::P3dObject))) engine3d::P3dObject{};
+    Face.tables = new (GetMem(sizeof(engine3d::ObjectTables))) engine3d::ObjectTables{};
+    engine3d::LoadP3d(*Face.object, kContainer, "chrmface.p3d", engine3d::P3dTexture::Read);
+    engine3d::InitFaceOrder(*Face.object, *Face.tables);
     FrameBuffer = static_cast<std::uint8_t*>(GetMem(kFrameSize));
     engine3d::BuildSinTables();
-    ColourOffset = 0;
-    FaceAngle = 0;
-    ObjectTexture = TunnelTexture;
-    FaceCut = Face->faceCount;
+    Face.ColourOffset = 0;
+    Face.FaceAngle = 0;
+    Face.ObjectTexture = TunnelTexture;
+    Face.FaceCut = Face.object->faceCount;
 }
 
 // The picture around the face goes black, one step every 20 ms; the face's colours stay.
@@ -211,8 +187,8 @@ void SetUpPlasma() {
 // From now on the face wears the plasma.
 void TexturePlasmaOnFace() {
     FreeMem(TunnelTexture, kTextureSize);
-    ObjectTexture = MapBlock;
-    FaceCut = Face->faceCount;
+    Face.ObjectTexture = MapBlock;
+    Face.FaceCut = Face.object->faceCount;
 }
 
 // The face, drawn 128 colours lower, shows the plasma's blue ramp and turns to a red one while
@@ -230,10 +206,10 @@ void ChangeFaceColour() {
         OutPal[i * 3 + 2] = static_cast<std::uint8_t>(i / 3);
     }
     PrepareFadeToTarget();
-    ColourOffset = -128;
+    Face.ColourOffset = -128;
     for (FadeStepRange = 0; FadeStepRange <= 64; ++FadeStepRange) {
         PlasmaFrame(Plasma, MapBlock);
-        ObjectFrame(false, Backdrop::Plasma);
+        ObjectFrame(Face, false, Backdrop::Plasma, MapBlock, FrameBuffer);
         ApplyFadeRangeNoWait(0, 127, FadeStepRange);
         machine::PaceFrame();
     }
@@ -249,8 +225,8 @@ void FadeToBlack() {
 
 void ReleaseAll() {
     FreeMem(FrameBuffer, kFrameSize);
-    FreeMem(FaceTables, sizeof(engine3d::ObjectTables));
-    FreeMem(Face, sizeof(engine3d::P3dObject));
+    FreeMem(Face.tables, sizeof(engine3d::ObjectTables));
+    FreeMem(Face.object, sizeof(engine3d::P3dObject));
     FreeMem(MapBlock, kTextureSize);
 }
 

@@ -6,12 +6,22 @@ namespace tunnel {
 void TunnelFrame(const std::uint8_t* angleMap, const std::uint8_t* depthMap,
                  const std::uint8_t* tunnelTexture, std::uint8_t uOffset, std::uint8_t vOffset,
                  std::uint8_t* screen) {
-    for (int p = 0; p < 64000; ++p) {
-        const std::uint8_t a = angleMap[p];
-        if (a == 0) continue;  // the hole in the middle: never drawn
-        const std::uint8_t u = static_cast<std::uint8_t>(a + uOffset);
-        const std::uint8_t v = static_cast<std::uint8_t>(depthMap[p] + vOffset);
-        screen[p] = tunnelTexture[v << 8 | u];
+    // Row by row: first every texel address, then the texels, then the row into the screen
+    // (the passes are short, plain loops that the compiler keeps tight).
+    alignas(64) std::uint16_t address[320];
+    alignas(64) std::uint8_t texels[320];
+    for (int row = 0; row < 200; ++row) {
+        const std::uint8_t* angle = angleMap + row * 320;
+        const std::uint8_t* depth = depthMap + row * 320;
+        for (int x = 0; x < 320; ++x) {
+            const std::uint8_t u = static_cast<std::uint8_t>(angle[x] + uOffset);
+            const std::uint8_t v = static_cast<std::uint8_t>(depth[x] + vOffset);
+            address[x] = static_cast<std::uint16_t>(v << 8 | u);
+        }
+        for (int x = 0; x < 320; ++x) texels[x] = tunnelTexture[address[x]];
+        // An angle of 0 marks the hole in the middle: never drawn.
+        std::uint8_t* out = screen + row * 320;
+        for (int x = 0; x < 320; ++x) out[x] = angle[x] != 0 ? texels[x] : out[x];
     }
 }
 

@@ -1,0 +1,118 @@
+// Speed of the intro's per-frame work, per frame and against a 64,000-byte copy.
+//
+// Every effect reports `x_copy`: its time per frame divided by the time of one memcpy of
+// 64,000 bytes, measured in the same run (BM_Copy64000 shows that copy on its own).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "parts/intro/intro_motion.h"
+#include "parts/intro/intro_tables.h"
+#include "parts/intro/plasma_tile.h"
+#include "parts/intro/rotozoom.h"
+
+namespace {
+
+constexpr std::size_t kFrame = 64000;
+
+// The best of several batches: the copy with both buffers warm in the cache.
+double CopySeconds() {
+    static const double seconds = [] {
+        std::vector<std::uint8_t> src(kFrame, 1), dest(kFrame);
+        double best = 1e9;
+        for (int batch = 0; batch < 30; ++batch) {
+            const auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < 1000; ++i) {
+                std::memcpy(dest.data(), src.data(), kFrame);
+                benchmark::DoNotOptimize(dest.data());
+                benchmark::ClobberMemory();
+            }
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+            best = std::min(best, took.count() / 1000);
+        }
+        return best;
+    }();
+    return seconds;
+}
+
+void ReportAgainstCopy(benchmark::State& state) {
+    state.counters["x_copy"] = benchmark::Counter(
+        CopySeconds(), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_Copy64000(benchmark::State& state) {
+    std::vector<std::uint8_t> src(kFrame, 1), dest(kFrame);
+    for (auto _ : state) {
+        std::memcpy(dest.data(), src.data(), kFrame);
+        benchmark::DoNotOptimize(dest.data());
+        benchmark::ClobberMemory();
+    }
+    ReportAgainstCopy(state);
+}
+BENCHMARK(BM_Copy64000);
+
+// A logo-like texture: solid shapes in colours below 240 on colour 0, columns 256 on empty.
+std::vector<std::uint8_t> LogoTexture() {
+    std::vector<std::uint8_t> t(65536, 0);
+    for (int r = 0; r < 256; ++r) {
+        for (int c = 0; c < 256; ++c) {
+            const bool ink = ((r / 24 + c / 20) % 3 != 0) && r > 40 && r < 220;
+            t[r * 256 + c] = ink ? static_cast<std::uint8_t>(1 + (r + c) % 200) : 0;
+        }
+    }
+    return t;
+}
+
+// Both calls of a logo frame, at a mid-run pose: the tile over the whole frame, the logo on top.
+void BM_DrawRotozoomTile(benchmark::State& state) {
+    intro::BuildZoomTables();
+    intro::BuildWaveTables();
+    std::vector<std::uint8_t> tile(65536, 0), frame(kFrame, 0);
+    intro::TilePhases phases;
+    intro::UpdatePlasmaTile(phases, tile.data());
+    std::uint16_t angle = 0;
+    for (auto _ : state) {
+        intro::DrawRotozoom(intro::RotozoomMode::Tile, tile.data(), angle, 170,
+                            static_cast<std::uint16_t>(64 - 7500), 25000, frame.data());
+        angle = static_cast<std::uint16_t>(angle + 4);
+        benchmark::DoNotOptimize(frame.data());
+        benchmark::ClobberMemory();
+    }
+    ReportAgainstCopy(state);
+}
+BENCHMARK(BM_DrawRotozoomTile);
+
+void BM_DrawRotozoomLogo(benchmark::State& state) {
+    intro::BuildZoomTables();
+    const std::vector<std::uint8_t> logo = LogoTexture();
+    std::vector<std::uint8_t> frame(kFrame, 0);
+    std::uint16_t angle = 0;
+    for (auto _ : state) {
+        intro::DrawRotozoom(intro::RotozoomMode::Full, logo.data(),
+                            static_cast<std::uint16_t>(256 - angle), 280, 64, 20000, frame.data());
+        angle = static_cast<std::uint16_t>(angle + 4);
+        benchmark::DoNotOptimize(frame.data());
+        benchmark::ClobberMemory();
+    }
+    ReportAgainstCopy(state);
+}
+BENCHMARK(BM_DrawRotozoomLogo);
+
+void BM_UpdatePlasmaTile(benchmark::State& state) {
+    intro::BuildWaveTables();
+    std::vector<std::uint8_t> tile(65536, 0);
+    intro::TilePhases phases;
+    for (auto _ : state) {
+        intro::UpdatePlasmaTile(phases, tile.data());
+        benchmark::DoNotOptimize(tile.data());
+        benchmark::ClobberMemory();
+    }
+    ReportAgainstCopy(state);
+}
+BENCHMARK(BM_UpdatePlasmaTile);
+
+}  // namespace

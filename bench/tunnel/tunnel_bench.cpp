@@ -1,0 +1,132 @@
+// Speed of the tunnel part's per-frame work, per frame and against a 64,000-byte copy.
+//
+// Every effect reports `x_copy`: its time per frame divided by the time of one memcpy of
+// 64,000 bytes, measured in the same run (BM_Copy64000 shows that copy on its own).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+#include "engine3d/object.h"
+#include "engine3d/p3d.h"
+#include "engine3d/trig.h"
+#include "machine/machine.h"
+#include "parts/tunnel/face_object.h"
+#include "parts/tunnel/plasma.h"
+#include "parts/tunnel/tex_triangle.h"
+#include "parts/tunnel/tunnel_renderer.h"
+
+namespace {
+
+constexpr std::size_t kFrame = 64000;
+
+// The best of several batches: the copy with both buffers warm in the cache.
+double CopySeconds() {
+    static const double seconds = [] {
+        std::vector<std::uint8_t> src(kFrame, 1), dest(kFrame);
+        double best = 1e9;
+        for (int batch = 0; batch < 30; ++batch) {
+            const auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < 1000; ++i) {
+                std::memcpy(dest.data(), src.data(), kFrame);
+                benchmark::DoNotOptimize(dest.data());
+                benchmark::ClobberMemory();
+            }
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+            best = std::min(best, took.count() / 1000);
+        }
+        return best;
+    }();
+    return seconds;
+}
+
+void ReportAgainstCopy(benchmark::State& state) {
+    state.counters["x_copy"] = benchmark::Counter(
+        CopySeconds(), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_Copy64000(benchmark::State& state) {
+    std::vector<std::uint8_t> src(kFrame, 1), dest(kFrame);
+    for (auto _ : state) {
+        std::memcpy(dest.data(), src.data(), kFrame);
+        benchmark::DoNotOptimize(dest.data());
+        benchmark::ClobberMemory();
+    }
+    ReportAgainstCopy(state);
+}
+BENCHMARK(BM_Copy64000);
+
+// Maps shaped like the shipped ones: the angle around (162, 102), the depth growing with the
+// distance, both 0 in the hole of radius 21.
+void BM_TunnelFrame(benchmark::State& state) {
+    std::vector<std::uint8_t> angle(kFrame), depth(kFrame), texture(65536), screen(kFrame);
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            const double dx = x - 162, dy = y - 102, r = std::hypot(dx, dy);
+            if (r <= 21) continue;
+            angle[y * 320 + x] = static_cast<std::uint8_t>(
+                std::clamp(std::atan2(dy, dx) / (2 * M_PI) * 256 + 64.5, 1.0, 255.0));
+            depth[y * 320 + x] = static_cast<std::uint8_t>(std::clamp(300 - 6400 / r, 1.0, 255.0));
+        }
+    }
+    for (int i = 0; i < 65536; ++i) texture[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 25);
+    tunnel::TunnelMotion motion{0, 0, 3, 7};
+    for (auto _ : state) {
+        tunnel::TunnelFrame(angle.data(), depth.data(), texture.data(), motion.UOffset,
+                            motion.VOffset, screen.data());
+        tunnel::MoveTunnel(motion);
+        benchmark::DoNotOptimize(screen.data());
+        benchmark::ClobberMemory();
+    }
+    ReportAgainstCopy(state);
+}
+BENCHMARK(BM_TunnelFrame);
+
+void BM_PlasmaFrame(benchmark::State& state) {
+    tunnel::PlasmaInit();
+    std::vector<std::uint8_t> plasma(65536);
+    tunnel::PlasmaPhases phases;
+    for (auto _ : state) {
+        tunnel::PlasmaFrame(phases, plasma.data());
+        benchmark::DoNotOptimize(plasma.data());
+        benchmark::ClobberMemory();
+    }
+    ReportAgainstCopy(state);
+}
+BENCHMARK(BM_PlasmaFrame);
+
+// One frame of the face scenes with the shipped face: plasma, transform and sort, backdrop,
+// all 806 faces in plasma, the frame to the screen.
+void BM_ObjectFrame(benchmark::State& state) {
+    std::ifstream file(ZORVEN_DATA_DIR "/CHRMFACE.P3D", std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
+    auto object = std::make_unique<engine3d::P3dObject>();
+    auto tables = std::make_unique<engine3d::ObjectTables>();
+    if (!engine3d::ParseP3d(bytes, *object, engine3d::P3dTexture::Read)) {
+        state.SkipWithError("no CHRMFACE.P3D in the build's data folder");
+        return;
+    }
+    machine::CreateLocal(machine::Pace::Fast);
+    engine3d::BuildSinTables();
+    engine3d::InitFaceOrder(*object, *tables);
+    tunnel::PlasmaInit();
+    std::vector<std::uint8_t> plasma(65536), frame(kFrame);
+    tunnel::PlasmaPhases phases;
+    tunnel::FaceScene face{object.get(), tables.get(), 0, 1, 0, plasma.data()};
+    for (auto _ : state) {
+        tunnel::PlasmaFrame(phases, plasma.data());
+        tunnel::ObjectFrame(face, true, tunnel::Backdrop::Plasma, plasma.data(), frame.data());
+        benchmark::ClobberMemory();
+    }
+    ReportAgainstCopy(state);
+}
+BENCHMARK(BM_ObjectFrame);
+
+}  // namespace
