@@ -12,7 +12,7 @@ packages=(
   libfreetype-dev fonts-dejavu-core fonts-dejavu-extra
   console-setup-linux
   imagemagick
-  xvfb xauth
+  xvfb xauth xdotool
 )
 
 missing=()

@@ -4,6 +4,8 @@
 //   KEYS.EXE    reports whether a key waits, then leaves two keys in the buffer
 //   DRAW.EXE    mode 13h, colour 1 = (63, 0, 0), fills the screen with 1, waits 3 retraces
 //   HOG.EXE     reserves more heap than the budget holds
+//   WAITKEY.EXE waits for a key and prints its BIOS code
+//   SPIN.EXE    writes its process id to spin.pid, then waits for retraces for ever
 #include <unistd.h>
 
 #include <csignal>
@@ -35,6 +37,14 @@ int main(int, char** argv) {
         machine::OutDacData(0);
         std::memset(machine::VideoMemory(), 1, machine::kScreenSize);
         for (int i = 0; i < 3; ++i) machine::WaitRetrace();
+    } else if (name == "WAITKEY.EXE") {
+        std::printf("key %04X\n", machine::ReadKey());
+    } else if (name == "SPIN.EXE") {
+        if (FILE* f = std::fopen("spin.pid", "w")) {
+            std::fprintf(f, "%d\n", static_cast<int>(getpid()));
+            std::fclose(f);
+        }
+        for (;;) machine::WaitRetrace();
     } else if (name == "HOG.EXE") {
         std::printf("largest %zu\n", machine::HeapLargestFree());
         std::printf("fits %d\n", machine::HeapReserve(machine::HeapLargestFree() + 1) ? 1 : 0);

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The launcher in a real window on its own X server: keys typed into the window reach a part,
+# Ctrl+Q ends the show at once and leaves no part running.
+# usage: window_run.sh PACK LAUNCHER FIXTURE_PART   (run under xvfb-run)
+set -euo pipefail
+pack=$1 launcher=$2 fixture=$3
+work=$(mktemp -d)
+trap 'kill $show 2>/dev/null || true; rm -rf "$work"' EXIT
+"$pack" --out "$work/ZORVEN.EXE" --launcher "$launcher" \
+        --part WAITKEY.EXE="$fixture" --part SPIN.EXE="$fixture" >/dev/null
+
+cd "$work"
+./ZORVEN.EXE --window --trace trace.txt >out.txt 2>err.txt &
+show=$!
+window=$(timeout 20 xdotool search --sync --name '^Zorven$' | head -n 1)
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+
+# A key typed into the window goes into the BIOS buffer, where the waiting part reads it.
+xdotool key --window "$window" a 2>/dev/null || xdotool key a
+for _ in $(seq 100); do grep -q '^key ' out.txt && break; sleep 0.1; done
+grep -qx 'key 1E61' out.txt || { echo "the part did not get the key: $(cat out.txt)"; exit 1; }
+
+# The next part spins for ever; Ctrl+Q ends the show at once.
+for _ in $(seq 100); do [ -s spin.pid ] && break; sleep 0.1; done
+[ -s spin.pid ] || { echo "the second part never started"; exit 1; }
+spin=$(cat spin.pid)
+xdotool key --window "$window" ctrl+q 2>/dev/null || xdotool key ctrl+q
+for _ in $(seq 50); do kill -0 $show 2>/dev/null || break; sleep 0.1; done
+if kill -0 $show 2>/dev/null; then echo "the show did not end on Ctrl+Q"; exit 1; fi
+wait $show && code=0 || code=$?
+[ "$code" -eq 0 ] || { echo "exit code $code: $(cat err.txt)"; exit 1; }
+if kill -0 "$spin" 2>/dev/null; then echo "the running part $spin was left behind"; exit 1; fi
+grep -q 'morbid' out.txt && { echo "Ctrl+Q should end the show without the closing line"; exit 1; }
+# Real time: the part's retrace waits were spread over the wall clock, not instant.
+retraces=$(grep -c ' retrace ' trace.txt || true)
+[ "$retraces" -gt 0 ] || { echo "no retraces in the trace"; exit 1; }
+echo "ok: key reached the part, Ctrl+Q ended the show, no part left running"
