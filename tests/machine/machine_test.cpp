@@ -1,0 +1,212 @@
+// The emulated PC's hardware operations, each with the effect the show relies on.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "machine/machine.h"
+
+namespace {
+
+using namespace machine;
+
+class Machine : public ::testing::Test {
+protected:
+    void SetUp() override { CreateLocal(Pace::Retrace, 1000); }
+};
+
+TEST_F(Machine, DacWritesAdvanceTheIndexAndKeepSixBits) {
+    OutDacWriteIndex(254);
+    const std::uint8_t data[] = {10, 20, 30, 0xFF, 64, 63, 1, 2, 3};  // 254, 255, then 0
+    OutDacDataBlock(data, sizeof data);
+    SharedState& s = State();
+    EXPECT_EQ(s.dac.reg[254][0], 10);
+    EXPECT_EQ(s.dac.reg[254][2], 30);
+    EXPECT_EQ(s.dac.reg[255][0], 63);  // 0xFF keeps its low 6 bits
+    EXPECT_EQ(s.dac.reg[255][1], 0);   // 64 wraps to 0
+    EXPECT_EQ(s.dac.reg[0][0], 1);     // the index wrapped from 255 to 0
+    OutDacReadIndex(255);
+    std::uint8_t back[6];
+    InDacDataBlock(back, 6);
+    EXPECT_EQ(std::vector<std::uint8_t>(back, back + 6), (std::vector<std::uint8_t>{63, 0, 63, 1, 2, 3}));
+}
+
+TEST_F(Machine, ModeSetsClearMemoryAndLoadTheirRegisters) {
+    std::memset(VideoMemory(), 7, kVideoMemorySize);
+    SetVideoMode(kModeGraphics);
+    SharedState& s = State();
+    EXPECT_EQ(VideoMode(), kModeGraphics);
+    EXPECT_EQ(std::count(s.video, s.video + kVideoMemorySize, 0), static_cast<long>(kVideoMemorySize));
+    EXPECT_EQ(s.crtcMaxScanLine & 0x1F, 1);  // each pixel row shown twice: 400 scan lines
+    // The default colours: 15 is white, the grey ramp ends in white, 248 on are black.
+    EXPECT_EQ(std::vector<int>(s.dac.reg[15], s.dac.reg[15] + 3), (std::vector<int>{63, 63, 63}));
+    EXPECT_EQ(s.dac.reg[31][0], 63);
+    EXPECT_EQ(s.dac.reg[16][0], 0);
+    EXPECT_EQ(s.dac.reg[6][1], 21);  // brown
+    SetVideoMode(kModeText);
+    EXPECT_EQ(s.crtcMaxScanLine & 0x1F, 15);
+    EXPECT_EQ(s.text.cells[0], 0x0720);
+}
+
+TEST_F(Machine, MaximumScanLineRegister) {
+    SetVideoMode(kModeGraphics);
+    OutCrtcIndex(9);
+    std::uint8_t kept = InCrtcData() & 0xE0;
+    OutCrtcData(kept | 3);  // keep bits 5-7, set 3
+    EXPECT_EQ(InCrtcData(), 0x43);
+    OutCrtcData(20);        // a whole value clears bits 5-7
+    EXPECT_EQ(InCrtcData(), 20);
+    OutCrtcIndex(10);       // other registers are not emulated and leave 9 alone
+    OutCrtcData(0xFF);
+    OutCrtcIndex(9);
+    EXPECT_EQ(InCrtcData(), 20);
+}
+
+TEST_F(Machine, RetraceStatusFollowsTheClock) {
+    SharedState& s = State();
+    struct Case {
+        std::int64_t at;
+        bool inRetrace;
+    };
+    // Retrace 1 starts at 14,285,715 ns (1/70 s rounded up) and lasts 2 of 449 lines.
+    for (const Case& c : {Case{RetraceStart(1) - 2000, false}, Case{RetraceStart(1) - 1000, true},
+                          Case{RetraceStart(1) + kRetracePulseNanos - 1001, true},
+                          Case{RetraceStart(1) + kRetracePulseNanos, false}}) {
+        s.virtualNanos = c.at;
+        // Each read of the status port costs one microsecond of virtual time.
+        EXPECT_EQ((InInputStatus1() & 0x08) != 0, c.inRetrace) << c.at;
+    }
+    EXPECT_EQ(RetraceStart(1), 14'285'715);
+    EXPECT_EQ(RetraceIndexAt(RetraceStart(70)), 70);
+    EXPECT_EQ(RetraceStart(70), 1'000'000'000);
+}
+
+TEST_F(Machine, WaitRetraceReturnsAtTheStartOfTheNextRetrace) {
+    SharedState& s = State();
+    struct Case {
+        std::int64_t from, returnsAt;
+    };
+    for (const Case& c : {Case{0, RetraceStart(1)},                 // at the very start of retrace 0
+                          Case{RetraceStart(1) + 10, RetraceStart(2)},  // during retrace 1
+                          Case{RetraceStart(1) - 1, RetraceStart(1)},
+                          Case{RetraceStart(5) + 300000, RetraceStart(6)}}) {
+        s.virtualNanos = c.from;
+        WaitRetrace();
+        EXPECT_EQ(Now(), c.returnsAt) << c.from;
+    }
+}
+
+TEST_F(Machine, PacingAndDelaysInVirtualTime) {
+    PaceFrame();
+    EXPECT_EQ(Now(), RetraceStart(1));
+    Delay(20);
+    EXPECT_EQ(Now(), RetraceStart(1) + 20'000'000);
+    CreateLocal(Pace::Fast);
+    PaceFrame();  // the fast pace does not wait
+    EXPECT_EQ(Now(), 0);
+}
+
+TEST_F(Machine, RealTimeWaitsSleepInsteadOfSpinning) {
+    SharedState& s = State();
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    s.clockMode = ClockMode::RealTime;
+    s.realEpochNanos = ts.tv_sec * kNanosPerSecond + ts.tv_nsec;
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    std::int64_t last = -1;
+    for (int i = 0; i < 10; ++i) {
+        WaitRetrace();
+        std::int64_t n = RetraceIndexAt(Now());
+        EXPECT_GT(n, last);
+        last = n;
+    }
+    getrusage(RUSAGE_SELF, &after);
+    auto cpuMicros = [](const rusage& r) {
+        return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000000L + r.ru_utime.tv_usec + r.ru_stime.tv_usec;
+    };
+    EXPECT_GE(last, 10);
+    // Ten retraces take 143 ms of wall time; a busy wait would burn all of it.
+    EXPECT_LT(cpuMicros(after) - cpuMicros(before), 40000);
+}
+
+TEST_F(Machine, KeyBufferHoldsFifteenKeys) {
+    EXPECT_FALSE(KeyAvailable());
+    EXPECT_EQ(InKeyboardStatus() & 1, 0);
+    for (int i = 0; i < 15; ++i) EXPECT_TRUE(PushKey(static_cast<std::uint16_t>(0x1E61 + i)));
+    EXPECT_FALSE(PushKey(0x3920));  // full
+    EXPECT_EQ(InKeyboardStatus() & 1, 1);
+    EXPECT_EQ(ReadKey(), 0x1E61);
+    EXPECT_EQ(ReadKey(), 0x1E62);
+    FlushKeys();
+    EXPECT_FALSE(KeyAvailable());
+}
+
+TEST_F(Machine, ScriptedKeysArriveWhenTheClockPassesThem) {
+    SharedState& s = State();
+    s.script[0] = {RetraceStart(3), 0x011B};
+    s.scriptCount = 1;
+    WaitRetrace();
+    WaitRetrace();
+    EXPECT_FALSE(KeyAvailable());
+    WaitRetrace();
+    EXPECT_TRUE(KeyAvailable());
+    EXPECT_EQ(ReadKey(), 0x011B);
+}
+
+TEST_F(Machine, HeapBudget) {
+    EXPECT_EQ(HeapLargestFree(), 1000u);
+    EXPECT_TRUE(HeapReserve(600));
+    EXPECT_FALSE(HeapReserve(401));
+    EXPECT_TRUE(HeapReserve(400));
+    EXPECT_EQ(HeapLargestFree(), 0u);
+    HeapRelease(1000);
+    EXPECT_EQ(HeapLargestFree(), 1000u);
+}
+
+TEST_F(Machine, TeletypeWritesScrollsAndClears) {
+    TextWrite("AB\r\nC");
+    TextScreen& t = State().text;
+    EXPECT_EQ(t.cells[0], 0x0741);
+    EXPECT_EQ(t.cells[80], 0x0743);
+    EXPECT_EQ(TextCursorRow(), 1);
+    EXPECT_EQ(TextCursorColumn(), 1);
+    TextSetCursor(24, 79);
+    TextWrite("Z");  // the last cell: the screen scrolls up one line
+    EXPECT_EQ(t.cells[23 * 80 + 79], 0x075A);
+    EXPECT_EQ(t.cells[0], 0x0743);
+    EXPECT_EQ(TextCursorRow(), 24);
+    EXPECT_EQ(TextCursorColumn(), 0);
+    TextSetCursor(0, 0);
+    TextClearToEndOfLine();
+    EXPECT_EQ(t.cells[0], 0x0720);
+}
+
+TEST_F(Machine, FilesOpenWithoutRegardToLetterCase) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("zorven-files-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "ZORVEN.EXE") << "0123456789";
+    fs::path old = fs::current_path();
+    fs::current_path(dir);
+    for (const char* name : {"ZORVEN.EXE", "ZORVEN.exe", "Zorven.EXE", "zorven.exe"}) {
+        int h = FileOpen(name);
+        ASSERT_GE(h, 0) << name;
+        EXPECT_EQ(FileSize(h), 10);
+        EXPECT_TRUE(FileSeek(h, 8));
+        char buf[4];
+        EXPECT_EQ(FileRead(h, buf, 4), 2);  // a short read tells how much there was
+        EXPECT_EQ(FilePosition(h), 10);
+        FileClose(h);
+    }
+    EXPECT_EQ(FileOpen("ZORVEN.EX"), -1);
+    EXPECT_EQ(FileOpen("."), -1);  // a directory is not a file
+    fs::current_path(old);
+    fs::remove_all(dir);
+}
+
+}  // namespace
