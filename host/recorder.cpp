@@ -75,22 +75,34 @@ struct Recorder::Encoder {
     }
 };
 
-Recorder::Recorder(const std::filesystem::path& path) : encoder_(std::make_unique<Encoder>()) {
+Recorder::Recorder(const std::filesystem::path& path, const std::string& codecChoice)
+    : encoder_(std::make_unique<Encoder>()) {
     Encoder& e = *encoder_;
     e.path = path.string();
     int rc = avformat_alloc_output_context2(&e.format, nullptr, nullptr, e.path.c_str());
     if (rc < 0 || !e.format) e.Fail("no container format for this file name (use .mp4 or .mkv)", rc);
 
+    // A container that keeps no list of the codecs it takes answers "unknown" (negative): the
+    // header then tells.
     const AVCodec* codec = nullptr;
-    for (const char* name : {"libx264", "mpeg4"}) {
-        const AVCodec* candidate = avcodec_find_encoder_by_name(name);
-        if (candidate && avformat_query_codec(e.format->oformat, candidate->id, FF_COMPLIANCE_NORMAL) == 1) {
-            codec = candidate;
-            e.codecName = name;
-            break;
+    if (!codecChoice.empty()) {
+        codec = avcodec_find_encoder_by_name(codecChoice.c_str());
+        if (!codec || codec->type != AVMEDIA_TYPE_VIDEO) e.Fail("no video encoder named " + codecChoice, 0);
+        if (avformat_query_codec(e.format->oformat, codec->id, FF_COMPLIANCE_NORMAL) == 0)
+            e.Fail(std::string("the ") + e.format->oformat->name + " container does not take " + codecChoice, 0);
+        e.codecName = codecChoice;
+    } else {
+        for (const char* name : {"libx264", "mpeg4"}) {
+            const AVCodec* candidate = avcodec_find_encoder_by_name(name);
+            if (candidate && avformat_query_codec(e.format->oformat, candidate->id, FF_COMPLIANCE_NORMAL) != 0) {
+                codec = candidate;
+                e.codecName = name;
+                break;
+            }
         }
+        if (!codec)
+            e.Fail(std::string("the ") + e.format->oformat->name + " container takes neither H.264 nor MPEG-4", 0);
     }
-    if (!codec) e.Fail(std::string("the ") + e.format->oformat->name + " container takes neither H.264 nor MPEG-4", 0);
 
     e.stream = avformat_new_stream(e.format, nullptr);
     e.codec = avcodec_alloc_context3(codec);
@@ -111,10 +123,12 @@ Recorder::Recorder(const std::filesystem::path& path) : encoder_(std::make_uniqu
     if (e.codecName == "libx264") {
         av_opt_set(e.codec->priv_data, "preset", "fast", 0);
         av_opt_set(e.codec->priv_data, "crf", "18", 0);
-    } else {
+    } else if (e.codecName == "mpeg4") {
         e.codec->flags |= AV_CODEC_FLAG_QSCALE;
         e.codec->global_quality = FF_QP2LAMBDA * 2;
         e.codec->max_b_frames = 0;
+    } else {
+        e.codec->bit_rate = 8'000'000;
     }
     if (e.format->oformat->flags & AVFMT_GLOBALHEADER) e.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     rc = avcodec_open2(e.codec, codec, nullptr);

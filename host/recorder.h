@@ -21,8 +21,9 @@ constexpr int kRecordFramesPerSecond = 70;
 
 class Recorder {
 public:
-    // Creates the file and writes its header; std::runtime_error saying what failed.
-    explicit Recorder(const std::filesystem::path& path);
+    // Creates the file and writes its header; std::runtime_error saying what failed. `codec`
+    // names the encoder to use ("libx264", "mpeg4") in place of the automatic choice.
+    explicit Recorder(const std::filesystem::path& path, const std::string& codec = {});
     // Finishes the file if Finish() was not called (errors then go unreported).
     ~Recorder();
     Recorder(const Recorder&) = delete;

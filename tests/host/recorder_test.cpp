@@ -10,6 +10,8 @@ extern "C" {
 }
 
 #include <array>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -97,7 +99,16 @@ void ExpectNear(const Rgb& got, const Rgb& want, const std::string& where) {
     EXPECT_NEAR(got.b, want.b, kTolerance) << where;
 }
 
-class RecorderTest : public ::testing::TestWithParam<const char*> {
+struct Recording {
+    const char* extension;
+    const char* codec;  // the encoder asked for; empty: the automatic choice
+    const char* expectedName;
+    AVCodecID expectedId;
+};
+
+void PrintTo(const Recording& r, std::ostream* os) { *os << r.extension << " " << r.expectedName; }
+
+class RecorderTest : public ::testing::TestWithParam<Recording> {
 protected:
     void SetUp() override {
         state->videoMode = machine::kModeGraphics;
@@ -116,13 +127,15 @@ protected:
 };
 
 TEST_P(RecorderTest, WritesEveryCapturedFrameAt70PerSecond) {
-    const fs::path path = fs::path(testing::TempDir()) / (std::string("recording") + GetParam());
+    const Recording setup = GetParam();
+    const fs::path path = fs::path(testing::TempDir()) /
+                          (std::string("recording-") + setup.expectedName + "-" + std::to_string(getpid()) + setup.extension);
     fs::remove(path);
     constexpr int kFrames = 21;
-    std::string codecName;
     {
-        host::Recorder recorder(path);
-        codecName = recorder.CodecName();
+        host::Recorder recorder(path, setup.codec);
+        // Debian's libavcodec comes with libx264, the first choice.
+        EXPECT_EQ(recorder.CodecName(), setup.expectedName);
         for (int k = 0; k < kFrames; ++k) {
             DrawFrame(k);
             recorder.Capture(*state);
@@ -130,10 +143,8 @@ TEST_P(RecorderTest, WritesEveryCapturedFrameAt70PerSecond) {
         EXPECT_EQ(recorder.FrameCount(), kFrames);
         recorder.Finish();
     }
-    // Debian's libavcodec comes with libx264.
-    EXPECT_EQ(codecName, "libx264");
     const Video video = ReadVideo(path);
-    EXPECT_EQ(video.codec, AV_CODEC_ID_H264);
+    EXPECT_EQ(video.codec, setup.expectedId);
     EXPECT_EQ(video.frames, kFrames);
     EXPECT_EQ(video.width, 640);
     EXPECT_EQ(video.height, 480);
@@ -152,20 +163,27 @@ TEST_P(RecorderTest, WritesEveryCapturedFrameAt70PerSecond) {
     fs::remove(path);
 }
 
-INSTANTIATE_TEST_SUITE_P(Containers, RecorderTest, ::testing::Values(".mp4", ".mkv"),
-                         [](const auto& info) { return std::string(info.param + 1); });
+INSTANTIATE_TEST_SUITE_P(Containers, RecorderTest,
+                         ::testing::Values(Recording{".mp4", "", "libx264", AV_CODEC_ID_H264},
+                                           Recording{".mkv", "", "libx264", AV_CODEC_ID_H264},
+                                           Recording{".mkv", "mpeg4", "mpeg4", AV_CODEC_ID_MPEG4}),
+                         [](const auto& info) {
+                             return std::string(info.param.extension + 1) + "_" + info.param.expectedName;
+                         });
 
 TEST(Recorder, FailuresSayWhatWentWrong) {
     struct Case {
         fs::path path;
+        const char* codec;
         const char* reason;
     } cases[] = {
-        {fs::path(testing::TempDir()) / "recording.unknownext", "no container format"},
-        {fs::path(testing::TempDir()) / "no-such-dir" / "x" / "recording.mp4", "cannot create the file"},
+        {fs::path(testing::TempDir()) / "recording.unknownext", "", "no container format"},
+        {fs::path(testing::TempDir()) / "no-such-dir" / "x" / "recording.mp4", "", "cannot create the file"},
+        {fs::path(testing::TempDir()) / "recording.mkv", "nonesuch", "no video encoder named nonesuch"},
     };
     for (const Case& c : cases) {
         try {
-            host::Recorder recorder(c.path);
+            host::Recorder recorder(c.path, c.codec);
             ADD_FAILURE() << c.path << " was accepted";
         } catch (const std::runtime_error& e) {
             const std::string message = e.what();

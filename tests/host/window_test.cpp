@@ -6,15 +6,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <memory>
 #include <string>
-
-extern char** environ;
 
 namespace {
 
@@ -57,19 +55,24 @@ protected:
     static void SetUpTestSuite() {
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         const std::string fd = std::to_string(fds[1]);
-        // -displayfd: the server takes the first free display number and writes it to fd.
+        // -displayfd: the server takes the first free display number and writes it to fd;
+        // -noreset: it does not restart (and refuse connections) each time its last client goes.
         const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-                              "-nolisten", "tcp", nullptr};
-        const int rc = posix_spawn(&xvfb_, XVFB_PATH, &actions, nullptr, const_cast<char**>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
+                              "-nolisten", "tcp", "-noreset", nullptr};
+        xvfb_ = fork();
+        ASSERT_GE(xvfb_, 0);
+        if (xvfb_ == 0) {
+            // The server goes with this test program, even when the program crashes.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            close(fds[0]);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            execv(XVFB_PATH, const_cast<char**>(argv));
+            _exit(127);
+        }
         close(fds[1]);
-        ASSERT_EQ(rc, 0) << "cannot start " << XVFB_PATH;
         std::string number;
         pollfd p{fds[0], POLLIN, 0};
         char c;
