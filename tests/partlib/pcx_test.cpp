@@ -137,6 +137,28 @@ TEST_F(PcxTest, DecodesEdgeCasesOfTheStream) {
     }
 }
 
+TEST_F(PcxTest, RunCodeAndColumnCarryOverFromOneChunkToTheNext) {
+    // The first 2,048-byte chunk after the header ends with a run code; its value is the
+    // first byte of the second chunk. Row 0: 2,047 literals and 5 x 21h; row 1: 4 literals.
+    constexpr int kWidth = 2052;
+    Bytes data;
+    for (int i = 0; i < 2047; ++i) data.push_back(std::uint8_t(i % 0xC0));
+    data.push_back(0xC5);
+    data.push_back(0x21);
+    Bytes row1(kWidth);
+    for (int i = 0; i < kWidth; ++i) row1[i] = std::uint8_t((i * 5) % 0xC0);
+    data.insert(data.end(), row1.begin(), row1.end());
+    Store(MakePcx(Window(kWidth, 2), data, 0x0C, TestPalette()));
+    RowWidth = kWidth;
+    Bytes dest = Load(0, 0, 200, 2 * kWidth);
+
+    Bytes expected(data.begin(), data.begin() + 2047);
+    expected.resize(kWidth, 0x21);
+    expected.insert(expected.end(), row1.begin(), row1.end());
+    expected.resize(2 * kWidth + kGuard, kOld);
+    EXPECT_EQ(dest, expected);
+}
+
 TEST_F(PcxTest, TallImageWithMaxRows200FillsExactly200Rows) {
     Bytes data;
     for (int y = 0; y < 256; ++y) EncodeRow(Bytes(320, std::uint8_t(y)), data);
