@@ -11,6 +11,7 @@
 #include "machine/machine.h"
 #include "partlib/partlib.h"
 #include "parts/tunnel/face_object.h"
+#include "parts/tunnel/memory_check.h"
 #include "parts/tunnel/plasma.h"
 #include "parts/tunnel/tunnel_renderer.h"
 
@@ -22,8 +23,6 @@ namespace {
 constexpr std::string_view kContainer = "ZORVEN.EXE";
 constexpr std::size_t kTextureSize = 65536;
 constexpr std::size_t kFrameSize = 64000;
-// The most the part ever holds at once stays below this; the check comes before anything else.
-constexpr std::size_t kMemoryNeeded = 264000;
 constexpr std::int16_t kFullFace = 806;  // the shipped face's count
 
 // Heap blocks.
@@ -101,7 +100,7 @@ void DissolveFace() {
 
 // Nothing is touched before this check: too little memory ends the part with code 1.
 void CheckMemory() {
-    if (MaxAvail() < kMemoryNeeded) {
+    if (!EnoughMemory()) {
         machine::ConsoleWrite("Not enough memory!\r\n");
         machine::Terminate(1);
     }

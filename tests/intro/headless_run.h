@@ -1,0 +1,61 @@
+// Running one part of the show headless in the built container, and reading what it left.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace showrun {
+
+struct TraceLine {
+    std::int64_t nanos;
+    std::string event;
+    std::string args;
+};
+
+struct RunResult {
+    int exitStatus = -1;           // the launcher's exit status
+    std::string out;               // its standard output
+    std::vector<TraceLine> trace;  // every trace line
+};
+
+// Runs ./ZORVEN.EXE --headless --only ENTRY --trace ... with the extra options, in the current
+// directory (the build directory, where the container lies).
+RunResult RunPart(const std::string& entry, const std::vector<std::string>& options);
+
+// The events between "part-start ENTRY" and "part-exit ENTRY CODE"; `exitCode` gets CODE, or -1
+// when the part never ended.
+std::vector<TraceLine> PartEvents(const RunResult& run, const std::string& entry, int& exitCode);
+
+// The part's pacing as runs of tokens: "R" a retrace wait, "P" a pacing call, "D<ms>" a delay,
+// "W<first>:<count>" a DAC write and "M<mode>" a mode set, consecutive equal tokens merged.
+using Runs = std::vector<std::pair<std::string, int>>;
+Runs TokenRuns(const std::vector<TraceLine>& events);
+
+// Builds an expected run list: Add("P", 140), Repeat({{"R", 1}, {"W0:256", 1}}, 65)...
+class RunsBuilder {
+public:
+    RunsBuilder& Add(const std::string& token, int count = 1);
+    RunsBuilder& Repeat(const Runs& pattern, int times);
+    Runs Build() const { return runs_; }
+
+private:
+    Runs runs_;
+};
+
+// One frame dump: the 320 x 200 indices, the palette as 8-bit RGB and the "mode" text chunk.
+struct Frame {
+    std::vector<std::uint8_t> pixels;
+    std::vector<std::uint8_t> palette;  // 256 x RGB
+    std::string mode;
+};
+bool ReadFrame(const std::string& path, Frame& frame);
+
+// The retrace that follows a moment of the show.
+std::int64_t RetraceAfter(std::int64_t nanos);
+
+// A fresh empty folder under the system's temporary folder.
+std::string TempDir(const std::string& name);
+
+}  // namespace showrun
