@@ -1,6 +1,8 @@
 // Entry lookup by name in the container's directory, and reading a whole entry.
 #include "partlib/entries.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "machine/machine.h"
@@ -61,9 +63,11 @@ bool FindEntry(std::string_view fileName, std::string_view entryName, std::int32
     }
     machine::FileClose(file);
 
-    // A record that points outside the entries (in front of the directory) is damaged.
+    // A record that points outside the entries (in front of the directory) is damaged; so is
+    // one whose end does not fit the 32-bit signed position that readers keep of it.
+    const std::int64_t entriesEnd = std::min<std::int64_t>(directoryStart, INT32_MAX);
     if (!found || foundOffset < 0 || foundSize < 0 ||
-        std::int64_t{foundOffset} + foundSize > directoryStart) {
+        std::int64_t{foundOffset} + foundSize > entriesEnd) {
         return false;
     }
     offset = foundOffset;

@@ -32,10 +32,10 @@ void LoadPcxToScreen(std::string_view fileName, std::string_view entryName, std:
                      std::uint16_t y, std::uint16_t maxRows);
 
 // The decoder behind LoadPcx. File is an open handle of the machine's file layer positioned at
-// the entry's first byte; EntryEnd must hold the position just past the entry. Image data and
-// header are read in 2,048-byte chunks, never beyond EntryEnd: image data that ends early
-// leaves the remaining rows as they were. The palette trailer is the entry's last 769 bytes.
-// DecodePcx closes the file on every path.
+// the entry's first byte; EntryEnd must hold the position just past the entry. After the
+// 128-byte header the image data is read in 2,048-byte chunks, never beyond EntryEnd: image
+// data that ends early leaves the remaining rows as they were. The palette trailer is the
+// entry's last 769 bytes. DecodePcx closes the file on every path.
 void DecodePcx(int file, std::uint16_t x, std::uint16_t y, std::uint16_t maxRows,
                std::uint8_t* dest, std::size_t destSize);
 

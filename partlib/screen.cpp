@@ -20,7 +20,7 @@ std::uint16_t RowWidth = 320;
 std::int32_t EntryEnd = 0;
 
 void InitLibrary() {
-    if (!machine::IsAttached()) machine::Attach();
+    machine::Attach();  // keeps a machine this process already has
     QuietLoad = 1;
     SkipPalette = 0;
     FadeSteps = 200;

@@ -17,8 +17,8 @@ extern std::int16_t FadeSteps;    // 200: FadeOut runs FadeSteps + 1 frames
 extern std::uint16_t RowWidth;    // 320: LoadPcx's destination stride and column clip
 extern std::int32_t EntryEnd;     // set by LoadPcx: the container offset just past its entry
 
-// Attaches the machine that the launcher handed over (unless this process already has one)
-// and sets the library variables to their initial values. A part's main calls it first.
+// Attaches the machine that the launcher handed over (a process that already has one keeps
+// it) and sets the library variables to their initial values. A part's main calls it first.
 void InitLibrary();
 
 // --- Video ---------------------------------------------------------------------------------
