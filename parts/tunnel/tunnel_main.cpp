@@ -235,6 +235,7 @@ void ReleaseAll() {
 int main() {
     using namespace tunnel;
     InitLibrary();
+    PlasmaInit();
     CheckMemory();
     LoadTunnel();
     FlyTunnel();

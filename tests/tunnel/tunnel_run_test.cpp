@@ -58,28 +58,52 @@ TEST(TunnelRun, TooLittleMemoryEndsWithTheMessageBeforeTheModeIsSet) {
     }
 }
 
-TEST(TunnelRun, EndsWithABlackPalette) {
+TEST(TunnelRun, LastFaceFrameShowsThePlasmaAndTheEndIsBlack) {
     const showrun::RunResult first = showrun::RunPart("TUNNEL6.EXE", {});
     int exitCode = -1;
     const auto events = showrun::PartEvents(first, "TUNNEL6.EXE", exitCode);
     ASSERT_FALSE(events.empty());
-    // Again, with the closing key a second after the part's end: the retrace after the end
-    // shows what the part left.
+    std::int64_t lastPace = -1;
+    for (const auto& e : events) {
+        if (e.event == "pace") lastPace = std::stoll(e.args);
+    }
+    ASSERT_GT(lastPace, 0);
+    // Again, with the closing key a second after the part's end, dumping the retraces from the
+    // last face frame to the first one after the end, which shows what the part left.
     const std::int64_t end = events.back().nanos;
-    const std::int64_t frame = showrun::RetraceAfter(end);
+    const std::int64_t after = showrun::RetraceAfter(end);
     const std::string dir = showrun::TempDir("tunnel-end");
     char range[64];
-    std::snprintf(range, sizeof range, "%lld:%lld", static_cast<long long>(frame),
-                  static_cast<long long>(frame));
+    std::snprintf(range, sizeof range, "%lld:%lld", static_cast<long long>(lastPace),
+                  static_cast<long long>(after));
     char key[64];
     std::snprintf(key, sizeof key, "%.3f:Enter", end / 1e9 + 1.0);
     showrun::RunPart("TUNNEL6.EXE", {"--frames", dir, "--frame-range", range, "--keys", key});
-    char name[64];
-    std::snprintf(name, sizeof name, "/frame-%06lld.png", static_cast<long long>(frame));
-    showrun::Frame f;
-    ASSERT_TRUE(showrun::ReadFrame(dir + name, f)) << dir + name;
-    EXPECT_EQ(f.mode, "13h");
-    for (int i = 0; i < 256 * 3; ++i) ASSERT_EQ(f.palette[i], 0) << "palette byte " << i;
+    auto frameFile = [&dir](std::int64_t index) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/frame-%06lld.png", static_cast<long long>(index));
+        return dir + name;
+    };
+
+    // The last face frame: the plasma (129..255) on either side of the face, which keeps to
+    // columns 101..219, and the picture's cleared border, 0 + 128, in columns 0..31 and 288..319.
+    showrun::Frame face;
+    ASSERT_TRUE(showrun::ReadFrame(frameFile(lastPace), face)) << frameFile(lastPace);
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            const int p = face.pixels[y * 320 + x];
+            if (x < 32 || x >= 288) {
+                ASSERT_EQ(p, 128) << "border at " << x << "," << y;
+            } else if (x < 100 || x > 220) {
+                ASSERT_GE(p, 129) << "plasma at " << x << "," << y;
+            }
+        }
+    }
+
+    showrun::Frame last;
+    ASSERT_TRUE(showrun::ReadFrame(frameFile(after), last)) << frameFile(after);
+    EXPECT_EQ(last.mode, "13h");
+    for (int i = 0; i < 256 * 3; ++i) ASSERT_EQ(last.palette[i], 0) << "palette byte " << i;
 }
 
 }  // namespace
