@@ -5,9 +5,9 @@
 // (-0.5 has the integer part -1). Additions wrap like the 32-bit registers the engine was
 // designed for; FixedAdd and FixedSub do that without undefined behaviour.
 //
-// Division: every "div" of the engine is C++'s built-in `/` on signed integers, which truncates
-// toward zero (-7 / 2 == -3, -1 / 128 == 0). Nothing in the engine rounds a quotient any other
-// way, and no helper is needed for it; this is the one place that says so.
+// Division: every "div" of the engine truncates toward zero (-7 div 2 = -3, -1 div 128 = 0), as
+// C++'s built-in `/` on signed integers does. The fillers divide once per row and twice per
+// edge; they use DivTrunc, which gives exactly the quotient of `/`.
 //
 // 16-bit arithmetic: where a sum or product is "taken in 16 bits" it is computed in int and
 // then cut to its low 16 bits as a signed value (Wrap16), exactly as a 16-bit register holds it.
@@ -45,10 +45,19 @@ constexpr Fixed FixedSub(Fixed a, Fixed b) {
 }
 constexpr Fixed FixedNeg(Fixed a) { return static_cast<Fixed>(0u - static_cast<std::uint32_t>(a)); }
 
+// a div n for 0 < n < 2^22, truncating toward zero: the value of a / n, computed in double
+// precision, which the fillers can overlap with their other work. It is exact: a and n are
+// exact doubles, the rounded quotient is off by at most |a / n| * 2^-53 <= 2^-22, and a
+// quotient that is not a whole number lies at least 1 / n > 2^-22 away from one, so the
+// truncation never crosses a whole number.
+constexpr std::int32_t DivTrunc(std::int32_t a, std::int32_t n) {
+    return static_cast<std::int32_t>(static_cast<double>(a) / static_cast<double>(n));
+}
+
 // Per-row increment of an edge from `from` to `to` over h rows (h > 0):
 // ((to - from) * 65536) div h, the difference taken in 16 bits.
 constexpr Fixed FixedSlope(std::int16_t from, std::int16_t to, std::int32_t h) {
-    return ToFixed(Wrap16(to - from)) / h;
+    return DivTrunc(ToFixed(Wrap16(to - from)), h);
 }
 
 }  // namespace engine3d

@@ -9,25 +9,39 @@
 
 namespace engine3d::detail {
 
+// count pixels from p, the shade starting at c (16.16) and stepping by d; each pixel receives
+// bits 16..23 of its shade through the rule. Short runs (most rows of an object) step the
+// shade by additions; long ones use c + k * d, which wraps exactly like k additions of d and
+// lets the loop vectorise.
+template <class PixelRule>
+inline void GouraudPixels(std::uint8_t* p, std::uint32_t count, std::uint32_t c, std::uint32_t d,
+                          PixelRule rule) {
+    if (count < 16) {
+        for (std::uint8_t* end = p + count; p != end; ++p, c += d) {
+            *p = rule(*p, static_cast<std::uint8_t>(c >> kFixedShift));
+        }
+        return;
+    }
+    for (std::uint32_t k = 0; k < count; ++k) {
+        p[k] = rule(p[k], static_cast<std::uint8_t>((c + k * d) >> kFixedShift));
+    }
+}
+
 // One row of n pixels from column x0 (n >= 1), the shade starting at c and stepping by step.
 // Columns are 16-bit: only those that read 0..319 as unsigned 16-bit numbers are written. A row
 // has at most 32,768 pixels, so its columns meet 0..319 in one run, found without a per-pixel
 // test; the shade is advanced to the run's first pixel as the pixel loop would have done.
 template <class PixelRule>
-inline void GouraudSpan(std::uint8_t* row, std::int32_t x0, std::int32_t n, Fixed c, Fixed step,
-                        PixelRule rule) {
+inline void GouraudSpanClipped(std::uint8_t* row, std::int32_t x0, std::int32_t n, Fixed c,
+                               Fixed step, PixelRule rule) {
     const std::uint32_t first = static_cast<std::uint16_t>(x0);
     const std::uint32_t skipped = first < kFrameWidth ? 0u : 65536u - first;
     if (skipped >= static_cast<std::uint32_t>(n)) return;
     const std::uint32_t column = (first + skipped) & 0xFFFFu;
     const std::uint32_t count =
         std::min<std::uint32_t>(static_cast<std::uint32_t>(n) - skipped, kFrameWidth - column);
-    std::uint32_t shade = static_cast<std::uint32_t>(c) + skipped * static_cast<std::uint32_t>(step);
-    std::uint8_t* pixel = row + column;
-    for (std::uint32_t k = 0; k < count; ++k) {
-        pixel[k] = rule(pixel[k], static_cast<std::uint8_t>(shade >> kFixedShift));
-        shade += static_cast<std::uint32_t>(step);
-    }
+    const std::uint32_t d = static_cast<std::uint32_t>(step);
+    GouraudPixels(row + column, count, static_cast<std::uint32_t>(c) + skipped * d, d, rule);
 }
 
 // An edge of the triangle: position and shade in 16.16 and their per-row increments.
@@ -46,29 +60,77 @@ struct GouraudEdge {
     }
 };
 
-// Draws `rows` rows from row y between the long edge L and the short edge S.
-template <class PixelRule>
-inline void GouraudRows(std::uint8_t* frame, std::uint16_t& y, std::int32_t rows, GouraudEdge& L,
-                        GouraudEdge& S, PixelRule rule) {
+// Both edges and the row between them. Held by value: the frame's bytes may alias anything the
+// fillers reach through a reference, so the edge walk keeps its state in locals of its own.
+struct GouraudWalk {
+    GouraudEdge L;    // the long edge, top to bottom corner
+    GouraudEdge S;    // the short edge, top to middle, then middle to bottom corner
+    std::uint16_t y;  // the current row, 16-bit
+};
+
+// Draws `rows` rows of the walk and returns it advanced past them. Unclipped, the caller has
+// made sure that every row and column of the triangle lies on the screen.
+template <bool kClipped, class PixelRule>
+inline GouraudWalk GouraudRows(std::uint8_t* frame, GouraudWalk w, std::int32_t rows,
+                               PixelRule rule) {
     for (std::int32_t r = 0; r < rows; ++r) {
-        if (y < kFrameHeight) {  // a negative row reads as a large unsigned one
-            const Fixed d = FixedSub(S.x, L.x);
-            const Fixed diff = FixedSub(S.c, L.c);
+        // A negative row reads as a large unsigned one.
+        if (!kClipped || w.y < kFrameHeight) {
+            std::uint8_t* row = frame + w.y * kFrameWidth;
+            const Fixed d = FixedSub(w.S.x, w.L.x);
+            const Fixed diff = FixedSub(w.S.c, w.L.c);
+            Fixed start, c, step;
+            std::int32_t n;
             if (d > 0) {  // the long edge is on the left
-                const std::int32_t n = FixedFloor(d) + 1;
-                GouraudSpan(frame + y * kFrameWidth, FixedFloor(L.x), n, L.c, diff / n, rule);
+                start = w.L.x;
+                c = w.L.c;
+                n = FixedFloor(d) + 1;
+                step = DivTrunc(diff, n);
             } else {
-                const std::int32_t n = FixedFloor(FixedNeg(d)) + 1;
-                if (n > 0) {
-                    GouraudSpan(frame + y * kFrameWidth, FixedFloor(S.x), n, S.c,
-                                FixedNeg(diff / n), rule);
-                }
+                start = w.S.x;
+                c = w.S.c;
+                n = FixedFloor(FixedNeg(d)) + 1;  // at most 32,768; below 1 only if d wrapped
+                step = n > 0 ? FixedNeg(DivTrunc(diff, n)) : 0;
+            }
+            if constexpr (kClipped) {
+                if (n > 0) GouraudSpanClipped(row, FixedFloor(start), n, c, step, rule);
+            } else {
+                GouraudPixels(row + FixedFloor(start), static_cast<std::uint32_t>(n),
+                              static_cast<std::uint32_t>(c), static_cast<std::uint32_t>(step), rule);
             }
         }
-        L.Advance();
-        S.Advance();
-        ++y;
+        w.L.Advance();
+        w.S.Advance();
+        ++w.y;
     }
+    return w;
+}
+
+// Whether every row and column the triangle covers lies on the screen: corners in columns
+// 0..319 and rows 0..200 (the bottom row is not drawn). Edges run between their corners without
+// overshooting (their steps are truncated toward zero), and a span ends at or before the floor
+// of its right edge, so such a triangle needs no clipping.
+inline bool GouraudOnScreen(GouraudCorner a, GouraudCorner b, GouraudCorner c) {
+    const auto inside = [](GouraudCorner p) {
+        return static_cast<std::uint16_t>(p.x) < kFrameWidth &&
+               static_cast<std::uint16_t>(p.y) <= kFrameHeight;
+    };
+    return inside(a) && inside(b) && inside(c);
+}
+
+template <bool kClipped, class PixelRule>
+inline void GouraudHalves(std::uint8_t* frame, GouraudCorner top, GouraudCorner mid,
+                          GouraudCorner bot, std::int32_t h1, std::int32_t h2, PixelRule rule) {
+    GouraudWalk w{};
+    w.y = static_cast<std::uint16_t>(top.y);
+    w.L.Start(top, bot, h1 + h2);
+    if (h1 > 0) {
+        w.S.Start(top, mid, h1);
+        w = GouraudRows<kClipped>(frame, w, h1, rule);
+    }
+    if (h2 == 0) return;
+    w.S.Start(mid, bot, h2);  // the long edge carries on where the upper half left it
+    GouraudRows<kClipped>(frame, w, h2, rule);
 }
 
 template <class PixelRule>
@@ -99,16 +161,11 @@ void GouraudFill(std::uint8_t* frame, GouraudCorner p0, GouraudCorner p1, Gourau
     const std::int32_t h2 = bot.y - mid.y;
     if (h1 + h2 == 0) return;
 
-    std::uint16_t y = static_cast<std::uint16_t>(top.y);
-    GouraudEdge longEdge{}, shortEdge{};
-    longEdge.Start(top, bot, h1 + h2);
-    if (h1 > 0) {
-        shortEdge.Start(top, mid, h1);
-        GouraudRows(frame, y, h1, longEdge, shortEdge, rule);
+    if (GouraudOnScreen(top, mid, bot)) {
+        GouraudHalves<false>(frame, top, mid, bot, h1, h2, rule);
+    } else {
+        GouraudHalves<true>(frame, top, mid, bot, h1, h2, rule);
     }
-    if (h2 == 0) return;
-    shortEdge.Start(mid, bot, h2);  // the long edge carries on where the upper half left it
-    GouraudRows(frame, y, h2, longEdge, shortEdge, rule);
 }
 
 }  // namespace engine3d::detail

@@ -53,7 +53,7 @@ void DrawFaces(const P3dObject& object, const ObjectTables& tables, int vertexCo
                int faceCount, std::uint8_t* frame) {
     const auto corner = [&](std::uint16_t v) {
         const VertexInfo& info = object.vertexInfo[v];
-        return GouraudCorner{info.screenX, info.screenY, VertexShade(object, v)};
+        return GouraudCorner{info.screenX, info.screenY, tables.CornerShade[v]};
     };
     for (int i = faceCount - 1; i >= 0; --i) {
         const P3dFace& f = tables.FaceOrder[i];
@@ -128,6 +128,9 @@ void RenderObjectFrame(P3dObject& object, ObjectTables& tables, std::uint16_t an
     }
 
     SortFaces(tables, 0, faceCount - 1);
+
+    // A corner's shade depends only on the face shades of this frame: once per vertex.
+    for (int v = 0; v < vertexCount; ++v) tables.CornerShade[v] = VertexShade(object, v);
 
     switch (params.variant) {
         case GouraudVariant::Plain:

@@ -27,6 +27,8 @@ struct ObjectTables {
     // The drawing order: copies of the face records, reordered in place by every frame's sort.
     std::array<P3dFace, kP3dMaxFaces> FaceOrder{};
     std::array<std::int16_t, kP3dMaxFaces> DepthKey{};  // DepthKey[i] belongs to FaceOrder[i]
+    // VertexShade of every vertex in the current frame: the same for every face that uses it.
+    std::array<std::int16_t, kP3dMaxVertices> CornerShade{};
 };
 
 // What one scene draws with.

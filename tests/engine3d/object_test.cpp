@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <numeric>
+#include <random>
 #include <vector>
 
 #include "engine3d/object.h"
@@ -215,6 +216,11 @@ TEST(SortFaces, NearlySortedOrdersOf864KeysAsTheTextbookSortsThem) {
     inputs.push_back(nearly);
     inputs.push_back(std::vector<std::int16_t>(sorted.rbegin(), sorted.rend()));
     inputs.push_back(std::vector<std::int16_t>(864, 12));
+    std::mt19937 random(305);
+    std::uniform_int_distribution<int> depth(-46, 46);
+    std::vector<std::int16_t> shuffled(864);
+    for (auto& k : shuffled) k = static_cast<std::int16_t>(depth(random));
+    inputs.push_back(shuffled);
     for (const auto& keys : inputs) {
         std::vector<P3dFace> order(864), expected(864);
         for (int i = 0; i < 864; ++i) order[i].a = expected[i].a = static_cast<std::uint16_t>(i);
