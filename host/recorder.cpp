@@ -79,6 +79,9 @@ Recorder::Recorder(const std::filesystem::path& path, const std::string& codecCh
     : encoder_(std::make_unique<Encoder>()) {
     Encoder& e = *encoder_;
     e.path = path.string();
+    // libav's statistics and progress lines would mix with the launcher's own output; failures
+    // come back as exceptions.
+    av_log_set_level(AV_LOG_WARNING);
     int rc = avformat_alloc_output_context2(&e.format, nullptr, nullptr, e.path.c_str());
     if (rc < 0 || !e.format) e.Fail("no container format for this file name (use .mp4 or .mkv)", rc);
 

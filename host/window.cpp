@@ -52,6 +52,7 @@ std::unique_ptr<Window> Window::Open(std::string* error) {
         return nullptr;
     }
     SDL_SetWindowMinimumSize(w->window_, 320, 240);
+    SDL_StopTextInput();  // key presses only: no input method in between
     w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_ACCELERATED);
     if (!w->renderer_) w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE);
     if (!w->renderer_) {
