@@ -78,7 +78,7 @@ protected:
         char c;
         while (poll(&p, 1, 20000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
         close(fds[0]);
-        ASSERT_FALSE(number.empty()) << "Xvfb did not report its display";
+        ASSERT_FALSE(number.empty()) << XVFB_PATH << " did not start (is the package xvfb installed?)";
         setenv("DISPLAY", (":" + number).c_str(), 1);
         setenv("SDL_VIDEODRIVER", "x11", 1);
     }
