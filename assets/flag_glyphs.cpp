@@ -61,11 +61,17 @@ Bytes MakeGlyphSheet() {
     auto drawGlyph = [&](int glyph, int cellX, int cellY) {
         const char shape = ShapeOf(glyph);
         if (shape == ' ') return;
-        Coverage cell(kCell, kCell);
+        // Drawn into a taller mask; a glyph reaching below the cell (the underscore) is lifted
+        // into it.
+        Coverage tall(kCell, 2 * kCell);
         const std::string text(1, shape);
         const double width = font.Measure(text, style);
-        font.Draw(cell, std::floor((kCell - width) / 2 + 0.5), kBaseline, text, style);
-        auto ink = [&](int x, int y) { return cell.at(x, y) >= 110; };
+        font.Draw(tall, std::floor((kCell - width) / 2 + 0.5), kBaseline, text, style);
+        int lift = 0;
+        for (int y = kCell; y < tall.height; ++y)
+            for (int x = 0; x < kCell; ++x)
+                if (tall.at(x, y) >= 110) lift = y - (kCell - 1);
+        auto ink = [&](int x, int y) { return tall.at(x, y + lift) >= 110 && y + lift >= 0 && y < kCell; };
         for (int y = 0; y < kCell; ++y)
             for (int x = 0; x < kCell; ++x) {
                 if (!ink(x, y)) continue;

@@ -183,7 +183,8 @@ void Wrap(const std::string& paragraph, std::vector<std::string>& out) {
             out.push_back(Pad(line));
             line.clear();
         }
-        line += (line.empty() ? "" : " ") + word;
+        if (!line.empty()) line += ' ';
+        line += word;
         i = j;
     }
     if (!line.empty()) out.push_back(Pad(line));
@@ -215,7 +216,8 @@ std::vector<std::string> Layout() {
             flush();
             lines.push_back(Centre("----------------"));
         } else {
-            paragraph += (paragraph.empty() ? "" : " ") + std::string(row);
+            if (!paragraph.empty()) paragraph += ' ';
+            paragraph += row;
         }
     }
     flush();
