@@ -73,14 +73,15 @@ double Elevation(double x, double y) {
         {0, 138, 34, -0.55},  // the bay where the west edge meets the east
         {320, 126, 34, -0.55},
         {205, 30, 10, -0.35},  // a lagoon in the north
+        {174, 114, 15, -0.5},  // the valley where the flight begins
     };
     for (const Bump& b : kBumps) {
         const double d = std::hypot(x - b.x, y - b.y) / b.radius;
         e += b.height * std::exp(-d * d * 2);
     }
     // Rolling hills everywhere, mountains with sharp ridges towards the middle.
-    e += 0.24 * FractalGradient(x / 16, y / 16, 2, 0.5, 21);
-    e += 0.10 * FractalGradient(x / 7, y / 7, 2, 0.5, 22);
+    e += 0.30 * FractalGradient(x / 13, y / 13, 2, 0.5, 21);
+    e += 0.12 * FractalGradient(x / 6, y / 6, 2, 0.5, 22);
     const double inland = SmoothStep(0.08, 0.5, 1 - r);
     const double ridge = 1 - std::fabs(FractalGradient(x / 24, y / 24, 3, 0.45, 31));
     const double range = SmoothStep(-0.25, 0.3, FractalGradient(x / 50, y / 50, 2, 0.5, 32));
@@ -107,8 +108,8 @@ double RampOf(double e) {
         double e, index;
     };
     static constexpr Knot kKnots[] = {{0, 45},     {0.01, 50},  {0.025, 56},  {0.35, 100},
-                                      {0.55, 135}, {0.75, 175}, {0.98, 224}, {1.1, 246},
-                                      {1.3, 254}};
+                                      {0.55, 135}, {0.78, 175}, {1.05, 222}, {1.2, 238},
+                                      {1.45, 248}};
     for (std::size_t k = 0; k + 1 < std::size(kKnots); ++k) {
         const Knot& a = kKnots[k];
         const Knot& b = kKnots[k + 1];
@@ -138,7 +139,8 @@ Terrain Build() {
             const std::size_t k = std::size_t(y) * kMapWidth + x;
             const double e = t.elevation[k];
             t.height[k] = static_cast<std::uint8_t>(HeightOf(e));
-            double c = RampOf(e);
+            const double base = RampOf(e);
+            double c = base;
             if (e >= 0) {
                 // The slope as the height map draws it: heights in screen rows per map cell.
                 const double dx = (HeightOf(at(x + 1, y)) - HeightOf(at(x - 1, y))) / 2.0 / 12;
@@ -146,7 +148,11 @@ Terrain Build() {
                 const double len = std::sqrt(dx * dx + dy * dy + 1);
                 const double light = (-dx * lx - dy * ly + lz) / len;  // 1 facing the light
                 c += 70 * (light - lz);
-                c = std::clamp(c, double(kShoreline), 254.0);
+                // Woods and clearings over the green slopes.
+                const double green = SmoothStep(52, 62, base) * (1 - SmoothStep(110, 130, base));
+                c += 9 * green * FractalGradient(x / 8.0, y / 8.0, 2, 0.5, 42);
+                // Shade darkens within the land's own colours: grass never turns to sand.
+                c = std::clamp(c, base < kFirstGrass ? double(kShoreline) : double(kFirstGrass), 254.0);
             } else {
                 // Slow swell on the sea.
                 c += 2.5 * GradientNoise(x / 6.0, y / 3.0, 41);

@@ -17,6 +17,7 @@ inline constexpr int kFarSea = 5;          // the sea seen past the flown grid, 
 inline constexpr int kSkyZenith = 14;      // the sky's deepest blue, at the top row
 inline constexpr int kSkyHorizon = 44;     // the haze over the horizon; also the surf
 inline constexpr int kShoreline = 45;      // the first land colour: wet sand
+inline constexpr int kFirstGrass = 56;
 inline constexpr int kCloudShadow = 206;   // the darkest cloud grey
 inline constexpr int kWhite = 255;
 
