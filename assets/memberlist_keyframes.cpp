@@ -204,9 +204,10 @@ Built Build() {
     const std::vector<Sequence> sequences = Sequences();
     for (std::size_t m = 0; m < sequences.size(); ++m) {
         const Sequence& s = sequences[m];
-        // The deformations are scaled as a whole, then the last key frame alone, until the
-        // morph lasts the planned number of frames: the scale finds the last frame count at or
-        // below the plan, the last key frame (whose distance only its own step counts) the rest.
+        // The deformations are scaled as a whole, then the last key frame's alone, until the
+        // morph lasts the planned number of frames: the common scale comes as close to the plan
+        // as it can from below, and the last key frame, which changes only the distance of the
+        // last step, makes up the rest.
         auto place = [&](double scale, double lastScale) {
             std::vector<Frame> frames;
             for (std::size_t k = 0; k < s.shapes.size(); ++k)
