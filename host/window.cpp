@@ -121,6 +121,8 @@ PollResult Window::Poll() {
             } else if (key == SDL_SCANCODE_F11 ||
                        ((key == SDL_SCANCODE_RETURN || key == SDL_SCANCODE_KP_ENTER) && (mod & KMOD_ALT))) {
                 if (!event.key.repeat) ToggleFullscreen();
+            } else if (key == SDL_SCANCODE_F12 && !(mod & (KMOD_CTRL | KMOD_ALT | KMOD_SHIFT))) {
+                if (!event.key.repeat) result.screenshot = true;
             } else if (auto code = BiosKeyCode(key, mod)) {
                 result.keys.push_back(*code);
             }

@@ -27,6 +27,7 @@ ContentArea FitContent(int outputWidth, int outputHeight);
 
 struct PollResult {
     bool quit = false;                 // window closed or Ctrl+Q
+    bool screenshot = false;           // F12: save what the screen shows
     std::vector<std::uint16_t> keys;   // BIOS key codes of the presses, oldest first
 };
 

@@ -95,6 +95,7 @@ bool HostPump::Service(int timeoutMs) {
         host::PollResult poll = window_->Poll();
         if (poll.quit) return false;
         for (std::uint16_t code : poll.keys) machine::PushKey(code);
+        if (poll.screenshot) SaveScreenshot();
         std::int64_t now = MonotonicNanos();
         if (now - lastPresent_ >= 1'000'000'000 / 70) {
             window_->Present(state_);
@@ -104,6 +105,18 @@ bool HostPump::Service(int timeoutMs) {
         }
     }
     return true;
+}
+
+void HostPump::SaveScreenshot() {
+    // A screenshot is a frame dump of the retrace on screen now, kept in screenshots/.
+    std::int64_t retrace = machine::RetraceIndexAt(machine::Now());
+    try {
+        host::FrameDumper shots("screenshots", retrace, retrace);
+        shots.Capture(retrace, state_);
+        std::fprintf(stderr, "ZORVEN: screenshot %s\n", shots.FramePath(retrace).c_str());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "ZORVEN: no screenshot: %s\n", e.what());
+    }
 }
 
 void HostPump::SetCurrentPart(const std::string& name, int step, int steps) {

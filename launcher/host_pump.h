@@ -46,6 +46,7 @@ public:
 
 private:
     void ShowProgress(std::int64_t retrace);
+    void SaveScreenshot();
 
     const Options& options_;
     machine::SharedState& state_;

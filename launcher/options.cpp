@@ -40,8 +40,9 @@ const char kHelpText[] =
     "\n"
     "  --help                this text\n"
     "\n"
-    "In the window: F11 or Alt+Enter toggles full screen, Ctrl+Q or closing the window ends the\n"
-    "show at once; every other key goes to the show.\n"
+    "In the window: F11 or Alt+Enter toggles full screen, F12 saves the screen as\n"
+    "screenshots/frame-NNNNNN.png, Ctrl+Q or closing the window ends the show at once; every\n"
+    "other key goes to the show.\n"
     "\n"
     "Exit codes: 0 after the closing line; 255 when the container cannot be read or a start-up\n"
     "check fails; 2 for a mistake on the command line.\n";

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The launcher in a real window on its own X server: keys typed into the window reach a part,
-# Ctrl+Q ends the show at once and leaves no part running.
+# F12 saves a screenshot, Ctrl+Q ends the show at once and leaves no part running.
 # usage: window_run.sh PACK LAUNCHER FIXTURE_PART   (run under xvfb-run)
 set -euo pipefail
 pack=$1 launcher=$2 fixture=$3
@@ -24,6 +24,10 @@ grep -qx 'key 1E61' out.txt || { echo "the part did not get the key: $(cat out.t
 for _ in $(seq 100); do [ -s spin.pid ] && break; sleep 0.1; done
 [ -s spin.pid ] || { echo "the second part never started"; exit 1; }
 spin=$(cat spin.pid)
+# F12 keeps the screen: a frame dump in screenshots/, and the key never reaches the part.
+xdotool key --window "$window" F12 2>/dev/null || xdotool key F12
+for _ in $(seq 50); do ls screenshots/frame-*.png >/dev/null 2>&1 && break; sleep 0.1; done
+ls screenshots/frame-*.png >/dev/null 2>&1 || { echo "F12 saved no screenshot: $(cat err.txt)"; exit 1; }
 xdotool key --window "$window" ctrl+q 2>/dev/null || xdotool key ctrl+q
 for _ in $(seq 50); do kill -0 $show 2>/dev/null || break; sleep 0.1; done
 if kill -0 $show 2>/dev/null; then echo "the show did not end on Ctrl+Q"; exit 1; fi
