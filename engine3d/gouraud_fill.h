@@ -73,36 +73,41 @@ struct GouraudWalk {
 template <bool kClipped, class PixelRule>
 inline GouraudWalk GouraudRows(std::uint8_t* frame, GouraudWalk w, std::int32_t rows,
                                PixelRule rule) {
-    for (std::int32_t r = 0; r < rows; ++r) {
-        // A negative row reads as a large unsigned one.
-        if (!kClipped || w.y < kFrameHeight) {
-            std::uint8_t* row = frame + w.y * kFrameWidth;
-            const Fixed d = FixedSub(w.S.x, w.L.x);
-            const Fixed diff = FixedSub(w.S.c, w.L.c);
-            Fixed start, c, step;
-            std::int32_t n;
-            if (d > 0) {  // the long edge is on the left
-                start = w.L.x;
-                c = w.L.c;
-                n = FixedFloor(d) + 1;
-                step = DivTrunc(diff, n);
-            } else {
-                start = w.S.x;
-                c = w.S.c;
-                n = FixedFloor(FixedNeg(d)) + 1;  // at most 32,768; below 1 only if d wrapped
-                step = n > 0 ? FixedNeg(DivTrunc(diff, n)) : 0;
+    Fixed xL = w.L.x, cL = w.L.c, xS = w.S.x, cS = w.S.c;
+    const Fixed dxL = w.L.dx, dcL = w.L.dc, dxS = w.S.dx, dcS = w.S.dc;
+    std::uint16_t y = w.y;
+    for (std::int32_t r = 0; r < rows; ++r, ++y) {
+        const Fixed d = FixedSub(xS, xL);
+        const Fixed diff = FixedSub(cS, cL);
+        // D > 0: the long edge is on the left and the row starts there; otherwise (D = 0
+        // included) it starts on the short edge and the shade steps the other way.
+        const bool longLeft = d > 0;
+        const Fixed start = longLeft ? xL : xS;
+        const Fixed c = longLeft ? cL : cS;
+        const std::int32_t n = FixedFloor(longLeft ? d : FixedNeg(d)) + 1;
+        if constexpr (kClipped) {
+            // A negative row reads as a large unsigned one; n < 1 only when D wrapped.
+            if (y < kFrameHeight && n > 0) {
+                const Fixed q = DivTrunc(diff, n);
+                GouraudSpanClipped(frame + y * kFrameWidth, FixedFloor(start), n, c,
+                                   longLeft ? q : FixedNeg(q), rule);
             }
-            if constexpr (kClipped) {
-                if (n > 0) GouraudSpanClipped(row, FixedFloor(start), n, c, step, rule);
-            } else {
-                GouraudPixels(row + FixedFloor(start), static_cast<std::uint32_t>(n),
-                              static_cast<std::uint32_t>(c), static_cast<std::uint32_t>(step), rule);
-            }
+        } else {
+            const Fixed q = DivTrunc(diff, n);
+            GouraudPixels(frame + y * kFrameWidth + FixedFloor(start), static_cast<std::uint32_t>(n),
+                          static_cast<std::uint32_t>(c),
+                          static_cast<std::uint32_t>(longLeft ? q : FixedNeg(q)), rule);
         }
-        w.L.Advance();
-        w.S.Advance();
-        ++w.y;
+        xL = FixedAdd(xL, dxL);
+        cL = FixedAdd(cL, dcL);
+        xS = FixedAdd(xS, dxS);
+        cS = FixedAdd(cS, dcS);
     }
+    w.L.x = xL;
+    w.L.c = cL;
+    w.S.x = xS;
+    w.S.c = cS;
+    w.y = y;
     return w;
 }
 

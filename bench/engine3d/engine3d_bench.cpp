@@ -1,0 +1,153 @@
+// Speed of the polygon engine: fill rate of the three Gouraud fillers on triangles of several
+// sizes, and whole object frames of the shipped objects, each against a 64,000-byte memcpy
+// measured in the same run ("vs_memcpy": time per 64,000 pixels, or per frame, over the time
+// of one copy; lower is faster).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "assets/asset.h"
+#include "engine3d/gouraud.h"
+#include "engine3d/object.h"
+#include "engine3d/p3d.h"
+#include "engine3d/trig.h"
+
+namespace {
+
+using engine3d::GouraudCorner;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kFrame = 64000;
+double gMemcpyNanos = 0;  // one 64,000-byte copy, measured before the benchmarks run
+
+void MeasureMemcpy() {
+    std::vector<std::uint8_t> a(kFrame, 1), b(kFrame, 2);
+    double best = 1e30;
+    for (int round = 0; round < 20; ++round) {
+        constexpr int kCopies = 2000;
+        const auto start = Clock::now();
+        for (int i = 0; i < kCopies; ++i) {
+            std::memcpy(b.data(), a.data(), kFrame);
+            benchmark::DoNotOptimize(b.data());
+            benchmark::ClobberMemory();
+        }
+        const double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+        best = std::min(best, ns / kCopies);
+    }
+    gMemcpyNanos = best;
+}
+
+void BM_Memcpy64000(benchmark::State& state) {
+    std::vector<std::uint8_t> a(kFrame, 1), b(kFrame, 2);
+    for (auto _ : state) {
+        std::memcpy(b.data(), a.data(), kFrame);
+        benchmark::DoNotOptimize(b.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFrame));
+    state.counters["memcpy_ns"] = gMemcpyNanos;
+}
+BENCHMARK(BM_Memcpy64000);
+
+using Fill = void (*)(std::uint8_t*, GouraudCorner, GouraudCorner, GouraudCorner);
+
+// A triangle with legs of `size` pixels, shaded across its range, centred on the screen.
+void FillRate(benchmark::State& state, Fill fill) {
+    const auto size = static_cast<std::int16_t>(state.range(0));
+    const std::int16_t x0 = static_cast<std::int16_t>(160 - size / 2);
+    const std::int16_t y0 = static_cast<std::int16_t>(100 - std::min<int>(size, 199) / 2);
+    const GouraudCorner a{x0, y0, 10}, b{static_cast<std::int16_t>(x0 + size), y0, 120},
+        c{x0, static_cast<std::int16_t>(y0 + std::min<int>(size, 199)), 230};
+    std::vector<std::uint8_t> frame(kFrame, 0);
+    engine3d::GouraudTriangle(frame.data(), a, b, c);
+    const auto pixels = static_cast<std::int64_t>(
+        std::count_if(frame.begin(), frame.end(), [](std::uint8_t v) { return v != 0; }));
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        fill(frame.data(), a, b, c);
+        benchmark::ClobberMemory();
+    }
+    const double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+    const double nsPerPixel = ns / static_cast<double>(state.iterations() * pixels);
+    state.SetItemsProcessed(state.iterations() * pixels);  // pixels per second
+    state.counters["pixels"] = static_cast<double>(pixels);
+    state.counters["vs_memcpy"] = nsPerPixel * kFrame / gMemcpyNanos;
+}
+
+void BM_GouraudTriangle(benchmark::State& s) { FillRate(s, engine3d::GouraudTriangle); }
+void BM_GouraudTriangleClip(benchmark::State& s) { FillRate(s, engine3d::GouraudTriangleClip); }
+void BM_GouraudTriangleAdd(benchmark::State& s) { FillRate(s, engine3d::GouraudTriangleAdd); }
+BENCHMARK(BM_GouraudTriangle)->Arg(4)->Arg(16)->Arg(64)->Arg(199)->Arg(320);
+BENCHMARK(BM_GouraudTriangleClip)->Arg(4)->Arg(16)->Arg(64)->Arg(199)->Arg(320);
+BENCHMARK(BM_GouraudTriangleAdd)->Arg(4)->Arg(16)->Arg(64)->Arg(199)->Arg(320);
+
+// The shipped object from the asset generators, when they have it.
+bool LoadShipped(const char* entry, engine3d::P3dObject& object) {
+    for (const auto& g : assets::Generators()) {
+        if (g.entryName == entry) {
+            const auto bytes = g.generate();
+            return engine3d::ParseP3d(bytes, object, engine3d::P3dTexture::Skip);
+        }
+    }
+    return false;
+}
+
+// One whole frame as the part draws it: clear, render, angle on by 4.
+void ObjectFrame(benchmark::State& state, const char* entry, engine3d::ObjectFrameParams params) {
+    engine3d::BuildSinTables();
+    auto object = std::make_unique<engine3d::P3dObject>();
+    auto tables = std::make_unique<engine3d::ObjectTables>();
+    if (!LoadShipped(entry, *object)) {
+        state.SkipWithError((std::string(entry) + " is not among the generated entries").c_str());
+        return;
+    }
+    engine3d::InitFaceOrder(*object, *tables);
+    std::vector<std::uint8_t> frame(kFrame, 0);
+    std::uint16_t angle = 0;
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        std::memset(frame.data(), 0, kFrame);
+        engine3d::RenderObjectFrame(*object, *tables, angle, params, frame.data());
+        benchmark::ClobberMemory();
+        angle = static_cast<std::uint16_t>(angle + 4 == 360 ? 0 : angle + 4);
+    }
+    const double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+    state.counters["vs_memcpy"] = ns / static_cast<double>(state.iterations()) / gMemcpyNanos;
+    state.counters["faces"] = object->faceCount;
+}
+
+using engine3d::GouraudVariant;
+using engine3d::RotationMode;
+void BM_DonutFrame(benchmark::State& s) {
+    ObjectFrame(s, "DONUT.P3D", {RotationMode::Standard, 8, 255, GouraudVariant::Plain});
+}
+void BM_DonutShearedFrame(benchmark::State& s) {
+    ObjectFrame(s, "DONUT.P3D", {RotationMode::Sheared, 8, 255, GouraudVariant::Clip});
+}
+void BM_SmartyFrame(benchmark::State& s) {
+    ObjectFrame(s, "SMARTY.P3D", {RotationMode::Standard, 8, 255, GouraudVariant::Plain});
+}
+void BM_SmartyGlowFrame(benchmark::State& s) {
+    ObjectFrame(s, "SMARTY.P3D", {RotationMode::Standard, 1, 32, GouraudVariant::Add});
+}
+BENCHMARK(BM_DonutFrame);
+BENCHMARK(BM_DonutShearedFrame);
+BENCHMARK(BM_SmartyFrame);
+BENCHMARK(BM_SmartyGlowFrame);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    MeasureMemcpy();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
