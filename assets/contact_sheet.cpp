@@ -76,7 +76,7 @@ Canvas RenderObject(const P3dMesh& object, const Indexed* texture) {
         }
         for (const auto& f : object.faces) mesh.faces.push_back({f.a, f.b, f.c});
         View camera;
-        camera.focal = 330;
+        camera.focal = 250;
         camera.cx = kTileW / 4.0 + view * kTileW / 2.0;
         camera.cy = kPictureH / 2.0;
         RenderMesh(c, depth, mesh, camera, [&](const Surface& s) {

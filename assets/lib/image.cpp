@@ -1,6 +1,8 @@
 // The working canvas and its helpers.
 #include "assets/lib/image.h"
 
+#include "assets/lib/random.h"
+
 namespace assets {
 
 Colour Gradient(const std::vector<ColourStop>& stops, double t) {
@@ -80,6 +82,54 @@ void Canvas::Add(const Field& amount, Colour c, int x0, int y0) {
             if (a == 0 || !Inside(x + x0, y + y0)) continue;
             at(x + x0, y + y0) += c * a;
         }
+}
+
+Canvas Downsample(const Canvas& c, int factor) {
+    Canvas out(c.width / factor, c.height / factor);
+    const double norm = 1.0 / (factor * factor);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x) {
+            Colour sum;
+            for (int dy = 0; dy < factor; ++dy)
+                for (int dx = 0; dx < factor; ++dx) sum += c.at(x * factor + dx, y * factor + dy);
+            out.at(x, y) = sum * norm;
+        }
+    return out;
+}
+
+void AddGlint(Canvas& c, double x, double y, double length, Colour colour) {
+    const int r = static_cast<int>(std::ceil(length));
+    for (int dy = -r; dy <= r; ++dy)
+        for (int dx = -r; dx <= r; ++dx) {
+            const int px = static_cast<int>(std::lround(x)) + dx, py = static_cast<int>(std::lround(y)) + dy;
+            if (!c.Inside(px, py)) continue;
+            const double fx = px - x, fy = py - y;
+            const double d = std::hypot(fx, fy);
+            // Two rays (thin along one axis, fading along the other) and a small core.
+            const double ray = std::exp(-fy * fy * 2.5) * std::max(0.0, 1 - std::fabs(fx) / length) +
+                               std::exp(-fx * fx * 2.5) * std::max(0.0, 1 - std::fabs(fy) / length);
+            const double core = std::exp(-d * d / (length * 0.08 + 0.5));
+            c.at(px, py) += colour * (0.8 * ray + core);
+        }
+}
+
+void AddStars(Canvas& c, std::uint32_t seed, int count, double scale) {
+    Random random(seed);
+    for (int i = 0; i < count; ++i) {
+        const double x = random.Uniform(0, c.width), y = random.Uniform(0, c.height);
+        const double b = std::pow(random.Unit(), 3.0);  // most stars faint
+        const double warm = random.Uniform(-1, 1);
+        const Colour tint{0.85 + 0.15 * warm, 0.9, 1.0 - 0.15 * warm};
+        const int ix = static_cast<int>(x), iy = static_cast<int>(y);
+        if (!c.Inside(ix, iy)) continue;
+        c.at(ix, iy) += tint * (0.25 + 0.9 * b);
+        if (b > 0.35) {
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if ((dx || dy) && c.Inside(ix + dx, iy + dy)) c.at(ix + dx, iy + dy) += tint * (0.18 * b);
+        }
+        if (b > 0.8) AddGlint(c, ix, iy, 4 * scale * b, tint * 0.5);
+    }
 }
 
 }  // namespace assets

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "assets/lib/text.h"
@@ -73,5 +74,16 @@ struct Canvas {
     // Adds c times the field's values (light, glows).
     void Add(const Field& amount, Colour c, int x0 = 0, int y0 = 0);
 };
+
+// The canvas shrunk by a whole factor, each pixel the mean of its factor x factor block
+// (pictures are drawn larger and shrunk for clean edges).
+Canvas Downsample(const Canvas& c, int factor);
+
+// Scatters `count` stars over the canvas: mostly faint points, a few bright ones with a soft
+// halo and, the brightest, a four-pointed glint. Positions come from the seed.
+void AddStars(Canvas& c, std::uint32_t seed, int count, double scale = 1);
+
+// A four-pointed glint of light centred at (x, y): two thin rays of the given length.
+void AddGlint(Canvas& c, double x, double y, double length, Colour colour);
 
 }  // namespace assets
