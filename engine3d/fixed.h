@@ -26,11 +26,14 @@ constexpr std::int16_t Wrap16(std::int32_t v) {
 }
 
 constexpr Fixed ToFixed(std::int16_t v) {
-    return static_cast<Fixed>(static_cast<std::uint32_t>(static_cast<std::int32_t>(v)) << kFixedShift);
+    return static_cast<Fixed>(static_cast<std::uint32_t>(static_cast<std::int32_t>(v))
+                              << kFixedShift);
 }
 
 // The integer part (floor) of a 16.16 value.
-constexpr std::int32_t FixedFloor(Fixed f) { return f >> kFixedShift; }
+constexpr std::int32_t FixedFloor(Fixed f) {
+    return f >> kFixedShift;
+}
 
 // Bits 16..23 of f: the low byte of the integer part, what a pixel receives.
 constexpr std::uint8_t FixedByte(Fixed f) {
@@ -43,7 +46,9 @@ constexpr Fixed FixedAdd(Fixed a, Fixed b) {
 constexpr Fixed FixedSub(Fixed a, Fixed b) {
     return static_cast<Fixed>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
 }
-constexpr Fixed FixedNeg(Fixed a) { return static_cast<Fixed>(0u - static_cast<std::uint32_t>(a)); }
+constexpr Fixed FixedNeg(Fixed a) {
+    return static_cast<Fixed>(0u - static_cast<std::uint32_t>(a));
+}
 
 // a div n for 0 < n < 2^22, truncating toward zero: the value of a / n, computed in double
 // precision, which the fillers can overlap with their other work. It is exact: a and n are

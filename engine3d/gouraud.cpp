@@ -28,8 +28,7 @@ void GouraudTriangleClip(std::uint8_t* frame, GouraudCorner p0, GouraudCorner p1
     detail::GouraudFill(frame, p0, p1, p2, WriteShade{});
 }
 
-void GouraudTriangleAdd(std::uint8_t* frame, GouraudCorner p0, GouraudCorner p1,
-                        GouraudCorner p2) {
+void GouraudTriangleAdd(std::uint8_t* frame, GouraudCorner p0, GouraudCorner p1, GouraudCorner p2) {
     detail::GouraudFill(frame, p0, p1, p2, AddShadeSaturated{});
 }
 

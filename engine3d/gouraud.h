@@ -26,10 +26,8 @@ struct GouraudCorner {
 // pixel := shade.
 void GouraudTriangle(std::uint8_t* frame, GouraudCorner p0, GouraudCorner p1, GouraudCorner p2);
 // pixel := shade, for triangles that leave the screen (the same guards, named for its callers).
-void GouraudTriangleClip(std::uint8_t* frame, GouraudCorner p0, GouraudCorner p1,
-                         GouraudCorner p2);
+void GouraudTriangleClip(std::uint8_t* frame, GouraudCorner p0, GouraudCorner p1, GouraudCorner p2);
 // pixel := min(255, pixel + shade), the bytes added as unsigned 8-bit numbers.
-void GouraudTriangleAdd(std::uint8_t* frame, GouraudCorner p0, GouraudCorner p1,
-                        GouraudCorner p2);
+void GouraudTriangleAdd(std::uint8_t* frame, GouraudCorner p0, GouraudCorner p1, GouraudCorner p2);
 
 }  // namespace engine3d

@@ -94,8 +94,8 @@ inline GouraudWalk GouraudRows(std::uint8_t* frame, GouraudWalk w, std::int32_t 
             }
         } else {
             const Fixed q = DivTrunc(diff, n);
-            GouraudPixels(frame + y * kFrameWidth + FixedFloor(start), static_cast<std::uint32_t>(n),
-                          static_cast<std::uint32_t>(c),
+            GouraudPixels(frame + y * kFrameWidth + FixedFloor(start),
+                          static_cast<std::uint32_t>(n), static_cast<std::uint32_t>(c),
                           static_cast<std::uint32_t>(longLeft ? q : FixedNeg(q)), rule);
         }
         xL = FixedAdd(xL, dxL);

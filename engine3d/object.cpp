@@ -16,9 +16,9 @@ constexpr std::int16_t kObjectDepth = 305;  // the object offset (0, 0, 305), ad
 
 // A product of two 16-bit values, taken in 16 bits.
 constexpr std::int16_t Mul16(std::int16_t a, std::int16_t b) {
-    return Wrap16(static_cast<std::int32_t>(
-        static_cast<std::uint32_t>(static_cast<std::int32_t>(a)) *
-        static_cast<std::uint32_t>(static_cast<std::int32_t>(b))));
+    return Wrap16(
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::int32_t>(a)) *
+                                  static_cast<std::uint32_t>(static_cast<std::int32_t>(b))));
 }
 
 // Brightness of a face from its rotated corners: |nz| * scale div |n|, 0 for a zero normal.
@@ -49,8 +49,8 @@ using FillFunction = void (*)(std::uint8_t*, GouraudCorner, GouraudCorner, Goura
 
 // Painter's order: FaceOrder[faceCount - 1] first, FaceOrder[0] (the nearest) last.
 template <FillFunction Fill>
-void DrawFaces(const P3dObject& object, const ObjectTables& tables, int vertexCount,
-               int faceCount, std::uint8_t* frame) {
+void DrawFaces(const P3dObject& object, const ObjectTables& tables, int vertexCount, int faceCount,
+               std::uint8_t* frame) {
     const auto corner = [&](std::uint16_t v) {
         const VertexInfo& info = object.vertexInfo[v];
         return GouraudCorner{info.screenX, info.screenY, tables.CornerShade[v]};
@@ -117,10 +117,13 @@ void RenderObjectFrame(P3dObject& object, ObjectTables& tables, std::uint16_t an
         object.vertexInfo[i].screenY = p.y;
     }
 
-    const auto z = [&](std::uint16_t v) -> std::int32_t { return v < vertexCount ? rotated[v].z : 0; };
+    const auto z = [&](std::uint16_t v) -> std::int32_t {
+        return v < vertexCount ? rotated[v].z : 0;
+    };
     for (int i = 0; i < faceCount; ++i) {
         const P3dFace& order = tables.FaceOrder[i];
-        tables.DepthKey[i] = static_cast<std::int16_t>(Wrap16(z(order.a) + z(order.b) + z(order.c)) / 3);
+        tables.DepthKey[i] =
+            static_cast<std::int16_t>(Wrap16(z(order.a) + z(order.b) + z(order.c)) / 3);
         P3dFace& face = object.faces[i + 1];
         face.shade = face.a < vertexCount && face.b < vertexCount && face.c < vertexCount
                          ? FaceShade(rotated[face.a], rotated[face.b], rotated[face.c], params)

@@ -45,8 +45,8 @@ struct ScreenPoint {
 
 // m(p, t) = (p * t) div 128, the product cut to 16 bits: the engine's table multiplication.
 constexpr std::int16_t MulTab(std::int16_t p, std::int16_t t) {
-    return static_cast<std::int16_t>(
-        static_cast<std::int16_t>(static_cast<std::uint16_t>(p * t)) / 128);
+    return static_cast<std::int16_t>(static_cast<std::int16_t>(static_cast<std::uint16_t>(p * t)) /
+                                     128);
 }
 
 // Perspective onto the 320 x 200 screen: column (x*128 as 16-bit) div z + 160, row likewise

@@ -18,7 +18,7 @@ constexpr std::size_t kFaceListSize = 34;
 
 // Little-endian reading through a byte span whose length has been checked beforehand.
 class ByteReader {
-public:
+  public:
     explicit ByteReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
     std::uint16_t U16() {
         const std::uint16_t v = static_cast<std::uint16_t>(bytes_[pos_] | bytes_[pos_ + 1] << 8);
@@ -28,7 +28,7 @@ public:
     std::int16_t S16() { return static_cast<std::int16_t>(U16()); }
     std::uint8_t U8() { return bytes_[pos_++]; }
 
-private:
+  private:
     std::span<const std::uint8_t> bytes_;
     std::size_t pos_ = 0;
 };

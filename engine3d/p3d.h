@@ -34,7 +34,7 @@ struct P3dTexCoord {
 };
 
 struct P3dFaceList {
-    std::uint16_t count;                          // 1..16 faces use the vertex
+    std::uint16_t count;                            // 1..16 faces use the vertex
     std::array<std::uint16_t, kP3dListSlots> face;  // 1-based face numbers, ascending, then 0s
 };
 

@@ -19,7 +19,7 @@ constexpr int kBlockShift = 4;
 constexpr int kBlock = 1 << kBlockShift;
 
 class DepthSort {
-public:
+  public:
     DepthSort(std::span<P3dFace> faceOrder, std::span<std::int16_t> depthKey, int lo, int hi)
         : faces_(faceOrder),
           keys_(depthKey),
@@ -32,7 +32,8 @@ public:
         for (int b = lo >> kBlockShift; b <= hi >> kBlockShift; ++b) {
             const int first = std::max(lo, b << kBlockShift);
             const int last = std::min(hi, (b << kBlockShift) + kBlock - 1);
-            const auto [mn, mx] = std::minmax_element(keys_.begin() + first, keys_.begin() + last + 1);
+            const auto [mn, mx] =
+                std::minmax_element(keys_.begin() + first, keys_.begin() + last + 1);
             min_[b] = *mn;
             max_[b] = *mx;
         }
@@ -54,7 +55,7 @@ public:
         }
     }
 
-private:
+  private:
     // Hoare partition with the first key as pivot: returns j, lo <= j < hi, with every key of
     // lo..j at most every key of j+1..hi.
     int Partition(int lo, int hi) {
@@ -72,7 +73,8 @@ private:
     // The first position from `i` on whose key is >= pivot (one exists within the range).
     int NextNotBelow(int i, std::int16_t pivot) const {
         for (;;) {
-            if ((i & (kBlock - 1)) == 0 && i + kBlock - 1 <= hi_ && max_[i >> kBlockShift] < pivot) {
+            if ((i & (kBlock - 1)) == 0 && i + kBlock - 1 <= hi_ &&
+                max_[i >> kBlockShift] < pivot) {
                 i += kBlock;
                 continue;
             }

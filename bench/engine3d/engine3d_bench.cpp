@@ -81,9 +81,15 @@ void FillRate(benchmark::State& state, Fill fill) {
     state.counters["vs_memcpy"] = nsPerPixel * kFrame / gMemcpyNanos;
 }
 
-void BM_GouraudTriangle(benchmark::State& s) { FillRate(s, engine3d::GouraudTriangle); }
-void BM_GouraudTriangleClip(benchmark::State& s) { FillRate(s, engine3d::GouraudTriangleClip); }
-void BM_GouraudTriangleAdd(benchmark::State& s) { FillRate(s, engine3d::GouraudTriangleAdd); }
+void BM_GouraudTriangle(benchmark::State& s) {
+    FillRate(s, engine3d::GouraudTriangle);
+}
+void BM_GouraudTriangleClip(benchmark::State& s) {
+    FillRate(s, engine3d::GouraudTriangleClip);
+}
+void BM_GouraudTriangleAdd(benchmark::State& s) {
+    FillRate(s, engine3d::GouraudTriangleAdd);
+}
 BENCHMARK(BM_GouraudTriangle)->Arg(4)->Arg(16)->Arg(64)->Arg(199)->Arg(320);
 BENCHMARK(BM_GouraudTriangleClip)->Arg(4)->Arg(16)->Arg(64)->Arg(199)->Arg(320);
 BENCHMARK(BM_GouraudTriangleAdd)->Arg(4)->Arg(16)->Arg(64)->Arg(199)->Arg(320);

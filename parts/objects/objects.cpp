@@ -93,10 +93,18 @@ void FlashToWhite() {
 
 // --- 3DENG5 ----------------------------------------------------------------------------------
 
-void TorusFadesIn() { FadeInFrames(kSolid); }                  // 33 frames
-void TorusTurns() { UnpacedFrames(kSolid, 50); }               // 50 frames
-void ShearedTorusFadesIn() { FadeInFrames(kSheared); }         // 33 frames
-void ShearedTorusTurns() { UnpacedFrames(kShearedClipped, 60); }  // 60 frames, leaves the screen
+void TorusFadesIn() {
+    FadeInFrames(kSolid);
+}  // 33 frames
+void TorusTurns() {
+    UnpacedFrames(kSolid, 50);
+}  // 50 frames
+void ShearedTorusFadesIn() {
+    FadeInFrames(kSheared);
+}  // 33 frames
+void ShearedTorusTurns() {
+    UnpacedFrames(kShearedClipped, 60);
+}  // 60 frames, leaves the screen
 
 // --- SMARTY3D --------------------------------------------------------------------------------
 
@@ -113,8 +121,12 @@ void GlowingObject() {
     } while (FadeStep != 140);
 }
 
-void SolidObjectFadesIn() { FadeInFrames(kSolid); }  // 33 frames
-void SolidObjectTurns() { UnpacedFrames(kSolid, 100); }  // 100 frames
+void SolidObjectFadesIn() {
+    FadeInFrames(kSolid);
+}  // 33 frames
+void SolidObjectTurns() {
+    UnpacedFrames(kSolid, 100);
+}  // 100 frames
 
 // 65 frames: the buffer keeps the earlier frames, dimmed, while the palette goes to black.
 void ObjectTrailsFadeOut() {

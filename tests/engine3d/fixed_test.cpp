@@ -1,12 +1,12 @@
 // The fillers' division: DivTrunc must give exactly the truncated quotient of the built-in `/`
 // over the whole range the fillers use it for (|a| <= 2^31, 0 < n < 2^22).
+#include "engine3d/fixed.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
 #include <random>
-
-#include "engine3d/fixed.h"
 
 namespace {
 
@@ -14,10 +14,12 @@ TEST(DivTrunc, TruncatesTowardZero) {
     struct Case {
         std::int32_t a, n, q;
     };
-    for (Case c : {Case{-7, 2, -3}, Case{7, 2, 3}, Case{-1, 128, 0}, Case{-100 * 65536, 11, -595781},
-                   Case{std::numeric_limits<std::int32_t>::min(), 1, std::numeric_limits<std::int32_t>::min()},
-                   Case{std::numeric_limits<std::int32_t>::min(), 3, -715827882},
-                   Case{std::numeric_limits<std::int32_t>::max(), 65535, 32768}}) {
+    for (Case c :
+         {Case{-7, 2, -3}, Case{7, 2, 3}, Case{-1, 128, 0}, Case{-100 * 65536, 11, -595781},
+          Case{std::numeric_limits<std::int32_t>::min(), 1,
+               std::numeric_limits<std::int32_t>::min()},
+          Case{std::numeric_limits<std::int32_t>::min(), 3, -715827882},
+          Case{std::numeric_limits<std::int32_t>::max(), 65535, 32768}}) {
         EXPECT_EQ(engine3d::DivTrunc(c.a, c.n), c.q) << c.a << " div " << c.n;
     }
 }
@@ -31,7 +33,9 @@ TEST(DivTrunc, AgreesWithTheBuiltInDivisionNextToWholeQuotients) {
         const std::int32_t n = i % 4 == 0 ? (i / 4) % 1025 + 1 : divisor(random);
         const std::int64_t whole = static_cast<std::int64_t>(quotient(random) / n) * n;
         for (std::int64_t a : {whole - 1, whole, whole + 1}) {
-            if (a < std::numeric_limits<std::int32_t>::min() || a > std::numeric_limits<std::int32_t>::max()) continue;
+            if (a < std::numeric_limits<std::int32_t>::min() ||
+                a > std::numeric_limits<std::int32_t>::max())
+                continue;
             const auto a32 = static_cast<std::int32_t>(a);
             ASSERT_EQ(engine3d::DivTrunc(a32, n), a32 / n) << a32 << " div " << n;
         }

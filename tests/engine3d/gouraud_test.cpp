@@ -1,12 +1,12 @@
 // The Gouraud fillers: corner order, spans and shade steps, clipping, the additive rule, and
 // that no triangle writes outside the 64,000-byte frame.
+#include "engine3d/gouraud.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "engine3d/gouraud.h"
 
 namespace {
 
@@ -147,10 +147,10 @@ TEST(GouraudTriangleClip, KeepsTheInterpolationOfSkippedRowsAndColumns) {
 
 TEST(GouraudTriangleClip, TrianglesOffTheScreenDrawNothing) {
     const GouraudCorner cases[][3] = {
-        {{10, -50, 9}, {300, -10, 9}, {50, 0, 9}},       // above row 0: row 0 is its bottom row
-        {{-100, 20, 9}, {-1, 50, 9}, {-60, 180, 9}},     // left of column 0
-        {{10, 200, 9}, {300, 260, 9}, {150, 400, 9}},    // below row 199
-        {{320, 0, 9}, {900, 100, 9}, {400, 199, 9}},     // right of column 319
+        {{10, -50, 9}, {300, -10, 9}, {50, 0, 9}},     // above row 0: row 0 is its bottom row
+        {{-100, 20, 9}, {-1, 50, 9}, {-60, 180, 9}},   // left of column 0
+        {{10, 200, 9}, {300, 260, 9}, {150, 400, 9}},  // below row 199
+        {{320, 0, 9}, {900, 100, 9}, {400, 199, 9}},   // right of column 319
     };
     for (const Variant& v : kVariants) {
         for (const auto& c : cases) {

@@ -1,5 +1,7 @@
 // The object transform: sine tables, table products, rotation modes, projection, face shading,
 // the depth sort's exchanges and the painter's order of a rendered frame.
+#include "engine3d/object.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include <random>
 #include <vector>
 
-#include "engine3d/object.h"
 #include "engine3d/trig.h"
 #include "tests/engine3d/p3d_fixture.h"
 
@@ -20,7 +21,7 @@ using engine3d::P3dFace;
 using engine3d::RotationMode;
 
 class ObjectTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { engine3d::BuildSinTables(); }
 };
 
@@ -41,9 +42,9 @@ TEST_F(ObjectTest, TableProductsTruncateAfterA16BitProduct) {
     struct Case {
         std::int16_t p, t, result;
     };
-    for (Case c : {Case{-1, 64, 0}, Case{-3, 64, -1}, Case{255, 128, 255}, Case{-255, 127, -253},
-                   Case{100, -128, -100},
-                   Case{300, 128, -212}}) {  // 38,400 held in 16 bits is -27,136
+    for (Case c :
+         {Case{-1, 64, 0}, Case{-3, 64, -1}, Case{255, 128, 255}, Case{-255, 127, -253},
+          Case{100, -128, -100}, Case{300, 128, -212}}) {  // 38,400 held in 16 bits is -27,136
         EXPECT_EQ(engine3d::MulTab(c.p, c.t), c.result) << c.p << " * " << c.t;
     }
 }
@@ -133,16 +134,21 @@ TEST_F(ObjectTest, FaceShadesAndTheirMeanAtEveryCorner) {
         s.Render(0, c.params);
         for (int f = 0; f < 3; ++f) EXPECT_EQ(s.object->faces[f + 1].shade, c.face[f]) << f + 1;
         EXPECT_EQ(s.object->faces[0].shade, 0);
-        for (int v = 0; v < 5; ++v) EXPECT_EQ(engine3d::VertexShade(*s.object, v), c.vertex[v]) << v;
+        for (int v = 0; v < 5; ++v)
+            EXPECT_EQ(engine3d::VertexShade(*s.object, v), c.vertex[v]) << v;
     }
 }
 
 // A far face seen head-on (shade 255, key 100) and a near, tilted one in front of the screen's
-// centre (n = (0, -100, 200), r = 223, shade 200 * 255 div 223 = 228, key -160 div 3 = -53): the near one is drawn last, whichever comes
-// first in the file, and ends as FaceOrder[0].
+// centre (n = (0, -100, 200), r = 223, shade 200 * 255 div 223 = 228, key -160 div 3 = -53): the
+// near one is drawn last, whichever comes first in the file, and ends as FaceOrder[0].
 TEST_F(ObjectTest, NearestFaceIsDrawnLast) {
-    const fixture::Mesh nearFirst{{{-20, -20, -60}, {20, -20, -60}, {0, 20, -40},
-                                   {-60, -60, 100}, {60, -60, 100}, {0, 60, 100}},
+    const fixture::Mesh nearFirst{{{-20, -20, -60},
+                                   {20, -20, -60},
+                                   {0, 20, -40},
+                                   {-60, -60, 100},
+                                   {60, -60, 100},
+                                   {0, 60, 100}},
                                   {{0, 1, 2}, {3, 4, 5}},
                                   {}};
     fixture::Mesh farFirst = nearFirst;

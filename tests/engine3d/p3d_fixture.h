@@ -1,6 +1,8 @@
 // Small P3D objects and containers written byte for byte, for the engine's and the parts' tests.
 #pragma once
 
+#include <unistd.h>
+
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -8,8 +10,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <unistd.h>
 
 namespace fixture {
 
@@ -50,7 +50,8 @@ inline Bytes P3dBytes(const Mesh& mesh, std::uint8_t texFlag = 0) {
         std::vector<int> faces;
         for (std::size_t f = 0; f < mesh.faces.size(); ++f) {
             const auto& face = mesh.faces[f];
-            if (face[0] == v || face[1] == v || face[2] == v) faces.push_back(static_cast<int>(f) + 1);
+            if (face[0] == v || face[1] == v || face[2] == v)
+                faces.push_back(static_cast<int>(f) + 1);
         }
         Put16(out, static_cast<int>(faces.size()));
         for (int k = 0; k < 16; ++k) Put16(out, k < static_cast<int>(faces.size()) ? faces[k] : 0);
@@ -97,7 +98,7 @@ inline void WriteContainer(const std::filesystem::path& path,
 
 // Runs a test inside a fresh directory of its own (the parts open the container by bare name).
 class ScopedDirectory {
-public:
+  public:
     explicit ScopedDirectory(const std::string& name)
         : previous_(std::filesystem::current_path()),
           path_(std::filesystem::temp_directory_path() /
@@ -112,7 +113,7 @@ public:
     }
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path previous_;
     std::filesystem::path path_;
 };

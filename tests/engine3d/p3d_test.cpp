@@ -1,10 +1,11 @@
 // Reading P3D objects: the blocks and their offsets, the tables' capacity, damaged and short
 // entries, and the lookup in the container.
+#include "engine3d/p3d.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "engine3d/p3d.h"
 #include "machine/machine.h"
 #include "tests/engine3d/p3d_fixture.h"
 
@@ -13,7 +14,9 @@ namespace {
 using engine3d::P3dObject;
 using engine3d::P3dTexture;
 
-std::unique_ptr<P3dObject> NewObject() { return std::make_unique<P3dObject>(); }
+std::unique_ptr<P3dObject> NewObject() {
+    return std::make_unique<P3dObject>();
+}
 
 void ExpectTwoFaces(const P3dObject& o) {
     ASSERT_EQ(o.vertexCount, 4);
@@ -60,8 +63,9 @@ TEST(P3dSize, ShippedObjectsSizesAndListOffsets) {
         bool texture;
         std::size_t size, lists;
     };
-    for (Case c : {Case{432, 864, false, 24197, 9509}, Case{414, 820, false, 23125, 9049},
-                   Case{488, 806, true, 27925, 11333}, Case{488, 806, false, 27925 - 4 * 488, 9381}}) {
+    for (Case c :
+         {Case{432, 864, false, 24197, 9509}, Case{414, 820, false, 23125, 9049},
+          Case{488, 806, true, 27925, 11333}, Case{488, 806, false, 27925 - 4 * 488, 9381}}) {
         EXPECT_EQ(engine3d::P3dSize(c.nv, c.nf, c.texture), c.size);
         EXPECT_EQ(engine3d::P3dSize(c.nv, c.nf, c.texture) - 34 * c.nv, c.lists);
     }
@@ -74,7 +78,8 @@ fixture::Bytes TooManyVertices() {
         const auto x = static_cast<std::int16_t>(t);
         m.vertices.insert(m.vertices.end(), {{x, 0, 0}, {x, 1, 0}, {x, 0, 1}});
         const auto v = static_cast<std::uint16_t>(3 * t);
-        m.faces.push_back({v, static_cast<std::uint16_t>(v + 1), static_cast<std::uint16_t>(v + 2)});
+        m.faces.push_back(
+            {v, static_cast<std::uint16_t>(v + 1), static_cast<std::uint16_t>(v + 2)});
     }
     return fixture::P3dBytes(m);
 }
@@ -85,7 +90,8 @@ fixture::Bytes TooManyFaces() {
     for (int i = 0; i < 210; ++i) m.vertices.push_back({static_cast<std::int16_t>(i), 0, 0});
     for (int round = 0; round < 5; ++round) {
         for (int i = 0; i < 210; ++i) {
-            m.faces.push_back({static_cast<std::uint16_t>(i), static_cast<std::uint16_t>((i + 1) % 210),
+            m.faces.push_back({static_cast<std::uint16_t>(i),
+                               static_cast<std::uint16_t>((i + 1) % 210),
                                static_cast<std::uint16_t>((i + 2) % 210)});
         }
     }

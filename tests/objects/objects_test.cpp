@@ -1,8 +1,9 @@
 // The 3D object parts: their palette, the trail decay, and whole runs of both scene lists in
 // virtual time, read back from the machine's trace.
-#include <gtest/gtest.h>
+#include "parts/objects/objects.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -13,7 +14,6 @@
 
 #include "machine/machine.h"
 #include "partlib/partlib.h"
-#include "parts/objects/objects.h"
 #include "tests/engine3d/p3d_fixture.h"
 
 namespace {
@@ -85,7 +85,8 @@ ShowRun PlayAndTrace(void (*play)(), const std::string& traceName) {
         if (event == "mode") ++result.modeSets;
         const char kind = event == "retrace" ? 'R' : event == "pace" ? 'P' : 0;
         if (kind == 0) continue;
-        if (result.runs.empty() || result.runs.back().first != kind) result.runs.push_back({kind, 0});
+        if (result.runs.empty() || result.runs.back().first != kind)
+            result.runs.push_back({kind, 0});
         ++result.runs.back().second;
     }
     return result;
@@ -111,9 +112,9 @@ TEST(ObjectParts, DonutShowPlaysItsScenes) {
     fixture::ScopedDirectory dir("objects-donut");
     for (bool withObject : {true, false}) {
         SCOPED_TRACE(withObject ? "with donut.p3d" : "without donut.p3d");
-        fixture::WriteContainer(dir.path() / "ZORVEN.EXE",
-                                {{withObject ? "DONUT.P3D" : "OTHER.P3D", SmallObject()},
-                                 {"PLAYLIST", {0}}});
+        fixture::WriteContainer(
+            dir.path() / "ZORVEN.EXE",
+            {{withObject ? "DONUT.P3D" : "OTHER.P3D", SmallObject()}, {"PLAYLIST", {0}}});
         const ShowRun run = PlayAndTrace(objects::PlayDonutShow, (dir.path() / "trace").string());
         EXPECT_EQ(run.runs, (Runs{{'R', 33}, {'P', 50}, {'R', 201 + 33}, {'P', 60}, {'R', 201}}));
         EXPECT_EQ(run.modeSets, 1);
