@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <system_error>
@@ -95,6 +96,22 @@ void WritePng(const std::filesystem::path& path, int width, int height, bool ind
         throw std::runtime_error("cannot write " + path.string() + ": " + ErrnoText());
 }
 
+// The text screen's 25 lines, trailing blanks removed; control characters shown as blanks.
+std::string TextLines(const DisplaySnapshot& snapshot) {
+    std::string text;
+    for (int row = 0; row < machine::kTextRows; ++row) {
+        std::string line;
+        for (int column = 0; column < machine::kTextColumns; ++column) {
+            auto ch = static_cast<unsigned char>(snapshot.textCells[row * machine::kTextColumns + column] & 0xFF);
+            line += ch < 0x20 ? ' ' : static_cast<char>(ch);
+        }
+        line.erase(line.find_last_not_of(' ') + 1);
+        text += line;
+        if (row + 1 < machine::kTextRows) text += '\n';
+    }
+    return text;
+}
+
 }  // namespace
 
 FrameDumper::FrameDumper(std::filesystem::path directory, std::int64_t firstRetrace, std::int64_t lastRetrace)
@@ -109,7 +126,7 @@ FrameDumper::FrameDumper(std::filesystem::path directory, std::int64_t firstRetr
 
 std::filesystem::path FrameDumper::FramePath(std::int64_t retraceIndex) const {
     char name[32];
-    std::snprintf(name, sizeof name, "frame-%06lld.png", static_cast<long long>(retraceIndex));
+    std::snprintf(name, sizeof name, "%06lld.png", static_cast<long long>(retraceIndex));
     return directory_ / name;
 }
 
@@ -118,16 +135,19 @@ void FrameDumper::Capture(std::int64_t retraceIndex, const machine::SharedState&
     auto snapshot = std::make_unique<DisplaySnapshot>();
     TakeSnapshot(state, snapshot.get());
 
+    const bool textMode = snapshot->videoMode == machine::kModeText;
     char mode[8];
     std::snprintf(mode, sizeof mode, "%02Xh", snapshot->videoMode);
-    const std::vector<PngText> texts = {
+    std::vector<PngText> texts = {
+        {"part", std::string(state.runningName, strnlen(state.runningName, sizeof state.runningName))},
+        {"mode", snapshot->videoMode == machine::kModeGraphics ? "13h" : textMode ? "text" : mode},
         {"crtc9", std::to_string(snapshot->crtcMaxScanLine)},
-        {"mode", mode},
         {"display", snapshot->displayEnabled ? "on" : "off"},
     };
+    if (textMode) texts.push_back({"text", TextLines(*snapshot)});
 
     const std::filesystem::path path = FramePath(retraceIndex);
-    if (snapshot->videoMode == machine::kModeText) {
+    if (textMode) {
         std::vector<std::uint32_t> argb(kDisplayPixels);
         Render(*snapshot, std::span<std::uint32_t, kDisplayPixels>(argb.data(), kDisplayPixels));
         std::vector<std::uint8_t> rgb(kDisplayPixels * 3);

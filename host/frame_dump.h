@@ -1,8 +1,9 @@
-// Frame dumps: each captured retrace of a range saved as DIR/frame-NNNNNN.png.
+// Frame dumps: each captured retrace of a range saved as DIR/NNNNNN.png (the retrace number).
 //
 // In mode 13h a dump is an 8-bit indexed PNG of the Screen's 320 x 200 colour indices with the
-// DAC (scaled to 8 bits) as its palette; in text mode it is the 640 x 400 picture as RGB. Both
-// carry text chunks "crtc9" (register 9, decimal), "mode" ("13h", "03h") and "display"
+// DAC (scaled to 8 bits) as its palette; in text mode it is the 640 x 400 picture as RGB with a
+// text chunk "text" holding the screen's 25 lines. Both carry text chunks "part" (the running
+// program's entry name), "mode" ("13h", "text"), "crtc9" (register 9, decimal) and "display"
 // ("on", "off"), so a dump keeps what the screen would show while the display is off or zoomed.
 #pragma once
 
@@ -24,7 +25,7 @@ public:
     // naming the file when it cannot be written.
     void Capture(std::int64_t retraceIndex, const machine::SharedState& state);
 
-    // DIR/frame-NNNNNN.png for a retrace index.
+    // DIR/NNNNNN.png for a retrace index.
     std::filesystem::path FramePath(std::int64_t retraceIndex) const;
 
 private:

@@ -32,6 +32,11 @@ void CaptureFromLauncher(std::int64_t retrace) {
     if (activePump != nullptr) activePump->CaptureRetrace(retrace);
 }
 
+void SetRunningName(std::string_view name) {
+    machine::SharedState& s = machine::State();
+    std::snprintf(s.runningName, sizeof s.runningName, "%.*s", static_cast<int>(name.size()), name.data());
+}
+
 void Say(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
@@ -86,7 +91,7 @@ bool RunStep(const container::Container& c, const Step& step, int machineFd, Hos
     const int launcherIndex = 0, playlistIndex = static_cast<int>(c.Count()) - 1;
     auto skip = [&](const std::string& why) {
         std::fprintf(stderr, "ZORVEN: skipping %s: %s\n", step.name.c_str(), why.c_str());
-        machine::TraceEvent("part-skip", step.name);
+        machine::TraceEvent("skip", std::to_string(step.index) + " " + why);
         return true;
     };
     if (step.index < 0) return skip("no such entry in the container");
@@ -102,9 +107,13 @@ bool RunStep(const container::Container& c, const Step& step, int machineFd, Hos
     s.heapUsed = 0;
     s.frameReady = 0;
     s.frameTaken = 0;
-    machine::TraceEvent("part-start", entryName);
+    SetRunningName(entryName);
+    machine::TraceEvent("start", entryName);
     StartedPart part = StartPart(image, entryName, machineFd, s.traceFd);
-    if (part.pid < 0) return skip(part.error);
+    if (part.pid < 0) {
+        SetRunningName(container::kLauncherEntry);
+        return skip(part.error);
+    }
 
     int status = 0;
     bool quit = false;
@@ -119,13 +128,14 @@ bool RunStep(const container::Container& c, const Step& step, int machineFd, Hos
             break;
         }
     }
-    std::string end = DescribeEnd(status);
-    machine::TraceEvent("part-exit", entryName + " " + end);
+    if (WIFSIGNALED(status)) machine::TraceEvent("signal", std::to_string(WTERMSIG(status)));
+    else machine::TraceEvent("exit", std::to_string(WEXITSTATUS(status)));
+    SetRunningName(container::kLauncherEntry);
     if (WIFSIGNALED(status) && !quit)
         std::fprintf(stderr, "ZORVEN: %s was ended by signal %d (%s)\n", entryName.c_str(), WTERMSIG(status),
                      strsignal(WTERMSIG(status)));
     // Keys pressed during a part never reach the next one.
-    machine::FlushKeys();
+    machine::TraceEvent("flush", std::to_string(machine::FlushKeys()));
     return !quit;
 }
 
@@ -140,7 +150,7 @@ bool WaitForClosingKey(HostPump& pump) {
         if (pump.RealTime()) {
             if (!pump.Service(10)) return false;
         } else if (s.scriptNext >= s.scriptCount) {
-            machine::TraceEvent("key-auto");
+            machine::TraceEvent("keyauto");
             machine::PushKey(0x1C0D);
         } else {
             machine::Delay(10);
@@ -183,6 +193,7 @@ int Run(const Options& o) {
             return 2;
         }
     }
+    SetRunningName(container::kLauncherEntry);
     for (const ScriptedKey& k : o.keys) s->script[s->scriptCount++] = {k.atNanos, k.code};
 
     HostPump pump(o, *s);

@@ -86,10 +86,5 @@ StartedPart StartPart(std::span<const std::uint8_t> image, const std::string& na
     return started;
 }
 
-std::string DescribeEnd(int status) {
-    if (WIFEXITED(status)) return std::to_string(WEXITSTATUS(status));
-    if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
-    return "unknown";
-}
 
 }  // namespace launcher

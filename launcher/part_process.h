@@ -20,7 +20,4 @@ struct StartedPart {
 // descriptor (or -1) kept open. The child dies with the launcher.
 StartedPart StartPart(std::span<const std::uint8_t> image, const std::string& name, int machineFd, int traceFd);
 
-// How a finished child ended, for the trace and the console: "0", "203", "signal 11".
-std::string DescribeEnd(int waitStatus);
-
 }  // namespace launcher

@@ -67,11 +67,6 @@ void HandOverFrame(std::int64_t n) {
 // following one, which is what polling "while in retrace, then until retrace" gives.
 std::int64_t NextRetraceAfter(std::int64_t now) { return RetraceStart(RetraceIndexAt(now) + 1); }
 
-void TraceRetrace(const char* event, std::int64_t index) {
-    char args[24];
-    std::snprintf(args, sizeof args, "%lld", static_cast<long long>(index));
-    TraceEvent(event, args);
-}
 
 void WaitForNextRetrace(const char* event) {
     detail::CheckQuit();
@@ -84,7 +79,7 @@ void WaitForNextRetrace(const char* event) {
         SleepUntil(target);
         detail::DeliverScriptedKeys(target);
     }
-    TraceRetrace(event, RetraceIndexAt(target));
+    TraceEvent(event);
 }
 
 }  // namespace

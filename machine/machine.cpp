@@ -138,6 +138,7 @@ void CreateLocal(Pace pace, std::uint64_t heapBudget) {
     }
     local = new SharedState{};
     InitialiseState(*local, pace, heapBudget);
+    std::snprintf(local->runningName, sizeof local->runningName, "%s", "LOCAL");
     state = local;
 }
 
@@ -172,7 +173,7 @@ void SetVideoMode(std::uint8_t mode) {
     }
     char args[8];
     std::snprintf(args, sizeof args, "%02Xh", mode);
-    TraceEvent("mode", args);
+    TraceEvent("mode", mode == kModeGraphics ? "13h" : mode == kModeText ? "text" : args);
 }
 
 std::uint8_t VideoMode() { return State().videoMode; }
@@ -228,7 +229,7 @@ void InDacDataBlock(std::uint8_t* data, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) data[i] = InDacData();
     char args[32];
     std::snprintf(args, sizeof args, "%u %zu", first, count / 3);
-    TraceEvent("dac-read", args);
+    TraceEvent("dacread", args);
 }
 
 // --- CRTC ------------------------------------------------------------------------------------
@@ -240,8 +241,8 @@ void OutCrtcData(std::uint8_t value) {
     if (s.crtcIndex != 9) return;  // the show writes no other CRTC register
     s.crtcMaxScanLine = value;
     char args[16];
-    std::snprintf(args, sizeof args, "9 %u", value);
-    TraceEvent("crtc", args);
+    std::snprintf(args, sizeof args, "%u", value);
+    TraceEvent("crtc9", args);
 }
 
 std::uint8_t InCrtcData() {
@@ -265,10 +266,12 @@ bool PushKey(std::uint16_t code) {
     return true;
 }
 
-void FlushKeys() {
+int FlushKeys() {
     State();
     KeyLock lock;
+    int held = (state->keyTail - state->keyHead + kKeyBufferSlots) % kKeyBufferSlots;
     state->keyHead = state->keyTail;
+    return held;
 }
 
 std::uint8_t InKeyboardStatus() {
@@ -276,7 +279,7 @@ std::uint8_t InKeyboardStatus() {
     SharedState& s = State();
     if (s.clockMode == ClockMode::Virtual) detail::AdvanceVirtualClock(s.virtualNanos + 1000);
     else detail::DeliverScriptedKeys(Now());
-    TraceEvent("key-poll");
+    TraceEvent("keypoll");
     KeyLock lock;
     return BufferEmpty() ? 0 : 1;
 }
@@ -300,7 +303,7 @@ std::uint16_t ReadKey() {
                 state->keyHead = static_cast<std::uint8_t>((state->keyHead + 1) % kKeyBufferSlots);
                 char args[16];
                 std::snprintf(args, sizeof args, "%04X", code);
-                TraceEvent("key-read", args);
+                TraceEvent("keyread", args);
                 return code;
             }
         }

@@ -87,8 +87,8 @@ bool KeyAvailable();
 std::uint16_t ReadKey();
 // Puts a key into the BIOS buffer (host side: a key press); false when the buffer is full.
 bool PushKey(std::uint16_t code);
-// Empties the key buffer.
-void FlushKeys();
+// Empties the key buffer; returns how many keys it held.
+int FlushKeys();
 
 // --- Text screen and console ------------------------------------------------------------------
 

@@ -8,7 +8,7 @@
 namespace machine {
 
 constexpr std::uint32_t kStateMagic = 0x5A4D4348;  // "ZMCH"
-constexpr std::uint32_t kStateVersion = 1;
+constexpr std::uint32_t kStateVersion = 2;
 
 constexpr std::size_t kVideoMemorySize = 65536;  // one 64 KiB window at A000h
 constexpr int kScreenWidth = 320;
@@ -98,8 +98,10 @@ struct SharedState {
     std::uint64_t heapBudget;
     std::uint64_t heapUsed;
 
-    // Trace: an inherited file descriptor (-1 when off) that every event line is appended to.
+    // Trace: an inherited file descriptor (-1 when off) that every event line is appended to,
+    // and the entry name of the program that runs now (the launcher's between parts).
     std::int32_t traceFd;
+    char runningName[16];
     std::uint32_t dacBurstFirst;   // pending run of DAC register writes, coalesced into one line
     std::uint32_t dacBurstCount;
 

@@ -63,7 +63,7 @@ void TextClear() {
     TextScreen& t = State().text;
     for (auto& cell : t.cells) cell = kBlankCell;
     t.cursorRow = t.cursorColumn = 0;
-    TraceEvent("text-clear");
+    TraceEvent("textclear");
 }
 
 void ConsoleWrite(std::string_view text) {

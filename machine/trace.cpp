@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "machine/internal.h"
@@ -11,15 +12,20 @@ namespace machine {
 
 namespace {
 
+// One line: retrace number, clock in milliseconds, the running program, event, arguments,
+// separated by tabs.
 void WriteLine(std::string_view event, std::string_view args) {
     SharedState& s = State();
-    std::string line = std::to_string(Now());
-    line += ' ';
+    std::int64_t now = Now();
+    char head[64];
+    std::snprintf(head, sizeof head, "%lld\t%lld.%03lld\t", static_cast<long long>(RetraceIndexAt(now)),
+                  static_cast<long long>(now / 1'000'000), static_cast<long long>(now / 1000 % 1000));
+    std::string line = head;
+    line.append(s.runningName, strnlen(s.runningName, sizeof s.runningName));
+    line += '\t';
     line += event;
-    if (!args.empty()) {
-        line += ' ';
-        line += args;
-    }
+    line += '\t';
+    line += args;
     line += '\n';
     // One write per line on an O_APPEND descriptor keeps lines of launcher and part whole.
     ssize_t ignored = write(s.traceFd, line.data(), line.size());
@@ -36,7 +42,7 @@ void FlushDacBurst() {
     std::uint32_t count = s.dacBurstCount;
     s.dacBurstCount = 0;
     if (s.traceFd < 0) return;
-    WriteLine("dac-write", std::to_string(s.dacBurstFirst) + ' ' + std::to_string(count));
+    WriteLine("dacwrite", std::to_string(s.dacBurstFirst) + ' ' + std::to_string(count));
 }
 
 void NoteDacRegisterWritten(std::uint8_t index) {

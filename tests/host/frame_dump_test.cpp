@@ -69,6 +69,7 @@ protected:
                                               testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         state->videoMode = machine::kModeGraphics;
+        std::snprintf(state->runningName, sizeof state->runningName, "%s", "TUNNEL6.EXE");
         state->displayEnabled = 1;
         state->crtcMaxScanLine = 0x41;
         for (int i = 0; i < 256; ++i) {
@@ -88,7 +89,7 @@ protected:
 TEST_F(FrameDumpTest, Mode13IsAnIndexedPngWithTheDacAsPalette) {
     host::FrameDumper dumper(dir / "nested" / "deeper", 0, 100);  // directories made on the way
     dumper.Capture(42, *state);
-    const Png png = ReadPng(dir / "nested" / "deeper" / "frame-000042.png");
+    const Png png = ReadPng(dir / "nested" / "deeper" / "000042.png");
     ASSERT_EQ(png.width, 320);
     ASSERT_EQ(png.height, 200);
     EXPECT_EQ(png.colourType, PNG_COLOR_TYPE_PALETTE);
@@ -106,6 +107,7 @@ TEST_F(FrameDumpTest, Mode13IsAnIndexedPngWithTheDacAsPalette) {
     EXPECT_EQ(png.texts.at("crtc9"), "65");
     EXPECT_EQ(png.texts.at("mode"), "13h");
     EXPECT_EQ(png.texts.at("display"), "on");
+    EXPECT_EQ(png.texts.at("part"), "TUNNEL6.EXE");
 }
 
 TEST_F(FrameDumpTest, DisplayOffKeepsTheIndicesAndSaysOff) {
@@ -113,7 +115,7 @@ TEST_F(FrameDumpTest, DisplayOffKeepsTheIndicesAndSaysOff) {
     state->crtcMaxScanLine = 3;
     host::FrameDumper dumper(dir, 0, 0);
     dumper.Capture(0, *state);
-    const Png png = ReadPng(dir / "frame-000000.png");
+    const Png png = ReadPng(dir / "000000.png");
     EXPECT_EQ(png.texts.at("display"), "off");
     EXPECT_EQ(png.texts.at("crtc9"), "3");
     ASSERT_EQ(png.height, 200);
@@ -122,15 +124,19 @@ TEST_F(FrameDumpTest, DisplayOffKeepsTheIndicesAndSaysOff) {
 
 TEST_F(FrameDumpTest, TextModeIsTheRgbPicture) {
     state->videoMode = machine::kModeText;
-    for (auto& cell : state->text.cells) cell = 0x1741;
+    for (auto& cell : state->text.cells) cell = 0x1720;
     state->text.cells[0] = 0x4EDB;
+    const char closing[] = "morbid, isn`t it?";
+    for (int i = 0; closing[i] != 0; ++i) state->text.cells[80 + i] = static_cast<std::uint8_t>(closing[i]) | 0x0700;
     host::FrameDumper dumper(dir, 0, 10);
     dumper.Capture(7, *state);
-    const Png png = ReadPng(dir / "frame-000007.png");
+    const Png png = ReadPng(dir / "000007.png");
     ASSERT_EQ(png.width, 640);
     ASSERT_EQ(png.height, 400);
     EXPECT_EQ(png.colourType, PNG_COLOR_TYPE_RGB);
-    EXPECT_EQ(png.texts.at("mode"), "03h");
+    EXPECT_EQ(png.texts.at("mode"), "text");
+    // The 25 lines as text: trailing blanks dropped.
+    EXPECT_EQ(png.texts.at("text"), "\xDB\nmorbid, isn`t it?" + std::string(23, '\n'));
     const auto picture = host::RenderDisplay(*state);
     for (int y = 0; y < 400; ++y)
         for (int x = 0; x < 640; ++x) {
@@ -149,7 +155,7 @@ TEST_F(FrameDumpTest, OnlyRetracesInTheRangeAreWritten) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"frame-000003.png", "frame-000004.png", "frame-000005.png"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"000003.png", "000004.png", "000005.png"}));
 }
 
 TEST_F(FrameDumpTest, FailuresNameThePath) {
@@ -169,7 +175,7 @@ TEST_F(FrameDumpTest, FailuresNameThePath) {
         dumper.Capture(1, *state);
         ADD_FAILURE() << "an unwritable frame went unnoticed";
     } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find("frame-000001.png"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("000001.png"), std::string::npos) << e.what();
     }
 }
 

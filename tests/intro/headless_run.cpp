@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -31,10 +32,16 @@ RunResult RunPart(const std::string& entry, const std::vector<std::string>& opti
     std::ifstream trace(tracePath);
     std::string line;
     while (std::getline(trace, line)) {
-        std::istringstream fields(line);
+        std::vector<std::string> fields;
+        std::istringstream in(line);
+        for (std::string field; std::getline(in, field, '\t');) fields.push_back(field);
+        if (fields.size() < 4) continue;
         TraceLine t;
-        fields >> t.nanos >> t.event;
-        std::getline(fields >> std::ws, t.args);
+        t.retrace = std::stoll(fields[0]);
+        t.nanos = std::llround(std::stod(fields[1]) * 1e6);
+        t.program = fields[2];
+        t.event = fields[3];
+        if (fields.size() > 4) t.args = fields[4];
         result.trace.push_back(t);
     }
     return result;
@@ -45,10 +52,10 @@ std::vector<TraceLine> PartEvents(const RunResult& run, const std::string& entry
     exitCode = -1;
     bool inside = false;
     for (const TraceLine& t : run.trace) {
-        if (t.event == "part-start" && t.args == entry) {
+        if (t.event == "start" && t.args == entry) {
             inside = true;
-        } else if (t.event == "part-exit" && t.args.rfind(entry + " ", 0) == 0) {
-            exitCode = std::stoi(t.args.substr(entry.size() + 1));
+        } else if (inside && t.program == entry && (t.event == "exit" || t.event == "signal")) {
+            if (t.event == "exit") exitCode = std::stoi(t.args);
             events.push_back(t);
             break;
         } else if (inside) {
@@ -70,7 +77,7 @@ Runs TokenRuns(const std::vector<TraceLine>& events) {
             token.append("D").append(t.args);
         } else if (t.event == "mode") {
             token.append("M").append(t.args);
-        } else if (t.event == "dac-write") {
+        } else if (t.event == "dacwrite") {
             std::istringstream a(t.args);
             int first = 0, count = 0;
             a >> first >> count;
@@ -149,7 +156,6 @@ bool ReadFrame(const std::string& path, Frame& frame) {
     return true;
 }
 
-std::int64_t RetraceAfter(std::int64_t nanos) { return machine::RetraceIndexAt(nanos) + 1; }
 
 std::string TempDir(const std::string& name) {
     const auto dir = std::filesystem::temp_directory_path() /

@@ -8,8 +8,11 @@
 
 namespace showrun {
 
+// One trace line: retrace number, clock (read to the microsecond), running program, event, args.
 struct TraceLine {
-    std::int64_t nanos;
+    std::int64_t retrace = 0;
+    std::int64_t nanos = 0;
+    std::string program;
     std::string event;
     std::string args;
 };
@@ -24,8 +27,8 @@ struct RunResult {
 // directory (the build directory, where the container lies).
 RunResult RunPart(const std::string& entry, const std::vector<std::string>& options);
 
-// The events between "part-start ENTRY" and "part-exit ENTRY CODE"; `exitCode` gets CODE, or -1
-// when the part never ended.
+// The events of ENTRY's run, from after "start ENTRY" to its "exit CODE" line; `exitCode` gets
+// CODE, or -1 when the part never ended or ended by a signal.
 std::vector<TraceLine> PartEvents(const RunResult& run, const std::string& entry, int& exitCode);
 
 // The part's pacing as runs of tokens: "R" a retrace wait, "P" a pacing call, "D<ms>" a delay,
@@ -51,9 +54,6 @@ struct Frame {
     std::string mode;
 };
 bool ReadFrame(const std::string& path, Frame& frame);
-
-// The retrace that follows a moment of the show.
-std::int64_t RetraceAfter(std::int64_t nanos);
 
 // A fresh empty folder under the system's temporary folder.
 std::string TempDir(const std::string& name);

@@ -54,7 +54,7 @@ TEST(IntroRun, EndsInMode13WithABlackPaletteAndACleanScreen) {
     // Run again with the closing key pressed a second after the part's end, and dump the
     // retrace that follows the end: it shows what the part left.
     const std::int64_t end = events.back().nanos;
-    const std::int64_t frame = showrun::RetraceAfter(end);
+    const std::int64_t frame = events.back().retrace + 1;
     const std::string dir = showrun::TempDir("intro-end");
     char range[64];
     std::snprintf(range, sizeof range, "%lld:%lld", static_cast<long long>(frame),
@@ -63,7 +63,7 @@ TEST(IntroRun, EndsInMode13WithABlackPaletteAndACleanScreen) {
     std::snprintf(key, sizeof key, "%.3f:Enter", end / 1e9 + 1.0);
     showrun::RunPart("ANFANG.EXE", {"--frames", dir, "--frame-range", range, "--keys", key});
     char name[64];
-    std::snprintf(name, sizeof name, "/frame-%06lld.png", static_cast<long long>(frame));
+    std::snprintf(name, sizeof name, "/%06lld.png", static_cast<long long>(frame));
     showrun::Frame f;
     ASSERT_TRUE(showrun::ReadFrame(dir + name, f)) << dir + name;
     EXPECT_EQ(f.mode, "13h");

@@ -6,6 +6,8 @@
 //   HOG.EXE     reserves more heap than the budget holds
 //   WAITKEY.EXE waits for a key and prints its BIOS code
 //   SPIN.EXE    writes its process id to spin.pid, then waits for retraces for ever
+//   SIZE.EXE    prints the size of its own image as it was started
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -45,6 +47,10 @@ int main(int, char** argv) {
             std::fclose(f);
         }
         for (;;) machine::WaitRetrace();
+    } else if (name == "SIZE.EXE") {
+        struct stat st {};
+        stat("/proc/self/exe", &st);
+        std::printf("image %lld\n", static_cast<long long>(st.st_size));
     } else if (name == "HOG.EXE") {
         std::printf("largest %zu\n", machine::HeapLargestFree());
         std::printf("fits %d\n", machine::HeapReserve(machine::HeapLargestFree() + 1) ? 1 : 0);

@@ -78,14 +78,40 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-// Trace lines with this event, without their time stamps.
+// A trace line: retrace number, clock in ms, running program, event, arguments.
+struct TraceRow {
+    std::int64_t retrace;
+    double millis;
+    std::string program, event, args;
+};
+
+std::vector<TraceRow> Rows(const std::string& trace) {
+    std::vector<TraceRow> rows;
+    for (const auto& line : Lines(trace)) {
+        std::vector<std::string> f;
+        std::istringstream in(line);
+        for (std::string field; std::getline(in, field, '\t');) f.push_back(field);
+        if (!line.empty() && line.back() == '\t') f.emplace_back();  // no arguments
+        EXPECT_EQ(f.size(), 5u) << line;
+        if (f.size() != 5) continue;
+        rows.push_back({std::stoll(f[0]), std::stod(f[1]), f[2], f[3], f[4]});
+    }
+    return rows;
+}
+
+// "PROGRAM ARGS" of every line with this event.
 std::vector<std::string> Events(const std::string& trace, const std::string& event) {
     std::vector<std::string> found;
-    for (const auto& line : Lines(trace)) {
-        auto space = line.find(' ');
-        std::string rest = line.substr(space + 1);
-        if (rest == event || rest.rfind(event + " ", 0) == 0) found.push_back(rest);
-    }
+    for (const auto& r : Rows(trace))
+        if (r.event == event) found.push_back(r.program + (r.args.empty() ? "" : " " + r.args));
+    return found;
+}
+
+// How each part ended: "PROGRAM exit CODE" or "PROGRAM signal N".
+std::vector<std::string> Endings(const std::string& trace) {
+    std::vector<std::string> found;
+    for (const auto& r : Rows(trace))
+        if (r.event == "exit" || r.event == "signal") found.push_back(r.program + " " + r.event + " " + r.args);
     return found;
 }
 
@@ -145,10 +171,18 @@ TEST_F(LauncherRun, WalksThePlaylistSkippingWhatIsNotAPart) {
     EXPECT_NE(err[4].find("skipping ZORVEN_Q.RUN: that is the playlist"), std::string::npos) << err[4];
 
     std::string trace = ReadText(dir_ / "trace.txt");
-    EXPECT_EQ(Events(trace, "part-exit"),
-              (std::vector<std::string>{"part-exit EXIT3.EXE 3", "part-exit CRASH.EXE signal 11",
-                                        "part-exit KEYS.EXE 0", "part-exit KEYS.EXE 0"}));
-    EXPECT_EQ(Events(trace, "key-auto").size(), 1u);
+    EXPECT_EQ(Endings(trace), (std::vector<std::string>{"EXIT3.EXE exit 3", "CRASH.EXE signal 11",
+                                                        "KEYS.EXE exit 0", "KEYS.EXE exit 0"}));
+    EXPECT_EQ(Events(trace, "start"), (std::vector<std::string>{"EXIT3.EXE EXIT3.EXE", "CRASH.EXE CRASH.EXE",
+                                                                "KEYS.EXE KEYS.EXE", "KEYS.EXE KEYS.EXE"}));
+    EXPECT_EQ(Events(trace, "skip"), (std::vector<std::string>{"KELPRUN.EXE 1 not an executable",
+                                                               "KELPRUN.EXE 7 an executable that is not one of the show's parts",
+                                                               "KELPRUN.EXE 200 past the end of the directory",
+                                                               "KELPRUN.EXE 8 that is the playlist"}));
+    // Each KEYS.EXE leaves two keys; the launcher throws them away.
+    EXPECT_EQ(Events(trace, "flush"), (std::vector<std::string>{"KELPRUN.EXE 0", "KELPRUN.EXE 0", "KELPRUN.EXE 2",
+                                                                "KELPRUN.EXE 2"}));
+    EXPECT_EQ(Events(trace, "keyauto").size(), 1u);
 }
 
 TEST_F(LauncherRun, EmptyPlaylistGoesStraightToTheClosingLine) {
@@ -198,15 +232,16 @@ TEST_F(LauncherRun, ScriptedKeysArriveAtTheirTime) {
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, std::string("key waiting: yes\n") + kClosing);
     std::string trace = ReadText(dir_ / "t.txt");
-    EXPECT_TRUE(Events(trace, "key-auto").empty());
-    std::vector<std::string> reads;
-    for (const auto& line : Lines(trace))
-        if (line.find(" key-read ") != std::string::npos) reads.push_back(line);
+    EXPECT_TRUE(Events(trace, "keyauto").empty());
+    std::vector<TraceRow> reads;
+    for (const auto& r : Rows(trace))
+        if (r.event == "keyread") reads.push_back(r);
     ASSERT_EQ(reads.size(), 1u);
-    EXPECT_NE(reads[0].find("key-read 011B"), std::string::npos);
-    long long at = std::stoll(reads[0]);
-    EXPECT_GE(at, 5'000'000'000LL);
-    EXPECT_LT(at, 5'020'000'000LL);
+    EXPECT_EQ(reads[0].args, "011B");
+    EXPECT_EQ(reads[0].program, "KELPRUN.EXE");
+    EXPECT_GE(reads[0].millis, 5000.0);
+    EXPECT_LT(reads[0].millis, 5020.0);
+    EXPECT_EQ(reads[0].retrace, static_cast<std::int64_t>(reads[0].millis * 70 / 1000));
 }
 
 TEST_F(LauncherRun, FramesAreCapturedOnePerRetrace) {
@@ -217,14 +252,30 @@ TEST_F(LauncherRun, FramesAreCapturedOnePerRetrace) {
     std::vector<std::string> files;
     for (const auto& e : fs::directory_iterator(dir_ / "frames")) files.push_back(e.path().filename());
     std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, (std::vector<std::string>{"frame-000001.png", "frame-000002.png", "frame-000003.png"}));
-    EXPECT_EQ(Events(ReadText(dir_ / "t.txt"), "retrace"),
-              (std::vector<std::string>{"retrace 1", "retrace 2", "retrace 3"}));
+    EXPECT_EQ(files, (std::vector<std::string>{"000001.png", "000002.png", "000003.png"}));
+    std::vector<std::int64_t> retraces;
+    for (const auto& r : Rows(ReadText(dir_ / "t.txt")))
+        if (r.event == "retrace") retraces.push_back(r.retrace);
+    EXPECT_EQ(retraces, (std::vector<std::int64_t>{1, 2, 3}));
 
     Result ranged = Show({"--frames", "some", "--frame-range", "2:2"});
     EXPECT_EQ(ranged.exitCode, 0);
-    EXPECT_TRUE(fs::exists(dir_ / "some" / "frame-000002.png"));
+    EXPECT_TRUE(fs::exists(dir_ / "some" / "000002.png"));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "some"), fs::directory_iterator()), 1);
+}
+
+TEST_F(LauncherRun, LargeImagesAreStartedWhole) {
+    // A part image well past 61,440 bytes (the fixture with data behind it) starts complete.
+    Bytes big = part_;
+    for (std::size_t i = 0; i < 100000; ++i) big.push_back(static_cast<std::uint8_t>(i * 31));
+    std::string why;
+    auto bytes = container::Assemble({{"KELPRUN.EXE", launcher_}, {"SIZE.EXE", big}, {"ZORVEN_Q.RUN", Bytes{1, 0}}}, &why);
+    ASSERT_TRUE(bytes) << why;
+    WriteFile(dir_ / "ZORVEN.EXE", *bytes);
+    fs::permissions(dir_ / "ZORVEN.EXE", fs::perms::owner_all);
+    Result r = Show({});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "image " + std::to_string(big.size()) + "\n" + kClosing);
 }
 
 TEST_F(LauncherRun, MemoryOptionSetsTheHeapBudget) {

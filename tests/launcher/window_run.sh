@@ -26,8 +26,8 @@ for _ in $(seq 100); do [ -s spin.pid ] && break; sleep 0.1; done
 spin=$(cat spin.pid)
 # F12 keeps the screen: a frame dump in screenshots/, and the key never reaches the part.
 xdotool key --window "$window" F12 2>/dev/null || xdotool key F12
-for _ in $(seq 50); do ls screenshots/frame-*.png >/dev/null 2>&1 && break; sleep 0.1; done
-ls screenshots/frame-*.png >/dev/null 2>&1 || { echo "F12 saved no screenshot: $(cat err.txt)"; exit 1; }
+for _ in $(seq 50); do ls screenshots/[0-9]*.png >/dev/null 2>&1 && break; sleep 0.1; done
+ls screenshots/[0-9]*.png >/dev/null 2>&1 || { echo "F12 saved no screenshot: $(cat err.txt)"; exit 1; }
 xdotool key --window "$window" ctrl+q 2>/dev/null || xdotool key ctrl+q
 for _ in $(seq 50); do kill -0 $show 2>/dev/null || break; sleep 0.1; done
 if kill -0 $show 2>/dev/null; then echo "the show did not end on Ctrl+Q"; exit 1; fi
@@ -36,6 +36,6 @@ wait $show && code=0 || code=$?
 if kill -0 "$spin" 2>/dev/null; then echo "the running part $spin was left behind"; exit 1; fi
 grep -q 'morbid' out.txt && { echo "Ctrl+Q should end the show without the closing line"; exit 1; }
 # Real time: the part's retrace waits were spread over the wall clock, not instant.
-retraces=$(grep -c ' retrace ' trace.txt || true)
+retraces=$(grep -c $'\tretrace\t' trace.txt || true)
 [ "$retraces" -gt 0 ] || { echo "no retraces in the trace"; exit 1; }
 echo "ok: key reached the part, Ctrl+Q ended the show, no part left running"

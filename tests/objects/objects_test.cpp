@@ -79,9 +79,13 @@ ShowRun PlayAndTrace(void (*play)(), const std::string& traceName) {
     std::ifstream in(traceName);
     std::string line;
     while (std::getline(in, line)) {
-        std::istringstream words(line);
-        std::string time, event;
-        words >> time >> event;
+        // retrace, clock, program, event, arguments, separated by tabs
+        std::istringstream fields(line);
+        std::string retrace, clock, program, event;
+        std::getline(fields, retrace, '\t');
+        std::getline(fields, clock, '\t');
+        std::getline(fields, program, '\t');
+        std::getline(fields, event, '\t');
         if (event == "mode") ++result.modeSets;
         const char kind = event == "retrace" ? 'R' : event == "pace" ? 'P' : 0;
         if (kind == 0) continue;

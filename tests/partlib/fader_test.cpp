@@ -97,7 +97,7 @@ TEST_F(FaderTest, PartialRangesWriteTheRestFromOutPalUnchanged) {
     Trace trace;
     ApplyFadeRangeNoWait(10, 5, 64);
     EXPECT_EQ(0, std::memcmp(OutPal, out, 768));
-    EXPECT_EQ(trace.Lines(), std::vector<std::string>{"dac-write 0 256"});
+    EXPECT_EQ(trace.Lines(), std::vector<std::string>{"dacwrite 0 256"});
     // A one-register range.
     ApplyFadeRangeNoWait(7, 7, 64);
     EXPECT_EQ(Dac(7, 0), 56);
@@ -124,9 +124,9 @@ TEST_F(FaderTest, WaitingVariantWritesRightAfterTheRetraceTheOthersAtOnce) {
         if (c.waits) {
             ASSERT_EQ(lines.size(), 2u) << c.what;
             EXPECT_EQ(lines[0].rfind("retrace ", 0), 0u) << c.what;
-            EXPECT_EQ(lines[1], "dac-write 0 256") << c.what;
+            EXPECT_EQ(lines[1], "dacwrite 0 256") << c.what;
         } else {
-            EXPECT_EQ(lines, std::vector<std::string>{"dac-write 0 256"}) << c.what;
+            EXPECT_EQ(lines, std::vector<std::string>{"dacwrite 0 256"}) << c.what;
             EXPECT_EQ(machine::Now(), before) << c.what;
         }
     }

@@ -90,8 +90,16 @@ std::vector<std::string> Trace::Lines() const {
     while (std::fgets(buf, sizeof buf, file_)) {
         std::string line(buf);
         if (!line.empty() && line.back() == '\n') line.pop_back();
-        line.erase(0, line.find(' ') + 1);  // the time stamp
-        if (line != "trace-end") lines.push_back(line);
+        // retrace, clock, program, event, arguments: keep "event arguments", and for the waits
+        // "retrace N" / "pace N" with the retrace they returned at.
+        std::vector<std::string> fields;
+        std::size_t start = 0;
+        for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+            fields.push_back(line.substr(start, tab - start));
+        fields.push_back(line.substr(start));
+        if (fields.size() < 5 || fields[3] == "trace-end") continue;
+        std::string args = fields[3] == "retrace" || fields[3] == "pace" ? fields[0] : fields[4];
+        lines.push_back(args.empty() ? fields[3] : fields[3] + " " + args);
     }
     std::fseek(file_, 0, SEEK_END);
     return lines;

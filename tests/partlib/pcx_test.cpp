@@ -92,7 +92,7 @@ TEST_F(PcxTest, DecodesRunsAndLiteralsAndLoadsThePalette) {
     const auto lines = trace.Lines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].rfind("retrace ", 0), 0u) << lines[0];
-    EXPECT_EQ(lines[1], "dac-write 0 256");
+    EXPECT_EQ(lines[1], "dacwrite 0 256");
 }
 
 TEST_F(PcxTest, DecodesEdgeCasesOfTheStream) {
@@ -346,7 +346,7 @@ TEST_F(PcxTest, ProgressDisplayWhenNotQuiet) {
         R"(text "100 %  Graphic loaded to memory")",
         "delay 1000",
         "RETRACE",
-        "dac-write 0 256",
+        "dacwrite 0 256",
     };
     ASSERT_EQ(lines.size(), expected.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {

@@ -154,10 +154,10 @@ TEST_F(FadeOutTest, BlackPaletteStillTakes201FramesOfRetraceThenDacWrite) {
     EXPECT_EQ(gFrames.size(), 201u);
     const auto lines = trace.Lines();
     ASSERT_EQ(lines.size(), 1u + 2 * 201);
-    EXPECT_EQ(lines[0], "dac-read 0 256");
+    EXPECT_EQ(lines[0], "dacread 0 256");
     for (int n = 1; n <= 201; ++n) {
         EXPECT_EQ(lines[2 * n - 1], "retrace " + std::to_string(n));
-        EXPECT_EQ(lines[2 * n], "dac-write 0 256");
+        EXPECT_EQ(lines[2 * n], "dacwrite 0 256");
     }
 }
 

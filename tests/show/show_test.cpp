@@ -36,12 +36,15 @@ int Show(const std::string& args, std::string* out) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// "PROGRAM ARGS" of the trace lines with this event (retrace, clock, program, event, args).
 std::vector<std::string> EventLines(const std::string& trace, const std::string& event) {
     std::vector<std::string> found;
     std::istringstream in(trace);
     for (std::string line; std::getline(in, line);) {
-        std::string rest = line.substr(line.find(' ') + 1);
-        if (rest.rfind(event + " ", 0) == 0) found.push_back(rest);
+        std::vector<std::string> f;
+        std::istringstream fields(line);
+        for (std::string field; std::getline(fields, field, '\t');) f.push_back(field);
+        if (f.size() == 5 && f[3] == event) found.push_back(f[2] + " " + f[4]);
     }
     return found;
 }
@@ -74,8 +77,9 @@ TEST_F(ShowRun, EveryStepRunsInOrderAndEndsWithExitCodeZero) {
     ASSERT_EQ(Show("--trace '" + trace.string() + "'", &out), 0);
     EXPECT_TRUE(out.size() >= 19 && out.substr(out.size() - 19) == "morbid, isn`t it?\r\n") << out;
     std::vector<std::string> expectedExits;
-    for (const auto& p : parts_) expectedExits.push_back("part-exit " + p + " 0");
-    EXPECT_EQ(EventLines(ReadText(trace), "part-exit"), expectedExits);
+    for (const auto& p : parts_) expectedExits.push_back(p + " 0");
+    EXPECT_EQ(EventLines(ReadText(trace), "exit"), expectedExits);
+    EXPECT_TRUE(EventLines(ReadText(trace), "signal").empty());
 }
 
 TEST_F(ShowRun, VirtualTimeGivesTheSameFramesEveryRun) {

@@ -54,7 +54,7 @@ TEST(TunnelRun, TooLittleMemoryEndsWithTheMessageBeforeTheModeIsSet) {
     EXPECT_NE(run.out.find("Not enough memory!\r\n"), std::string::npos) << run.out;
     for (const auto& e : events) {
         EXPECT_NE(e.event, "mode") << "the video mode was set";
-        EXPECT_NE(e.event, "dac-write") << "the palette was touched";
+        EXPECT_NE(e.event, "dacwrite") << "the palette was touched";
     }
 }
 
@@ -65,13 +65,13 @@ TEST(TunnelRun, LastFaceFrameShowsThePlasmaAndTheEndIsBlack) {
     ASSERT_FALSE(events.empty());
     std::int64_t lastPace = -1;
     for (const auto& e : events) {
-        if (e.event == "pace") lastPace = std::stoll(e.args);
+        if (e.event == "pace") lastPace = e.retrace;
     }
     ASSERT_GT(lastPace, 0);
     // Again, with the closing key a second after the part's end, dumping the retraces from the
     // last face frame to the first one after the end, which shows what the part left.
     const std::int64_t end = events.back().nanos;
-    const std::int64_t after = showrun::RetraceAfter(end);
+    const std::int64_t after = events.back().retrace + 1;
     const std::string dir = showrun::TempDir("tunnel-end");
     char range[64];
     std::snprintf(range, sizeof range, "%lld:%lld", static_cast<long long>(lastPace),
@@ -81,7 +81,7 @@ TEST(TunnelRun, LastFaceFrameShowsThePlasmaAndTheEndIsBlack) {
     showrun::RunPart("TUNNEL6.EXE", {"--frames", dir, "--frame-range", range, "--keys", key});
     auto frameFile = [&dir](std::int64_t index) {
         char name[64];
-        std::snprintf(name, sizeof name, "/frame-%06lld.png", static_cast<long long>(index));
+        std::snprintf(name, sizeof name, "/%06lld.png", static_cast<long long>(index));
         return dir + name;
     };
 
