@@ -144,9 +144,7 @@ void PaceFrame() {
 void Delay(unsigned milliseconds) {
     detail::CheckQuit();
     SharedState& s = State();
-    char args[16];
-    std::snprintf(args, sizeof args, "%u", milliseconds);
-    TraceEvent("delay", args);
+    if (Tracing()) TraceEvent("delay", std::to_string(milliseconds));
     std::int64_t target = Now() + static_cast<std::int64_t>(milliseconds) * 1'000'000;
     if (s.clockMode == ClockMode::Virtual) {
         detail::AdvanceVirtualClock(target);

@@ -227,9 +227,7 @@ void OutDacDataBlock(const std::uint8_t* data, std::size_t count) {
 void InDacDataBlock(std::uint8_t* data, std::size_t count) {
     std::uint8_t first = State().dac.readIndex;
     for (std::size_t i = 0; i < count; ++i) data[i] = InDacData();
-    char args[32];
-    std::snprintf(args, sizeof args, "%u %zu", first, count / 3);
-    TraceEvent("dacread", args);
+    if (Tracing()) TraceEvent("dacread", std::to_string(first) + ' ' + std::to_string(count / 3));
 }
 
 // --- CRTC ------------------------------------------------------------------------------------
@@ -240,9 +238,7 @@ void OutCrtcData(std::uint8_t value) {
     SharedState& s = State();
     if (s.crtcIndex != 9) return;  // the show writes no other CRTC register
     s.crtcMaxScanLine = value;
-    char args[16];
-    std::snprintf(args, sizeof args, "%u", value);
-    TraceEvent("crtc9", args);
+    if (Tracing()) TraceEvent("crtc9", std::to_string(value));
 }
 
 std::uint8_t InCrtcData() {
@@ -295,17 +291,24 @@ bool KeyAvailable() {
 
 std::uint16_t ReadKey() {
     for (;;) {
+        bool got = false;
+        std::uint16_t code = 0;
         {
             State();
             KeyLock lock;
             if (!BufferEmpty()) {
-                std::uint16_t code = state->keyRing[state->keyHead];
+                code = state->keyRing[state->keyHead];
                 state->keyHead = static_cast<std::uint8_t>((state->keyHead + 1) % kKeyBufferSlots);
-                char args[16];
+                got = true;
+            }
+        }
+        if (got) {
+            if (Tracing()) {
+                char args[8];
                 std::snprintf(args, sizeof args, "%04X", code);
                 TraceEvent("keyread", args);
-                return code;
             }
+            return code;
         }
         Delay(10);
     }

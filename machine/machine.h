@@ -131,5 +131,7 @@ void FileClose(int handle);
 
 // Appends one line to the trace, when a trace is on ("event args...").
 void TraceEvent(std::string_view event, std::string_view args = {});
+// Whether a trace is on: events whose arguments cost something to format ask first.
+bool Tracing();
 
 }  // namespace machine

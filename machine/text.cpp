@@ -71,6 +71,7 @@ void ConsoleWrite(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
     TextWrite(text);
+    if (!Tracing()) return;
     std::string quoted = "\"";
     for (char ch : text) {
         if (ch == '\r') quoted += "\\r";

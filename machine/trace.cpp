@@ -59,8 +59,10 @@ void NoteDacRegisterWritten(std::uint8_t index) {
 
 }  // namespace detail
 
+bool Tracing() { return IsAttached() && State().traceFd >= 0; }
+
 void TraceEvent(std::string_view event, std::string_view args) {
-    if (!IsAttached() || State().traceFd < 0) return;
+    if (!Tracing()) return;
     detail::FlushDacBurst();
     WriteLine(event, args);
 }
