@@ -215,6 +215,15 @@ TEST_F(LauncherRun, UnusableContainersGiveTheDatafileMessage) {
     EXPECT_EQ(r.out, message);
 }
 
+TEST_F(LauncherRun, AnOldKernelGetsTheVersionMessage) {
+    // setarch makes this kernel report itself as 2.6.x: too old to run parts from memory.
+    if (!fs::exists("/usr/bin/setarch")) GTEST_SKIP() << "setarch (util-linux) is not installed";
+    Pack({kExit3, 0});
+    Result r = RunIn(dir_, "/usr/bin/setarch", {"x86_64", "--uname-2.6", (dir_ / "ZORVEN.EXE").string(), "--headless"});
+    EXPECT_EQ(r.exitCode, 255);
+    EXPECT_EQ(r.out, "\r\nThis DOS Version is out of date!\r\n");
+}
+
 TEST_F(LauncherRun, OnlyPlaysTheNamedEntriesInOrder) {
     Pack({kExit3, 0});
     Result r = Show({"--only", "keys.exe,data.bin,NOSUCH.EXE,kelprun.exe,Keys.Exe", "--trace", "t.txt"});
