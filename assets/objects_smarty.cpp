@@ -1,6 +1,9 @@
-// SMARTY.P3D: the second object part's object: a bevelled letter Z, the show's initial, cut
-// from a slab 70 units thick, with an orb set into its back. Both are closed surfaces, so the
-// object reads well drawn translucent (front and back faces add up), solid and with trails.
+// SMARTY.P3D: the second object part's object, the show's emblem in the round: a bevelled
+// letter Z cut from a slab 70 units thick, inside a ring, with an orb set into its back. All
+// three are closed surfaces, so the object reads well drawn translucent (front and back faces
+// add up), solid and with trails. Every vertex stays within 178 units of the centre, so that
+// the part's projection keeps every corner on the screen at every angle (its rasterisers do
+// not clip in these scenes).
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -52,7 +55,7 @@ struct Letter {
 
 Letter MakeLetter() {
     Letter z;
-    constexpr int kBarCols = 8, kBarRows = 4, kDiagRows = 6;
+    constexpr int kBarCols = 8, kBarRows = 3, kDiagRows = 6;
     auto bar = [&](double top, int flip) {
         std::vector<std::vector<int>> id(kBarRows, std::vector<int>(kBarCols));
         for (int r = 0; r < kBarRows; ++r)
@@ -127,18 +130,21 @@ struct Solid {
     std::vector<std::array<int, 3>> faces;
 };
 
-// The slab: front face at z -35, back face at 35, each bevelled by 10 units into the sides.
+// The slab: front face at z -35, back face at 35, each bevelled by 7 units into the sides; the
+// letter drawn 350 wide is set 206 wide, its corners inside the ring.
 void AddSlab(Solid& s) {
-    const Letter z = MakeLetter();
+    constexpr double kSize = 206.0 / 350.0;
+    Letter z = MakeLetter();
+    for (P2& p : z.points) p = {p.x * kSize, (p.y - 5) * kSize + 5};
     const std::vector<int> loop = Outline(z);
     std::vector<P2> outline;
     for (int v : loop) outline.push_back(z.points[v]);
-    const std::vector<P2> inner = Inset(outline, 10);
+    const std::vector<P2> inner = Inset(outline, 7);
     const std::set<int> onOutline(loop.begin(), loop.end());
 
     const int n = static_cast<int>(loop.size());
     // Rings around the sides, front to back: bevel edge, full outline twice, bevel edge.
-    const std::array<double, 4> ringZ{-35, -25, 25, 35};
+    const std::array<double, 4> ringZ{-35, -28, 28, 35};
     std::array<std::vector<int>, 4> ring;
     std::array<std::map<int, int>, 2> capIndex;  // letter point -> solid vertex, front and back
     for (int side = 0; side < 2; ++side) {
@@ -177,10 +183,32 @@ void AddSlab(Solid& s) {
         }
 }
 
+// The ring around the letter: 31 segments, a tube of four sides (a rounded band once shaded),
+// 177 units out at its rim and 12 deep.
+void AddRing(Solid& s) {
+    constexpr int kSegments = 31, kSides = 4;
+    constexpr double kRadius = 163, kHalfWidth = 14, kHalfDepth = 12, kCentreY = 5;
+    const int base = static_cast<int>(s.vertices.size());
+    for (int i = 0; i < kSegments; ++i) {
+        const double a = 2 * M_PI * i / kSegments;
+        for (int k = 0; k < kSides; ++k) {
+            const double b = 2 * M_PI * k / kSides + M_PI / 4;
+            const double r = kRadius + kHalfWidth * std::sqrt(2.0) * std::cos(b);
+            s.vertices.push_back({r * std::cos(a), kCentreY + r * std::sin(a), kHalfDepth * std::sqrt(2.0) * std::sin(b)});
+        }
+    }
+    auto at = [&](int i, int k) { return base + (i % kSegments) * kSides + (k % kSides); };
+    for (int i = 0; i < kSegments; ++i)
+        for (int k = 0; k < kSides; ++k) {
+            s.faces.push_back({at(i, k), at(i + 1, k), at(i + 1, k + 1)});
+            s.faces.push_back({at(i, k), at(i + 1, k + 1), at(i, k + 1)});
+        }
+}
+
 // The orb: a sphere of radius 41 centred behind the middle of the letter, its poles up and
-// down, 14 segments around and 12 rings of points between the poles.
+// down, 14 segments around and 6 rings of points between the poles.
 void AddOrb(Solid& s) {
-    constexpr int kSegments = 14, kRings = 12;
+    constexpr int kSegments = 14, kRings = 6;
     constexpr double kRadius = 41, kCentreZ = 70, kCentreY = 5;
     const int top = static_cast<int>(s.vertices.size());
     s.vertices.push_back({0, kCentreY - kRadius, kCentreZ});
@@ -214,6 +242,7 @@ void AddOrb(Solid& s) {
 Bytes MakeSmarty() {
     Solid s;
     AddSlab(s);
+    AddRing(s);
     AddOrb(s);
     if (static_cast<int>(s.vertices.size()) != kVertices || static_cast<int>(s.faces.size()) != kFaces)
         throw std::logic_error("object has " + std::to_string(s.vertices.size()) + " vertices and " +

@@ -96,6 +96,27 @@ TEST_P(ObjectTest, EngineArithmeticStaysExactAtEveryAngle) {
     }
 }
 
+// The rasterisers of the standard-rotation scenes do not clip: every corner must land on the
+// screen, within the columns 64..258 and rows 5..200 that the parts were laid out for.
+TEST_P(ObjectTest, StandardRotationKeepsEveryCornerOnTheScreen) {
+    const P3d o = ReadP3d(Entry(GetParam().name));
+    ASSERT_TRUE(o.sizeMatches);
+    int c0 = 999, c1 = -999, r0 = 999, r1 = -999;
+    for (int angle = 0; angle < 360; angle += 4) {
+        const int s = SinTab(angle), cs = CosTab(angle);
+        for (const auto& v : o.vertices) {
+            const int y1 = Mul128(v[1], cs) - Mul128(v[2], s), z1 = Mul128(v[1], s) + Mul128(v[2], cs);
+            const int x2 = Mul128(v[0], cs) - Mul128(y1, s), y2 = Mul128(v[0], s) + Mul128(y1, cs);
+            const auto p = Project(x2, y2, z1 + 305);
+            c0 = std::min(c0, p[0]), c1 = std::max(c1, p[0]), r0 = std::min(r0, p[1]), r1 = std::max(r1, p[1]);
+        }
+    }
+    EXPECT_GE(c0, 64);
+    EXPECT_LE(c1, 258);
+    EXPECT_GE(r0, 5);
+    EXPECT_LE(r1, 200);
+}
+
 TEST(Donut, HasTheVertexTheObjectPartProjects) {
     const P3d o = ReadP3d(Entry("DONUT.P3D"));
     EXPECT_NE(std::find(o.vertices.begin(), o.vertices.end(), std::array<int, 3>{134, 0, 46}), o.vertices.end());
