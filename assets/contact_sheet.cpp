@@ -22,7 +22,7 @@ namespace {
 
 using namespace assets;
 
-constexpr int kTileW = 320, kPictureH = 256, kStripH = 8, kCaptionH = 18;
+constexpr int kTileW = 320, kPictureH = 256, kStripH = 8, kCaptionH = 30;
 constexpr int kTileH = kPictureH + kStripH + kCaptionH;
 constexpr int kGap = 8, kColumns = 5;
 constexpr int kHeaderH = 28;
@@ -30,6 +30,23 @@ constexpr int kHeaderH = 28;
 const Colour kSheet = Rgb8(34, 34, 38);
 const Colour kEmpty = Rgb8(20, 20, 22);
 const Colour kInk = Rgb8(230, 230, 230);
+
+// How the show uses an entry, where its raw picture looks otherwise than on the screen.
+std::string Note(const std::string& name) {
+    static const std::pair<const char*, const char*> notes[] = {
+        {"LOGO03.PCX", "texture: the emblem is centred on the view's pivot (64, 78), wrapping"},
+        {"PRESENT.PCX", "the intro shows the top 200 rows"},
+        {"XCOORD.PCX", "angle per pixel (colour wheel), 0 in the hole"},
+        {"YCOORD.PCX", "depth per pixel, 0 in the hole"},
+        {"BRUK2.PCX", "tunnel and face texture: the left 256 x 256 tile"},
+        {"CHRMFACE.P3D", "shown with its texture, BRUK2.PCX"},
+        {"MEMBER.PCX", "heat values; the fire part shows rows 0-99 four scan lines high"},
+        {"PLOVIK2.PCX", "values 0-15, shown in the overblend part's first colours"},
+    };
+    for (const auto& [entry, note] : notes)
+        if (name == entry) return note;
+    return "";
+}
 
 bool Load(const std::filesystem::path& path, Bytes& out) {
     std::ifstream in(path, std::ios::binary);
@@ -271,6 +288,7 @@ int main(int argc, char** argv) {
             }
             Write(tile, bold, 11, 4, kPictureH + kStripH + 13, std::to_string(i + 1) + "  " + name, kInk);
             Write(tile, sans, 10, 130, kPictureH + kStripH + 13, info, Rgb8(170, 170, 170));
+            Write(tile, sans, 9, 4, kPictureH + kStripH + 26, Note(name), Rgb8(140, 150, 170));
             Blit(sheet, tile, x0, y0);
         }
         WritePng(argv[2], sheet);
