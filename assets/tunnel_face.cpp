@@ -77,7 +77,7 @@ double Depth(double x, double y) {
     z -= 9 * Gauss2(x, y - (kMouthY + 12), 24, 6);
     z += 5 * Gauss2(x, y - 128, 22, 6);
     z -= 11 * Gauss2(x, y - 150, 26, 14);
-    // A faint asymmetry-free wrinkle of skin.
+    // A faint unevenness of the skin, the same on both sides.
     z += 1.5 * GradientNoise(ax / 30.0, y / 30.0, 0xFACE);
     return z;
 }

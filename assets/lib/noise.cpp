@@ -32,24 +32,6 @@ double LatticeGradient(int x, int y, std::uint32_t seed, double dx, double dy) {
     return g[0] * dx + g[1] * dy;
 }
 
-double Gradient3(int x, int y, int z, std::uint32_t seed, double dx, double dy, double dz) {
-    // The twelve edge directions of a cube.
-    switch (Hash3(x, y, z, seed) % 12) {
-        case 0: return dx + dy;
-        case 1: return -dx + dy;
-        case 2: return dx - dy;
-        case 3: return -dx - dy;
-        case 4: return dx + dz;
-        case 5: return -dx + dz;
-        case 6: return dx - dz;
-        case 7: return -dx - dz;
-        case 8: return dy + dz;
-        case 9: return -dy + dz;
-        case 10: return dy - dz;
-        default: return -dy - dz;
-    }
-}
-
 }  // namespace
 
 double SmoothStep(double e0, double e1, double x) {
@@ -81,19 +63,6 @@ double GradientNoise(double x, double y, std::uint32_t seed, NoisePeriod period)
     const double n11 = LatticeGradient(x1, y1, seed, dx - 1, dy - 1);
     // sqrt(2) brings the 2-D range close to -1..1.
     return 1.41421356 * Lerp(Lerp(n00, n10, tx), Lerp(n01, n11, tx), ty);
-}
-
-double GradientNoise3(double x, double y, double z, std::uint32_t seed) {
-    const double fx = std::floor(x), fy = std::floor(y), fz = std::floor(z);
-    const int ix = static_cast<int>(fx), iy = static_cast<int>(fy), iz = static_cast<int>(fz);
-    const double dx = x - fx, dy = y - fy, dz = z - fz;
-    const double tx = Fade(dx), ty = Fade(dy), tz = Fade(dz);
-    auto g = [&](int ox, int oy, int oz) {
-        return Gradient3(ix + ox, iy + oy, iz + oz, seed, dx - ox, dy - oy, dz - oz);
-    };
-    const double a = Lerp(Lerp(g(0, 0, 0), g(1, 0, 0), tx), Lerp(g(0, 1, 0), g(1, 1, 0), tx), ty);
-    const double b = Lerp(Lerp(g(0, 0, 1), g(1, 0, 1), tx), Lerp(g(0, 1, 1), g(1, 1, 1), tx), ty);
-    return Lerp(a, b, tz);
 }
 
 namespace {

@@ -18,7 +18,6 @@ double ValueNoise(double x, double y, std::uint32_t seed, NoisePeriod period = {
 
 // Gradient (Perlin-style) noise, about -1..1, 0 at every lattice point.
 double GradientNoise(double x, double y, std::uint32_t seed, NoisePeriod period = {});
-double GradientNoise3(double x, double y, double z, std::uint32_t seed);
 
 // Fractal sums: octaves of noise, each twice the frequency (and period) and `gain` times the
 // amplitude of the one before, normalised to the range of one octave.

@@ -160,29 +160,6 @@ std::vector<std::uint8_t> QuantizeInto(const Canvas& canvas, Palette& palette, i
     return out;
 }
 
-std::vector<std::uint8_t> MapToPalette(const Canvas& canvas, const Palette& palette, int first, int count) {
-    std::map<int, std::uint8_t> cache;
-    std::vector<std::uint8_t> out(canvas.px.size());
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const int k = Key(canvas.px[i]);
-        auto it = cache.find(k);
-        if (it == cache.end()) {
-            const auto c = FromKey(k);
-            int best = first;
-            double bd = std::numeric_limits<double>::max();
-            for (int j = first; j < first + count; ++j) {
-                const std::array<double, 3> p{static_cast<double>(palette[j].r), static_cast<double>(palette[j].g),
-                                              static_cast<double>(palette[j].b)};
-                const double d = Dist(c, p);
-                if (d < bd) bd = d, best = j;
-            }
-            it = cache.emplace(k, static_cast<std::uint8_t>(best)).first;
-        }
-        out[i] = it->second;
-    }
-    return out;
-}
-
 void RampInto(Palette& palette, int first, int count, const std::vector<ColourStop>& stops) {
     for (int j = 0; j < count; ++j)
         palette[first + j] = ToDac(Gradient(stops, count > 1 ? static_cast<double>(j) / (count - 1) : 0));

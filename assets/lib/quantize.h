@@ -20,9 +20,6 @@ Colour FromDac(const Rgb& c);
 std::vector<std::uint8_t> QuantizeInto(const Canvas& canvas, Palette& palette, int first, int count,
                                        const std::vector<std::uint8_t>& use = {}, std::uint8_t outside = 0);
 
-// Maps each pixel to the nearest of palette entries first..first+count-1.
-std::vector<std::uint8_t> MapToPalette(const Canvas& canvas, const Palette& palette, int first, int count);
-
 // Fills entries first..first+count-1 with a gradient through the stops (count >= 2).
 void RampInto(Palette& palette, int first, int count, const std::vector<ColourStop>& stops);
 

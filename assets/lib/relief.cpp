@@ -101,14 +101,4 @@ Colour Chrome(const Vec3& normal, const std::vector<ColourStop>& environment, co
     return c + Colour{1, 1, 1} * (spec * highlight);
 }
 
-Colour Lit(const Vec3& normal, const Colour& albedo, const Vec3& light, double ambient, double shininess,
-           double highlight) {
-    const Vec3 l = Normalize(light);
-    const double diffuse = std::max(0.0, Dot(normal, -l));
-    const Vec3 view{0, 0, 1};
-    const Vec3 r = view - normal * (2 * Dot(view, normal));
-    const double spec = std::pow(std::max(0.0, Dot(r, -l)), shininess);
-    return albedo * (ambient + (1 - ambient) * diffuse) + Colour{1, 1, 1} * (spec * highlight);
-}
-
 }  // namespace assets

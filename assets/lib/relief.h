@@ -31,8 +31,4 @@ Colour Chrome(const Vec3& normal, const std::vector<ColourStop>& environment, co
 // Euclidean distance in pixels from each pixel outside the mask to the mask; 0 inside.
 Field DistanceOutside(const Field& mask);
 
-// Diffuse and specular light on a coloured surface.
-Colour Lit(const Vec3& normal, const Colour& albedo, const Vec3& light, double ambient = 0.25,
-           double shininess = 30, double highlight = 0.4);
-
 }  // namespace assets

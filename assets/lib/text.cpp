@@ -60,10 +60,6 @@ double Font::Ascender(const TextStyle& style) const {
     return style.pixelHeight * impl_->face->ascender / impl_->face->units_per_EM;
 }
 
-double Font::Descender(const TextStyle& style) const {
-    return style.pixelHeight * impl_->face->descender / impl_->face->units_per_EM;
-}
-
 namespace {
 
 // Loads and renders one glyph with the style; the pen position's fraction goes into the

@@ -55,9 +55,8 @@ public:
     // Ink is combined with what the mask holds by maximum. Parts outside the mask are cut.
     void Draw(Coverage& mask, double x, double y, std::string_view text, const TextStyle& style);
 
-    // Ascender and descender of the face at the style's size, in pixels (descender negative).
+    // Ascender of the face at the style's size, in pixels.
     double Ascender(const TextStyle& style) const;
-    double Descender(const TextStyle& style) const;
 
 private:
     struct Impl;
