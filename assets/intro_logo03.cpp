@@ -8,7 +8,6 @@
 #include "assets/asset.h"
 #include "assets/lib/image.h"
 #include "assets/lib/lettering.h"
-#include "assets/lib/noise.h"
 #include "assets/lib/pcx.h"
 #include "assets/lib/quantize.h"
 
@@ -66,7 +65,6 @@ Field Disc(double r0, double r1) {
 Bytes MakeLogo03() {
     Font bold("DejaVuSans-Bold.ttf"), serif("DejaVuSerif-Bold.ttf");
     Canvas c(kW, kW, Rgb8(10, 8, 20));
-    Field alpha(kW, kW);
 
     // The rim: a bevelled gold ring, the name engraved into it, a thin inner ring.
     const double rimOuter = 112 * kScale, rimInner = 88 * kScale;
@@ -114,7 +112,7 @@ Bytes MakeLogo03() {
     AddGlint(c, kCx - 44 * kScale, kCy - 50 * kScale, 14 * kScale, Rgb8(255, 250, 220));
     AddGlint(c, kCx + 76 * kScale, kCy - 78 * kScale, 10 * kScale, Rgb8(255, 240, 200));
 
-    alpha = Union(Union(rim, inner), zOutline);
+    const Field alpha = Union(Union(rim, inner), zOutline);
     // Shrink, then roll the tile so that the emblem's centre is on the pivot texel.
     const Canvas small = Downsample(c, kScale);
     Field a(kTile, kTile);

@@ -1,9 +1,9 @@
 // SMARTY.P3D: the second object part's object, the show's emblem in the round: a bevelled
 // letter Z cut from a slab 70 units thick, inside a ring, with an orb set into its back. All
 // three are closed surfaces, so the object reads well drawn translucent (front and back faces
-// add up), solid and with trails. Every vertex stays within 178 units of the centre, so that
-// the part's projection keeps every corner on the screen at every angle (its rasterisers do
-// not clip in these scenes).
+// add up), solid and with trails. Every vertex stays within about 180 units of the centre, so
+// that the part's projection keeps every corner on the screen at every angle (its rasterisers
+// do not clip in these scenes).
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -40,8 +40,8 @@ struct Letter {
         points.push_back({x, y});
         return byPosition[key] = static_cast<int>(points.size()) - 1;
     }
-    // A quad a b c d (in order around it), split along the diagonal that keeps a corner
-    // point of the letter on a single triangle.
+    // A quad a b c d (in order around it), split along one diagonal or the other; the grids
+    // alternate them like a checkerboard.
     void Quad(int a, int b, int c, int d, bool alternate) {
         if (alternate) {
             faces.push_back({a, b, c});
