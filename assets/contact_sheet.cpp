@@ -61,7 +61,8 @@ void Blit(Canvas& sheet, const Canvas& tile, int x0, int y0) {
             if (sheet.Inside(x0 + x, y0 + y)) sheet.at(x0 + x, y0 + y) = tile.at(x, y);
 }
 
-void Write(Canvas& c, Font& font, double size, int x, int baseline, const std::string& text, Colour ink) {
+void Write(Canvas& c, Font& font, double size, int x, int baseline, const std::string& text,
+           Colour ink) {
     Coverage mask(c.width, c.height);
     TextStyle style;
     style.pixelHeight = size;
@@ -125,7 +126,9 @@ Canvas RenderPath(const Bytes& path, const Indexed* map) {
         const double t = double(i) / path.size();
         for (int dy = 0; dy < 2; ++dy)
             for (int dx = 0; dx < 2; ++dx)
-                if (c.Inside(x + dx, y + dy)) c.at(x + dx, y + dy) = Gradient({{0, Rgb8(80, 255, 120)}, {1, Rgb8(255, 80, 60)}}, t);
+                if (c.Inside(x + dx, y + dy))
+                    c.at(x + dx, y + dy) =
+                        Gradient({{0, Rgb8(80, 255, 120)}, {1, Rgb8(255, 80, 60)}}, t);
     }
     return c;
 }
@@ -139,7 +142,8 @@ Canvas RenderFont(const Bytes& font) {
             for (int bit = 0; bit < 8; ++bit)
                 if (font[g * 8 + row] & (0x80 >> bit))
                     for (int k = 0; k < 4; ++k)
-                        if (c.Inside(gx + bit * 2 + k % 2, gy + row * 3 + k / 2)) c.at(gx + bit * 2 + k % 2, gy + row * 3 + k / 2) = kInk;
+                        if (c.Inside(gx + bit * 2 + k % 2, gy + row * 3 + k / 2))
+                            c.at(gx + bit * 2 + k % 2, gy + row * 3 + k / 2) = kInk;
     }
     return c;
 }
@@ -154,14 +158,16 @@ Canvas RenderKeyFrames(const Bytes& frames) {
         y = static_cast<std::int16_t>(frames[at + 2] | frames[at + 3] << 8);
     };
     for (std::size_t f = 0; f < n; ++f) {
-        const Colour ink = Gradient({{0, Rgb8(70, 120, 255)}, {1, Rgb8(255, 230, 80)}}, n > 1 ? double(f) / (n - 1) : 0);
+        const Colour ink = Gradient({{0, Rgb8(70, 120, 255)}, {1, Rgb8(255, 230, 80)}},
+                                    n > 1 ? double(f) / (n - 1) : 0);
         for (int k = 0; k < 150; ++k) {
             for (int next : {k % 15 < 14 ? k + 1 : -1, k + 15 < 150 ? k + 15 : -1}) {
                 if (next < 0) continue;
                 double x0, y0, x1, y1;
                 point(f, k, x0, y0);
                 point(f, next, x1, y1);
-                const int steps = static_cast<int>(std::max(std::fabs(x1 - x0), std::fabs(y1 - y0))) + 1;
+                const int steps =
+                    static_cast<int>(std::max(std::fabs(x1 - x0), std::fabs(y1 - y0))) + 1;
                 for (int s = 0; s <= steps; ++s) {
                     const int x = static_cast<int>(std::lround(x0 + (x1 - x0) * s / steps));
                     const int y = static_cast<int>(std::lround(y0 + (y1 - y0) * s / steps));
@@ -186,7 +192,9 @@ Canvas RenderText(const Bytes& text, Font& mono) {
             ++row;
             if (ch == '\n') continue;
         }
-        line += (static_cast<unsigned char>(ch) >= 32 && static_cast<unsigned char>(ch) < 127) ? ch : '.';
+        line += (static_cast<unsigned char>(ch) >= 32 && static_cast<unsigned char>(ch) < 127)
+                    ? ch
+                    : '.';
     }
     return c;
 }
@@ -231,16 +239,22 @@ int main(int argc, char** argv) {
         Font sans("DejaVuSans.ttf"), bold("DejaVuSans-Bold.ttf"), mono("DejaVuSansMono.ttf");
         const int count = static_cast<int>(container::kDataEntries.size());
         const int rows = (count + kColumns - 1) / kColumns;
-        Canvas sheet(kGap + kColumns * (kTileW + kGap), kHeaderH + kGap + rows * (kTileH + kGap), kSheet);
+        Canvas sheet(kGap + kColumns * (kTileW + kGap), kHeaderH + kGap + rows * (kTileH + kGap),
+                     kSheet);
         Write(sheet, bold, 15, kGap, 20, "ZORVEN: the show's data entries 1-30", kInk);
-        Write(sheet, sans, 11, 420, 20, "pixels shown square (the VGA shows them 1.2 times as tall); strip: the picture's 256 colours", Rgb8(170, 170, 170));
+        Write(sheet, sans, 11, 420, 20,
+              "pixels shown square (the VGA shows them 1.2 times as tall); strip: the picture's "
+              "256 colours",
+              Rgb8(170, 170, 170));
 
         Bytes mapBytes;
         Indexed landMap;
-        const bool haveMap = Load(dir / "LANDSCP.PCX", mapBytes) && (landMap = ReadPcx(mapBytes), true);
+        const bool haveMap =
+            Load(dir / "LANDSCP.PCX", mapBytes) && (landMap = ReadPcx(mapBytes), true);
         Bytes textureBytes;
         Indexed texture;
-        const bool haveTexture = Load(dir / "BRUK2.PCX", textureBytes) && (texture = ReadPcx(textureBytes), true);
+        const bool haveTexture =
+            Load(dir / "BRUK2.PCX", textureBytes) && (texture = ReadPcx(textureBytes), true);
 
         int missing = 0;
         for (int i = 0; i < count; ++i) {
@@ -261,15 +275,19 @@ int main(int argc, char** argv) {
                     if (ext == "PCX") {
                         const Indexed image = ReadPcx(bytes);
                         picture = FromIndexed(image);
-                        info = std::to_string(image.width) + "x" + std::to_string(image.height) + ", " + info;
+                        info = std::to_string(image.width) + "x" + std::to_string(image.height) +
+                               ", " + info;
                         for (int k = 0; k < 256; ++k)
                             for (int y = 0; y < kStripH - 2; ++y)
-                                for (int x = 0; x < 1; ++x) tile.at(32 + k + x, kPictureH + 1 + y) = FromDac(image.palette[k]);
+                                for (int x = 0; x < 1; ++x)
+                                    tile.at(32 + k + x, kPictureH + 1 + y) =
+                                        FromDac(image.palette[k]);
                     } else if (ext == "P3D") {
                         const P3dMesh mesh = ReadP3d(bytes);
-                        picture = RenderObject(mesh, haveTexture && !mesh.texCoords.empty() ? &texture : nullptr);
-                        info = std::to_string(mesh.vertices.size()) + " vertices, " + std::to_string(mesh.faces.size()) +
-                               " faces, " + info;
+                        picture = RenderObject(
+                            mesh, haveTexture && !mesh.texCoords.empty() ? &texture : nullptr);
+                        info = std::to_string(mesh.vertices.size()) + " vertices, " +
+                               std::to_string(mesh.faces.size()) + " faces, " + info;
                     } else if (ext == "MOV") {
                         picture = RenderPath(bytes, haveMap ? &landMap : nullptr);
                         info = std::to_string(bytes.size() / 4) + " records, " + info;
@@ -286,13 +304,15 @@ int main(int argc, char** argv) {
                 }
                 Blit(tile, picture, 0, 0);
             }
-            Write(tile, bold, 11, 4, kPictureH + kStripH + 13, std::to_string(i + 1) + "  " + name, kInk);
+            Write(tile, bold, 11, 4, kPictureH + kStripH + 13, std::to_string(i + 1) + "  " + name,
+                  kInk);
             Write(tile, sans, 10, 130, kPictureH + kStripH + 13, info, Rgb8(170, 170, 170));
             Write(tile, sans, 9, 4, kPictureH + kStripH + 26, Note(name), Rgb8(140, 150, 170));
             Blit(sheet, tile, x0, y0);
         }
         WritePng(argv[2], sheet);
-        std::printf("zorven_contact_sheet: %d entries, %d missing, written to %s\n", count, missing, argv[2]);
+        std::printf("zorven_contact_sheet: %d entries, %d missing, written to %s\n", count, missing,
+                    argv[2]);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zorven_contact_sheet: %s\n", e.what());
         return 1;

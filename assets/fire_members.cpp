@@ -24,13 +24,20 @@ Palette FirePalette() {
     Palette p{};
     for (int i = 0; i < 256; ++i) {
         int r = 0, g = 0, b = 0;
-        if (i <= 10) b = 2 * i;
-        else if (i <= 20) b = 2 * (20 - i);
-        else if (i <= 84) r = i - 21;
-        else if (i <= 148) r = 63, g = i - 85;
-        else if (i <= 250) r = 63, g = 63, b = (i - 148) / 2;
-        else r = 63, g = 63;
-        p[i] = {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b)};
+        if (i <= 10)
+            b = 2 * i;
+        else if (i <= 20)
+            b = 2 * (20 - i);
+        else if (i <= 84)
+            r = i - 21;
+        else if (i <= 148)
+            r = 63, g = i - 85;
+        else if (i <= 250)
+            r = 63, g = 63, b = (i - 148) / 2;
+        else
+            r = 63, g = 63;
+        p[i] = {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                static_cast<std::uint8_t>(b)};
     }
     return p;
 }
@@ -76,7 +83,8 @@ Bytes MakeMembers() {
         const int x = random.Range(8, kW - 9), y = random.Range(4, kSquareH - 40);
         if (title.at(x, y) > 0) continue;
         const double hot = random.Uniform(120, 230);
-        for (int dy = 0; dy < 3; ++dy) heat.at(x, y + dy) = std::max(heat.at(x, y + dy), hot * (1 - 0.3 * dy));
+        for (int dy = 0; dy < 3; ++dy)
+            heat.at(x, y + dy) = std::max(heat.at(x, y + dy), hot * (1 - 0.3 * dy));
     }
 
     Indexed picture(kW, 200);

@@ -22,7 +22,9 @@ Canvas Space() {
             const double cloud = FractalValue(fx * 5, fy * 3.2, 5, 0.55, 0x10601);
             const double band = std::exp(-std::pow((fy - 0.58 + 0.18 * (fx - 0.5)) / 0.22, 2));
             const double n = SmoothStep(0.35, 0.85, cloud) * band;
-            base += Mix(Rgb8(60, 20, 90), Rgb8(20, 60, 120), FractalValue(fx * 3, fy * 3, 3, 0.5, 0x10602)) * (0.75 * n);
+            base += Mix(Rgb8(60, 20, 90), Rgb8(20, 60, 120),
+                        FractalValue(fx * 3, fy * 3, 3, 0.5, 0x10602)) *
+                    (0.75 * n);
             c.at(x, y) = base;
         }
     AddStars(c, 0x10603, 420, kScale);
@@ -50,8 +52,9 @@ Bytes MakeLogo01() {
     ChromeStyle chrome;
     chrome.bevel = 6 * kScale;
     chrome.depth = 3.0;
-    chrome.environment = {{0.00, Rgb8(20, 40, 120)},  {0.30, Rgb8(90, 150, 235)}, {0.47, Rgb8(235, 245, 255)},
-                          {0.50, Rgb8(70, 40, 30)},   {0.62, Rgb8(150, 80, 40)},  {0.82, Rgb8(245, 170, 80)},
+    chrome.environment = {{0.00, Rgb8(20, 40, 120)},   {0.30, Rgb8(90, 150, 235)},
+                          {0.47, Rgb8(235, 245, 255)}, {0.50, Rgb8(70, 40, 30)},
+                          {0.62, Rgb8(150, 80, 40)},   {0.82, Rgb8(245, 170, 80)},
                           {1.00, Rgb8(255, 240, 200)}};
     chrome.top = baseline - big.pixelHeight * 0.73;
     chrome.bottom = baseline;
@@ -71,7 +74,8 @@ Bytes MakeLogo01() {
         const double fx = std::fabs(x - kW / 2.0) / (kW / 2.0);
         if (fx < 0.26 || fx > 0.62) continue;
         const double fade = 1 - SmoothStep(0.4, 0.62, fx);
-        for (int dy = 0; dy < kScale; ++dy) c.at(x, 142 * kScale + dy) = Mix(c.at(x, 142 * kScale + dy), Rgb8(120, 140, 200), fade);
+        for (int dy = 0; dy < kScale; ++dy)
+            c.at(x, 142 * kScale + dy) = Mix(c.at(x, 142 * kScale + dy), Rgb8(120, 140, 200), fade);
     }
 
     const Canvas small1 = Downsample(c, kScale);

@@ -20,7 +20,7 @@ constexpr double kCx = kW / 2.0, kCy = kW / 2.0;
 // Where the intro's view turns: the emblem's centre goes there.
 constexpr int kPivotU = 64, kPivotV = 78;
 
-const std::vector<ColourStop> kGold = {{0.00, Rgb8(60, 30, 8)},    {0.25, Rgb8(150, 95, 25)},
+const std::vector<ColourStop> kGold = {{0.00, Rgb8(60, 30, 8)},     {0.25, Rgb8(150, 95, 25)},
                                        {0.45, Rgb8(255, 215, 110)}, {0.52, Rgb8(255, 250, 215)},
                                        {0.60, Rgb8(200, 130, 40)},  {0.80, Rgb8(110, 55, 15)},
                                        {1.00, Rgb8(230, 160, 60)}};
@@ -38,7 +38,8 @@ Field RingText(Font& font, std::string_view text, double inner, double outer) {
     const Field src = FieldFromCoverage(strip0);
     for (int y = 0; y < strip.height; ++y)
         for (int x = 0; x < strip.width; ++x)
-            strip.at(x, y) = src.Sample(x * double(src.width) / strip.width, y * double(src.height) / strip.height);
+            strip.at(x, y) = src.Sample(x * double(src.width) / strip.width,
+                                        y * double(src.height) / strip.height);
     Field ring(kW, kW);
     for (int y = 0; y < kW; ++y)
         for (int x = 0; x < kW; ++x) {
@@ -70,7 +71,8 @@ Bytes MakeLogo03() {
     const double rimOuter = 112 * kScale, rimInner = 88 * kScale;
     const Field rim = Disc(rimInner, rimOuter);
     const Field inner = Disc(74 * kScale, 80 * kScale);
-    const Field words = RingText(serif, "ZORVEN \xE2\x80\xA2 ZORVEN \xE2\x80\xA2 ", rimInner + 5 * kScale, rimOuter - 4 * kScale);
+    const Field words = RingText(serif, "ZORVEN \xE2\x80\xA2 ZORVEN \xE2\x80\xA2 ",
+                                 rimInner + 5 * kScale, rimOuter - 4 * kScale);
 
     ChromeStyle gold;
     gold.bevel = 5 * kScale;
@@ -128,7 +130,8 @@ Bytes MakeLogo03() {
     constexpr int kRollX = kPivotU - kTile / 2, kRollY = kPivotV - kTile / 2;
     for (int y = 0; y < kTile; ++y)
         for (int x = 0; x < kTile; ++x) {
-            const int sx = ((x - kRollX) % kTile + kTile) % kTile, sy = ((y - kRollY) % kTile + kTile) % kTile;
+            const int sx = ((x - kRollX) % kTile + kTile) % kTile,
+                      sy = ((y - kRollY) % kTile + kTile) % kTile;
             rolled.at(x, y) = small.at(sx, sy);
             use[y * kTile + x] = a.at(sx, sy) >= 0.4;
         }

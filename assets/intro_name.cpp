@@ -25,10 +25,12 @@ Bytes MakeName() {
             const double d = std::hypot(x - pcx, y - pcy) - pr;  // < 0 inside
             const double fx = (x - pcx) / kW;
             if (d < 0) {
-                const double surface = FractalValue(x / (30.0 * kScale), y / (9.0 * kScale), 5, 0.55, 0x4A3F);
+                const double surface =
+                    FractalValue(x / (30.0 * kScale), y / (9.0 * kScale), 5, 0.55, 0x4A3F);
                 Colour ground = Mix(Rgb8(6, 4, 12), Rgb8(40, 22, 30), surface);
                 // Light grazing the limb.
-                ground += Rgb8(255, 120, 50) * (0.7 * std::exp(d / (10.0 * kScale)) * std::exp(-fx * fx * 6));
+                ground += Rgb8(255, 120, 50) *
+                          (0.7 * std::exp(d / (10.0 * kScale)) * std::exp(-fx * fx * 6));
                 c.at(x, y) = ground;
             } else {
                 const double glow = std::exp(-d / (26.0 * kScale)) * std::exp(-fx * fx * 3);
@@ -51,8 +53,11 @@ Bytes MakeName() {
     ChromeStyle molten;
     molten.bevel = 5 * kScale;
     molten.depth = 2.5;
-    molten.environment = {{0.0, Rgb8(255, 255, 230)}, {0.3, Rgb8(255, 220, 110)}, {0.5, Rgb8(250, 140, 30)},
-                          {0.7, Rgb8(190, 50, 10)},   {1.0, Rgb8(90, 10, 4)}};
+    molten.environment = {{0.0, Rgb8(255, 255, 230)},
+                          {0.3, Rgb8(255, 220, 110)},
+                          {0.5, Rgb8(250, 140, 30)},
+                          {0.7, Rgb8(190, 50, 10)},
+                          {1.0, Rgb8(90, 10, 4)}};
     molten.top = baseline - title.pixelHeight * 0.72;
     molten.bottom = baseline;
     molten.shiftTop = -0.3;
@@ -63,7 +68,8 @@ Bytes MakeName() {
     TextStyle sub;
     sub.pixelHeight = 10 * kScale;
     sub.letterSpacing = 3.2 * kScale;
-    c.Paint(TextMask(sans, "A DEMONSTRATION IN NINE PARTS", sub, kW, kH, kW / 2.0, 124 * kScale), Rgb8(255, 200, 150));
+    c.Paint(TextMask(sans, "A DEMONSTRATION IN NINE PARTS", sub, kW, kH, kW / 2.0, 124 * kScale),
+            Rgb8(255, 200, 150));
 
     Indexed picture(320, 200);
     picture.pixels = QuantizeInto(Downsample(c, kScale), picture.palette, 0, 256);

@@ -21,11 +21,15 @@ Bytes MakePresent() {
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) {
             const double fx = (x - kW / 2.0) / kW, fy = (y - cy) / kH;
-            const double haze = FractalValue(x / (70.0 * kScale), y / (40.0 * kScale), 4, 0.5, 0x9E5);
-            Colour base = Mix(Rgb8(2, 3, 12), Rgb8(8, 14, 40), std::exp(-fy * fy * 30) * (0.6 + 0.4 * haze));
+            const double haze =
+                FractalValue(x / (70.0 * kScale), y / (40.0 * kScale), 4, 0.5, 0x9E5);
+            Colour base =
+                Mix(Rgb8(2, 3, 12), Rgb8(8, 14, 40), std::exp(-fy * fy * 30) * (0.6 + 0.4 * haze));
             // The streak: a long thin line of light with a wide soft halo.
-            const double line = std::exp(-std::pow((y - cy) / (1.2 * kScale), 2)) * std::exp(-fx * fx * 7);
-            const double halo = std::exp(-std::pow((y - cy) / (22.0 * kScale), 2)) * std::exp(-fx * fx * 5);
+            const double line =
+                std::exp(-std::pow((y - cy) / (1.2 * kScale), 2)) * std::exp(-fx * fx * 7);
+            const double halo =
+                std::exp(-std::pow((y - cy) / (22.0 * kScale), 2)) * std::exp(-fx * fx * 5);
             base += Rgb8(120, 170, 255) * (0.9 * line + 0.25 * halo);
             c.at(x, y) = base;
         }
@@ -44,8 +48,9 @@ Bytes MakePresent() {
     ChromeStyle silver;
     silver.bevel = 3.5 * kScale;
     silver.depth = 3;
-    silver.environment = {{0.0, Rgb8(40, 50, 90)},  {0.35, Rgb8(170, 190, 230)}, {0.48, Rgb8(255, 255, 255)},
-                          {0.52, Rgb8(60, 70, 100)}, {0.75, Rgb8(150, 160, 190)}, {1.0, Rgb8(230, 235, 250)}};
+    silver.environment = {{0.0, Rgb8(40, 50, 90)},     {0.35, Rgb8(170, 190, 230)},
+                          {0.48, Rgb8(255, 255, 255)}, {0.52, Rgb8(60, 70, 100)},
+                          {0.75, Rgb8(150, 160, 190)}, {1.0, Rgb8(230, 235, 250)}};
     silver.top = baseline - style.pixelHeight * 0.55;
     silver.bottom = baseline;
     silver.shiftTop = -0.25;

@@ -16,12 +16,14 @@ bool WriteIfChanged(const std::filesystem::path& path, const assets::Bytes& byte
     {
         std::ifstream in(path, std::ios::binary);
         if (in) {
-            assets::Bytes old((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            assets::Bytes old((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
             if (old == bytes) return true;
         }
     }
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
 }
 
@@ -47,7 +49,8 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::create_directories(outDir, ec);
     if (ec) {
-        std::fprintf(stderr, "zorven-assets: cannot create %s: %s\n", outDir.c_str(), ec.message().c_str());
+        std::fprintf(stderr, "zorven-assets: cannot create %s: %s\n", outDir.c_str(),
+                     ec.message().c_str());
         return 1;
     }
 
@@ -67,6 +70,7 @@ int main(int argc, char** argv) {
         }
         total += bytes.size();
     }
-    std::printf("zorven-assets: %zu entries, %zu bytes in %s\n", generators.size(), total, outDir.c_str());
+    std::printf("zorven-assets: %zu entries, %zu bytes in %s\n", generators.size(), total,
+                outDir.c_str());
     return 0;
 }

@@ -28,7 +28,8 @@ Bytes MakeDonut() {
     }
     for (int i = 0; i < kRing; ++i) {
         for (int j = 0; j < kTube; ++j) {
-            const int a = index(i, j), b = index(i + 1, j), c = index(i + 1, j + 1), d = index(i, j + 1);
+            const int a = index(i, j), b = index(i + 1, j), c = index(i + 1, j + 1),
+                      d = index(i, j + 1);
             mesh.faces.push_back({a, b, c});
             mesh.faces.push_back({a, c, d});
         }

@@ -59,10 +59,12 @@ Letter MakeLetter() {
     auto bar = [&](double top, int flip) {
         std::vector<std::vector<int>> id(kBarRows, std::vector<int>(kBarCols));
         for (int r = 0; r < kBarRows; ++r)
-            for (int c = 0; c < kBarCols; ++c) id[r][c] = z.Point(-175 + 50.0 * c, top + 80.0 * r / (kBarRows - 1));
+            for (int c = 0; c < kBarCols; ++c)
+                id[r][c] = z.Point(-175 + 50.0 * c, top + 80.0 * r / (kBarRows - 1));
         for (int r = 0; r + 1 < kBarRows; ++r)
             for (int c = 0; c + 1 < kBarCols; ++c)
-                z.Quad(id[r][c], id[r][c + 1], id[r + 1][c + 1], id[r + 1][c], ((r + c + flip) & 1) != 0);
+                z.Quad(id[r][c], id[r][c + 1], id[r + 1][c + 1], id[r + 1][c],
+                       ((r + c + flip) & 1) != 0);
     };
     bar(-170, 0);
     bar(100, 1);
@@ -75,7 +77,8 @@ Letter MakeLetter() {
         for (int j = 0; j < 3; ++j) row[k][j] = z.Point(left + 50.0 * j, y);
     }
     for (int k = 0; k + 1 < kDiagRows; ++k)
-        for (int j = 0; j < 2; ++j) z.Quad(row[k][j], row[k][j + 1], row[k + 1][j + 1], row[k + 1][j], ((k + j) & 1) != 0);
+        for (int j = 0; j < 2; ++j)
+            z.Quad(row[k][j], row[k][j + 1], row[k + 1][j + 1], row[k + 1][j], ((k + j) & 1) != 0);
     return z;
 }
 
@@ -152,7 +155,8 @@ void AddSlab(Solid& s) {
         for (std::size_t v = 0; v < z.points.size(); ++v) {
             P2 p = z.points[v];
             if (onOutline.count(static_cast<int>(v))) {
-                const auto at = std::find(loop.begin(), loop.end(), static_cast<int>(v)) - loop.begin();
+                const auto at =
+                    std::find(loop.begin(), loop.end(), static_cast<int>(v)) - loop.begin();
                 p = inner[at];
             }
             capIndex[side][static_cast<int>(v)] = static_cast<int>(s.vertices.size());
@@ -160,7 +164,8 @@ void AddSlab(Solid& s) {
         }
         for (const auto& f : z.faces) {
             const int a = capIndex[side][f[0]], b = capIndex[side][f[1]], c = capIndex[side][f[2]];
-            s.faces.push_back(side == 0 ? std::array<int, 3>{a, b, c} : std::array<int, 3>{a, c, b});
+            s.faces.push_back(side == 0 ? std::array<int, 3>{a, b, c}
+                                        : std::array<int, 3>{a, c, b});
         }
     }
     for (int k = 0; k < n; ++k) ring[0].push_back(capIndex[0][loop[k]]);
@@ -172,7 +177,8 @@ void AddSlab(Solid& s) {
     for (int k = 0; k < n; ++k) ring[3].push_back(capIndex[1][loop[k]]);
     for (int r = 0; r < 3; ++r)
         for (int k = 0; k < n; ++k) {
-            const int a = ring[r][k], b = ring[r][(k + 1) % n], c = ring[r + 1][(k + 1) % n], d = ring[r + 1][k];
+            const int a = ring[r][k], b = ring[r][(k + 1) % n], c = ring[r + 1][(k + 1) % n],
+                      d = ring[r + 1][k];
             if ((k + r) & 1) {
                 s.faces.push_back({a, b, c});
                 s.faces.push_back({a, c, d});
@@ -194,7 +200,8 @@ void AddRing(Solid& s) {
         for (int k = 0; k < kSides; ++k) {
             const double b = 2 * M_PI * k / kSides + M_PI / 4;
             const double r = kRadius + kHalfWidth * std::sqrt(2.0) * std::cos(b);
-            s.vertices.push_back({r * std::cos(a), kCentreY + r * std::sin(a), kHalfDepth * std::sqrt(2.0) * std::sin(b)});
+            s.vertices.push_back({r * std::cos(a), kCentreY + r * std::sin(a),
+                                  kHalfDepth * std::sqrt(2.0) * std::sin(b)});
         }
     }
     auto at = [&](int i, int k) { return base + (i % kSegments) * kSides + (k % kSides); };
@@ -216,13 +223,16 @@ void AddOrb(Solid& s) {
         const double lat = M_PI * r / (kRings + 1);
         for (int k = 0; k < kSegments; ++k) {
             const double lon = 2 * M_PI * (k + 0.5 * (r & 1)) / kSegments;
-            s.vertices.push_back({kRadius * std::sin(lat) * std::cos(lon), kCentreY - kRadius * std::cos(lat),
+            s.vertices.push_back({kRadius * std::sin(lat) * std::cos(lon),
+                                  kCentreY - kRadius * std::cos(lat),
                                   kCentreZ + kRadius * std::sin(lat) * std::sin(lon)});
         }
     }
     const int bottom = static_cast<int>(s.vertices.size());
     s.vertices.push_back({0, kCentreY + kRadius, kCentreZ});
-    auto at = [&](int r, int k) { return top + 1 + (r - 1) * kSegments + ((k % kSegments) + kSegments) % kSegments; };
+    auto at = [&](int r, int k) {
+        return top + 1 + (r - 1) * kSegments + ((k % kSegments) + kSegments) % kSegments;
+    };
     for (int k = 0; k < kSegments; ++k) s.faces.push_back({top, at(1, k + 1), at(1, k)});
     for (int r = 1; r < kRings; ++r) {
         // Rings are staggered by half a segment, so each band is a strip of even triangles.
@@ -236,7 +246,8 @@ void AddOrb(Solid& s) {
             }
         }
     }
-    for (int k = 0; k < kSegments; ++k) s.faces.push_back({bottom, at(kRings, k), at(kRings, k + 1)});
+    for (int k = 0; k < kSegments; ++k)
+        s.faces.push_back({bottom, at(kRings, k), at(kRings, k + 1)});
 }
 
 Bytes MakeSmarty() {
@@ -244,9 +255,10 @@ Bytes MakeSmarty() {
     AddSlab(s);
     AddRing(s);
     AddOrb(s);
-    if (static_cast<int>(s.vertices.size()) != kVertices || static_cast<int>(s.faces.size()) != kFaces)
-        throw std::logic_error("object has " + std::to_string(s.vertices.size()) + " vertices and " +
-                               std::to_string(s.faces.size()) + " faces");
+    if (static_cast<int>(s.vertices.size()) != kVertices ||
+        static_cast<int>(s.faces.size()) != kFaces)
+        throw std::logic_error("object has " + std::to_string(s.vertices.size()) +
+                               " vertices and " + std::to_string(s.faces.size()) + " faces");
     // Onto the object's extent, axis by axis.
     std::array<double, 3> lo{1e9, 1e9, 1e9}, hi{-1e9, -1e9, -1e9};
     for (const auto& v : s.vertices)
@@ -256,7 +268,8 @@ Bytes MakeSmarty() {
     for (const auto& v : s.vertices) {
         std::array<int, 3> p;
         for (int i = 0; i < 3; ++i)
-            p[i] = static_cast<int>(std::lround(wantLo[i] + (v[i] - lo[i]) * (wantHi[i] - wantLo[i]) / (hi[i] - lo[i])));
+            p[i] = static_cast<int>(std::lround(
+                wantLo[i] + (v[i] - lo[i]) * (wantHi[i] - wantLo[i]) / (hi[i] - lo[i])));
         mesh.vertices.push_back({p[0], p[1], p[2]});
     }
     for (const auto& f : s.faces) mesh.faces.push_back({f[0], f[1], f[2]});

@@ -35,7 +35,8 @@ Bytes MakePlanet() {
     Field level(kW, kH);
     const double px = 138, py = 100, pr = 62;  // the planet
     const Ring ring{px, py, -0.32, 0.28, 78, 122};
-    const Vec3 light = Normalize(Vec3{-0.6, -0.45, 0.66});  // from the upper left, toward the viewer
+    const Vec3 light =
+        Normalize(Vec3{-0.6, -0.45, 0.66});  // from the upper left, toward the viewer
 
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) {
@@ -53,7 +54,8 @@ Bytes MakePlanet() {
                 // Bands of dust: brighter toward the middle of the ring, a dark gap in it.
                 const double t = (r - ring.inner) / (ring.outer - ring.inner);
                 const double gap = SmoothStep(0.52, 0.56, t) * (1 - SmoothStep(0.60, 0.64, t));
-                ringValue = (0.45 + 0.5 * std::sin(t * M_PI)) * (1 - 0.8 * gap) * (0.85 + 0.15 * std::sin(r * 0.9));
+                ringValue = (0.45 + 0.5 * std::sin(t * M_PI)) * (1 - 0.8 * gap) *
+                            (0.85 + 0.15 * std::sin(r * 0.9));
                 // The planet's shadow on the far half of the ring.
                 if (!near && sx > px) ringValue *= 0.55;
             }
@@ -63,7 +65,9 @@ Bytes MakePlanet() {
                 const double lambert = std::max(0.0, nx * light.x + ny * light.y + nz * light.z);
                 // Cloud bands across the planet, bent by its curvature.
                 const double lat = ny + 0.25 * nx * ny;
-                const double bands = 0.5 + 0.5 * std::sin(lat * 11 + 1.5 * FractalGradient(nx * 2, lat * 8, 3, 0.5, 0x910));
+                const double bands =
+                    0.5 + 0.5 * std::sin(lat * 11 +
+                                         1.5 * FractalGradient(nx * 2, lat * 8, 3, 0.5, 0x910));
                 value = 0.12 + 0.88 * lambert * (0.72 + 0.28 * bands);
                 // The ring's shadow across the planet.
                 double sr;
@@ -82,9 +86,11 @@ Bytes MakePlanet() {
             const double sx = x + 0.5, sy = (y + 0.5 - my) * 1.2 + my;
             const double d = std::hypot(sx - mx, sy - my);
             if (d < mr) {
-                const double nx = (sx - mx) / mr, ny = (sy - my) / mr, nz = std::sqrt(std::max(0.0, 1 - nx * nx - ny * ny));
+                const double nx = (sx - mx) / mr, ny = (sy - my) / mr,
+                             nz = std::sqrt(std::max(0.0, 1 - nx * nx - ny * ny));
                 const double crater = FractalValue(nx * 3 + 5, ny * 3, 3, 0.5, 0x911);
-                level.at(x, y) = std::max(0.0, nx * light.x + ny * light.y + nz * light.z) * (0.8 + 0.3 * crater);
+                level.at(x, y) = std::max(0.0, nx * light.x + ny * light.y + nz * light.z) *
+                                 (0.8 + 0.3 * crater);
             }
         }
     Random random(0x912);
@@ -97,12 +103,15 @@ Bytes MakePlanet() {
     Indexed picture(kW, kH);
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x)
-            picture.at(x, y) = static_cast<std::uint8_t>(std::clamp(std::lround(level.at(x, y) * 15), 0L, 15L));
+            picture.at(x, y) =
+                static_cast<std::uint8_t>(std::clamp(std::lround(level.at(x, y) * 15), 0L, 15L));
     // Register 17v as the part's block palette has it: position v of gradient block v.
     for (int v = 0; v < 16; ++v) {
         const int r = 3 * v * v / 16, g = v * (16 - v) / 4, b = v + 3 * v * v / 16;
-        picture.palette[v] = v == 15 ? Rgb{45, 0, 60}
-                                     : Rgb{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b)};
+        picture.palette[v] = v == 15
+                                 ? Rgb{45, 0, 60}
+                                 : Rgb{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                                       static_cast<std::uint8_t>(b)};
     }
     return WritePcx(picture);
 }

@@ -23,7 +23,8 @@ enum Material { kHull, kWing, kPod, kBridge, kExhaust };
 // A body swept along the x axis (the ship's length): cross sections of a rounded rectangle
 // (superellipse) whose half width and half height follow `profile`; closed at both ends.
 template <typename Profile>
-Mesh Loft(double x0, double x1, int sections, int around, double roundness, Profile profile, int material) {
+Mesh Loft(double x0, double x1, int sections, int around, double roundness, Profile profile,
+          int material) {
     Mesh m;
     for (int s = 0; s <= sections; ++s) {
         const double t = double(s) / sections;
@@ -57,11 +58,13 @@ Mesh Loft(double x0, double x1, int sections, int around, double roundness, Prof
 }
 
 // A flat plate from a polygon in the x-z plane, `thickness` high.
-Mesh Plate(const std::vector<std::pair<double, double>>& outline, double y, double thickness, int material) {
+Mesh Plate(const std::vector<std::pair<double, double>>& outline, double y, double thickness,
+           int material) {
     Mesh m;
     const int n = static_cast<int>(outline.size());
     for (int side = 0; side < 2; ++side)
-        for (const auto& [x, z] : outline) m.vertices.push_back({x, y + (side ? thickness / 2 : -thickness / 2), z});
+        for (const auto& [x, z] : outline)
+            m.vertices.push_back({x, y + (side ? thickness / 2 : -thickness / 2), z});
     for (int k = 1; k + 1 < n; ++k) {  // the outlines used are convex
         m.faces.push_back({0, k, k + 1});
         m.faces.push_back({n, n + k + 1, n + k});
@@ -78,33 +81,38 @@ Mesh Plate(const std::vector<std::pair<double, double>>& outline, double y, doub
 Mesh Ship() {
     Mesh ship;
     // The hull: 240 long, widest behind the middle, a wedge nose, a flat belly.
-    ship.Append(Loft(-110, 130, 24, 28, 3.0,
-                     [](double t, double& w, double& h, double& lift) {
-                         const double nose = std::pow(std::max(0.0, 1 - t), 0.6);
-                         w = 6 + 30 * nose * (0.7 + 0.3 * std::sin(M_PI * std::min(1.0, t + 0.35)));
-                         h = 4 + 15 * nose;
-                         lift = 3 * t;
-                     },
-                     kHull));
+    ship.Append(Loft(
+        -110, 130, 24, 28, 3.0,
+        [](double t, double& w, double& h, double& lift) {
+            const double nose = std::pow(std::max(0.0, 1 - t), 0.6);
+            w = 6 + 30 * nose * (0.7 + 0.3 * std::sin(M_PI * std::min(1.0, t + 0.35)));
+            h = 4 + 15 * nose;
+            lift = 3 * t;
+        },
+        kHull));
     // The bridge: a low dome on the spine.
-    ship.Append(Loft(-40, 40, 10, 20, 2.2,
-                     [](double t, double& w, double& h, double& lift) {
-                         const double s = std::sin(M_PI * t);
-                         w = 2 + 14 * std::pow(s, 0.6);
-                         h = 2 + 9 * std::pow(s, 0.6);
-                         lift = 14;
-                     },
-                     kBridge));
+    ship.Append(Loft(
+        -40, 40, 10, 20, 2.2,
+        [](double t, double& w, double& h, double& lift) {
+            const double s = std::sin(M_PI * t);
+            w = 2 + 14 * std::pow(s, 0.6);
+            h = 2 + 9 * std::pow(s, 0.6);
+            lift = 14;
+        },
+        kBridge));
     // Swept wings, and the engine pods at their roots.
     for (int side : {-1, 1}) {
-        ship.Append(Plate({{60, side * 20.0}, {-70, side * 20.0}, {-100, side * 120.0}, {-70, side * 124.0}}, 2, 5, kWing));
-        Mesh pod = Loft(-120, 30, 12, 18, 2.0,
-                        [](double t, double& w, double& h, double& lift) {
-                            const double s = std::min(1.0, std::min(t * 6, (1 - t) * 3 + 0.35));
-                            w = h = 4 + 9 * std::sqrt(std::max(0.0, s));
-                            lift = 0;
-                        },
-                        kPod);
+        ship.Append(Plate(
+            {{60, side * 20.0}, {-70, side * 20.0}, {-100, side * 120.0}, {-70, side * 124.0}}, 2,
+            5, kWing));
+        Mesh pod = Loft(
+            -120, 30, 12, 18, 2.0,
+            [](double t, double& w, double& h, double& lift) {
+                const double s = std::min(1.0, std::min(t * 6, (1 - t) * 3 + 0.35));
+                w = h = 4 + 9 * std::sqrt(std::max(0.0, s));
+                lift = 0;
+            },
+            kPod);
         for (auto& v : pod.vertices) v = v + Vec3{0, 4, side * 52.0};
         ship.Append(pod);
     }
@@ -129,7 +137,8 @@ Bytes MakeShip() {
         const double width = random.Uniform(0.35, 1.0) * kScale * (0.5 + r0 / (200.0 * kScale));
         const double bright = random.Uniform(0.25, 1.0);
         const double hue = random.Unit();
-        const Colour tint = hue < 0.6 ? Rgb8(150, 190, 255) : (hue < 0.85 ? Rgb8(220, 230, 255) : Rgb8(255, 170, 210));
+        const Colour tint = hue < 0.6 ? Rgb8(150, 190, 255)
+                                      : (hue < 0.85 ? Rgb8(220, 230, 255) : Rgb8(255, 170, 210));
         const double dx = std::cos(angle), dy = std::sin(angle);
         const int steps = static_cast<int>(length * 1.5);
         for (int s = 0; s < steps; ++s) {
@@ -146,7 +155,8 @@ Bytes MakeShip() {
                     const double across = std::fabs(qx * -dy + qy * dx);
                     const double along = std::fabs(qx * dx + qy * dy);
                     if (along > 0.75) continue;
-                    c.at(x, y) += tint * (fade * 0.5 * std::exp(-across * across / (width * width)));
+                    c.at(x, y) +=
+                        tint * (fade * 0.5 * std::exp(-across * across / (width * width)));
                 }
         }
     }
@@ -154,15 +164,16 @@ Bytes MakeShip() {
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) {
             const double d = std::hypot(x - vx, y - vy) / kScale;
-            c.at(x, y) += Rgb8(120, 160, 255) * (0.9 * std::exp(-d / 9.0) + 0.18 * std::exp(-d / 45.0));
+            c.at(x, y) +=
+                Rgb8(120, 160, 255) * (0.9 * std::exp(-d / 9.0) + 0.18 * std::exp(-d / 45.0));
         }
 
     // The ship, nose toward the viewer and a little to the left, banking.
     Mesh ship = Ship();
     for (auto& v : ship.vertices) {
-        Vec3 p = RotateX(v, 0.28);            // bank
-        p = RotateY(p, M_PI * 0.5 + 0.62);    // nose toward the viewer, to the left
-        p = RotateX(p, 0.42);                 // seen a little from above
+        Vec3 p = RotateX(v, 0.28);          // bank
+        p = RotateY(p, M_PI * 0.5 + 0.62);  // nose toward the viewer, to the left
+        p = RotateX(p, 0.42);               // seen a little from above
         v = p + Vec3{-40, 40, 400};
     }
     std::vector<double> depth(static_cast<std::size_t>(kW) * kH, 1e30);
@@ -170,8 +181,8 @@ Bytes MakeShip() {
     view.focal = 300 * kScale;
     view.cx = kW / 2.0;
     view.cy = kH / 2.0;
-    const Vec3 key = Normalize(Vec3{0.45, 0.75, 0.5});    // warm light from the upper left
-    const Vec3 rim = Normalize(Vec3{-0.7, 0.2, -0.7});    // blue light of the streaks, from behind
+    const Vec3 key = Normalize(Vec3{0.45, 0.75, 0.5});  // warm light from the upper left
+    const Vec3 rim = Normalize(Vec3{-0.7, 0.2, -0.7});  // blue light of the streaks, from behind
     RenderMesh(c, depth, ship, view, [&](const Surface& s) {
         Colour albedo = Rgb8(196, 200, 210);
         double shine = 0.5;
@@ -179,12 +190,15 @@ Bytes MakeShip() {
         if (s.material == kPod) albedo = Rgb8(130, 136, 150), shine = 0.7;
         if (s.material == kBridge) albedo = Rgb8(80, 100, 150), shine = 1.0;
         // A little grime, from where the point lies.
-        albedo = albedo * (0.85 + 0.15 * FractalValue(s.point.x * 0.1, s.point.z * 0.1 + s.point.y * 0.1, 3, 0.5, 0x1703));
+        albedo =
+            albedo * (0.85 + 0.15 * FractalValue(s.point.x * 0.1, s.point.z * 0.1 + s.point.y * 0.1,
+                                                 3, 0.5, 0x1703));
         const double diffuse = std::max(0.0, Dot(s.normal, -key));
         const Vec3 r = Normalize(s.point) - s.normal * (2 * Dot(Normalize(s.point), s.normal));
         const double spec = std::pow(std::max(0.0, Dot(r, -key)), 24) * shine;
         const double back = std::pow(std::max(0.0, Dot(s.normal, -rim)), 2);
-        return albedo * (0.22 + 1.0 * diffuse) + Rgb8(255, 240, 220) * (0.6 * spec) + Rgb8(90, 140, 255) * (0.7 * back);
+        return albedo * (0.22 + 1.0 * diffuse) + Rgb8(255, 240, 220) * (0.6 * spec) +
+               Rgb8(90, 140, 255) * (0.7 * back);
     });
     // Engine glow at the pods' tails and lit windows along the bridge.
     for (int side : {-1, 1}) {
@@ -195,7 +209,8 @@ Bytes MakeShip() {
         for (int y = 0; y < kH; ++y)
             for (int x = 0; x < kW; ++x) {
                 const double d = std::hypot(x - sx, y - sy) / kScale;
-                c.at(x, y) += Rgb8(110, 170, 255) * (1.2 * std::exp(-d / 2.5) + 0.35 * std::exp(-d / 9.0));
+                c.at(x, y) +=
+                    Rgb8(110, 170, 255) * (1.2 * std::exp(-d / 2.5) + 0.35 * std::exp(-d / 9.0));
             }
     }
 

@@ -50,10 +50,12 @@ Bytes MakeBrickTexture() {
             // Mortar lines wobble a little, so the bricks are not machine-cut.
             const double wx = x + 1.6 * (ValueNoise(x / 16.0, y / 16.0, kSeed + 1, {16, 16}) - 0.5);
             const double wy = y + 1.6 * (ValueNoise(x / 16.0, y / 16.0, kSeed + 2, {16, 16}) - 0.5);
-            const int course = (static_cast<int>(std::floor(wy / kBrickH)) % kCourses + kCourses) % kCourses;
+            const int course =
+                (static_cast<int>(std::floor(wy / kBrickH)) % kCourses + kCourses) % kCourses;
             const double shift = (course % 2) * (kBrickW / 2.0);
             const double bx = wx + shift;
-            const int index = (static_cast<int>(std::floor(bx / kBrickW)) % kPerCourse + kPerCourse) % kPerCourse;
+            const int index =
+                (static_cast<int>(std::floor(bx / kBrickW)) % kPerCourse + kPerCourse) % kPerCourse;
             const double lx = bx - std::floor(bx / kBrickW) * kBrickW;  // 0..32 inside the brick
             const double ly = wy - std::floor(wy / kBrickH) * kBrickH;  // 0..16
             const Brick& b = bricks[course][index];
@@ -65,7 +67,8 @@ Bytes MakeBrickTexture() {
             const double face = SmoothStep(0.6, 4.0, edge) * b.bulge;
             const double grain = FractalValue(x / 8.0, y / 8.0, 4, 0.55, kSeed + 4, {32, 32});
             const double pits = Turbulence(x / 5.0, y / 5.0, 3, 0.5, kSeed + 5, {51, 51});
-            height.at(x, y) = 2.0 * face + 0.7 * grain - 0.9 * pits * (1 - mortar) + 0.4 * mortar * grain;
+            height.at(x, y) =
+                2.0 * face + 0.7 * grain - 0.9 * pits * (1 - mortar) + 0.4 * mortar * grain;
             mortarMask.at(x, y) = mortar;
 
             const double along = (lx / kBrickW - 0.5) * b.dirtDir;
@@ -96,7 +99,8 @@ Bytes MakeBrickTexture() {
     Indexed picture(320, kTile);
     std::vector<std::uint8_t> tile = QuantizeInto(lit, picture.palette, 1, 127);
     for (int y = 0; y < kTile; ++y)
-        for (int x = 0; x < kTile; ++x) picture.at(x, y) = tile[static_cast<std::size_t>(y) * kTile + x];
+        for (int x = 0; x < kTile; ++x)
+            picture.at(x, y) = tile[static_cast<std::size_t>(y) * kTile + x];
     // Entry 0 black (the tunnel sets it so anyway), 128..254 black, 255 white; the columns
     // right of the tile stay 0.
     picture.palette[0] = {0, 0, 0};

@@ -21,8 +21,12 @@ constexpr int kVertices = 488, kFaces = 806;
 // The mask's extent in object units (y down, z away from the viewer).
 constexpr int kMinX = -110, kMaxX = 110, kMinY = -180, kMaxY = 172, kMinZ = -73, kMaxZ = 67;
 
-double Gauss(double d, double sigma) { return std::exp(-(d * d) / (2 * sigma * sigma)); }
-double Gauss2(double dx, double dy, double sx, double sy) { return std::exp(-(dx * dx / (2 * sx * sx) + dy * dy / (2 * sy * sy))); }
+double Gauss(double d, double sigma) {
+    return std::exp(-(d * d) / (2 * sigma * sigma));
+}
+double Gauss2(double dx, double dy, double sx, double sy) {
+    return std::exp(-(dx * dx / (2 * sx * sx) + dy * dy / (2 * sy * sy)));
+}
 
 // Half width of the head at height y: a rounded skull, cheekbones, a tapering jaw, the chin.
 double HalfWidth(double y) {
@@ -36,7 +40,9 @@ double HalfWidth(double y) {
     return 110 * std::pow(std::max(0.0, 1 - std::pow(s, 2.3)), 0.62);
 }
 
-bool InOutline(double x, double y) { return std::fabs(x) < HalfWidth(y); }
+bool InOutline(double x, double y) {
+    return std::fabs(x) < HalfWidth(y);
+}
 
 // An almond (eyes) or a slit (mouth): the region between two arcs.
 bool InAlmond(double x, double y, double cx, double cy, double hw, double hh) {
@@ -50,7 +56,8 @@ constexpr double kEyeX = 42, kEyeY = -36, kEyeW = 28, kEyeH = 12;
 constexpr double kMouthY = 100, kMouthW = 36, kMouthH = 7;
 
 bool InHole(double x, double y) {
-    return InAlmond(std::fabs(x), y, kEyeX, kEyeY, kEyeW, kEyeH) || InAlmond(x, y, 0, kMouthY, kMouthW, kMouthH);
+    return InAlmond(std::fabs(x), y, kEyeX, kEyeY, kEyeW, kEyeH) ||
+           InAlmond(x, y, 0, kMouthY, kMouthW, kMouthH);
 }
 
 // Depth of the face surface (smaller is nearer the viewer).
@@ -61,8 +68,8 @@ double Depth(double x, double y) {
     double z = 58 - 92 * std::sqrt(std::max(0.0, 1 - ex * ex - ey * ey));
     // Forehead slightly rounder, temples and cheeks hollowed under the cheekbones.
     z -= 10 * Gauss2(x, y + 110, 60, 40);
-    z -= 9 * Gauss2(ax - 58, y - 8, 18, 16);    // cheekbones
-    z += 8 * Gauss2(ax - 62, y - 60, 16, 22);   // hollow cheeks
+    z -= 9 * Gauss2(ax - 58, y - 8, 18, 16);   // cheekbones
+    z += 8 * Gauss2(ax - 62, y - 60, 16, 22);  // hollow cheeks
     // Brow ridge over the eyes and the sockets under it.
     z -= 9 * Gauss(y + 58, 7) * Gauss(ax - 38, 30);
     z += 13 * Gauss2(ax - kEyeX, y - kEyeY, 20, 12);
@@ -70,8 +77,8 @@ double Depth(double x, double y) {
     const double t = std::clamp((y + 58) / 96.0, 0.0, 1.0);  // 0 at the bridge, 1 at the tip
     const double ridge = (y < 44 ? (6 + 26 * std::pow(t, 1.6)) : 32 * Gauss(y - 44, 9));
     z -= ridge * Gauss(x, 9 + 7 * t);
-    z -= 9 * Gauss2(ax - 14, y - 46, 7, 6);     // nostril wings
-    z += 5 * Gauss2(x, y - 62, 9, 5);           // under the nose
+    z -= 9 * Gauss2(ax - 14, y - 46, 7, 6);  // nostril wings
+    z += 5 * Gauss2(x, y - 62, 9, 5);        // under the nose
     // Lips around the mouth, the groove under them and the chin.
     z -= 8 * Gauss2(x, y - (kMouthY - 11), 26, 5);
     z -= 9 * Gauss2(x, y - (kMouthY + 12), 24, 6);
@@ -127,7 +134,8 @@ FaceMesh GridMesh() {
             number[v] = static_cast<int>(mesh.points.size());
             mesh.points.push_back(grid.points[v]);
         }
-    for (const auto& f : grid.faces) mesh.faces.push_back({number[f[0]], number[f[1]], number[f[2]]});
+    for (const auto& f : grid.faces)
+        mesh.faces.push_back({number[f[0]], number[f[1]], number[f[2]]});
     return mesh;
 }
 
@@ -169,7 +177,9 @@ std::set<std::pair<int, int>> OutlineEdges(const FaceMesh& m) {
 // then the outline's longest edges are split, each split point set onto the head's curve, which
 // adds one vertex and one face each and smooths the silhouette.
 void FitCounts(FaceMesh& m) {
-    const auto surplus = [&] { return static_cast<int>(m.faces.size()) - static_cast<int>(m.points.size()); };
+    const auto surplus = [&] {
+        return static_cast<int>(m.faces.size()) - static_cast<int>(m.points.size());
+    };
     constexpr int kWanted = kFaces - kVertices;
     while (surplus() > kWanted) {
         const auto outline = OutlineEdges(m);
@@ -193,7 +203,10 @@ void FitCounts(FaceMesh& m) {
         if (pick < 0) throw std::logic_error("no outline triangle to take out");
         m.faces.erase(m.faces.begin() + pick);
     }
-    if (surplus() != kWanted) throw std::logic_error("face mesh has too few faces for its points: " + std::to_string(m.points.size()) + " points, " + std::to_string(m.faces.size()) + " faces");
+    if (surplus() != kWanted)
+        throw std::logic_error(
+            "face mesh has too few faces for its points: " + std::to_string(m.points.size()) +
+            " points, " + std::to_string(m.faces.size()) + " faces");
     while (static_cast<int>(m.points.size()) < kVertices) {
         const auto outline = OutlineEdges(m);
         const auto boundary = BoundaryEdges(m);
@@ -240,7 +253,8 @@ void FitCounts(FaceMesh& m) {
         throw std::logic_error("outline edge without its face");
     split:;
     }
-    if (static_cast<int>(m.points.size()) != kVertices || static_cast<int>(m.faces.size()) != kFaces)
+    if (static_cast<int>(m.points.size()) != kVertices ||
+        static_cast<int>(m.faces.size()) != kFaces)
         throw std::logic_error("face mesh has " + std::to_string(m.points.size()) + " points and " +
                                std::to_string(m.faces.size()) + " faces");
 }
@@ -287,10 +301,14 @@ void SmoothBoundaries(FaceMesh& m) {
         Point centre;
         if (std::hypot(mean.x, mean.y - kMouthY) < 20) {
             centre = {0, kMouthY};
-            inside = [](double x, double y) { return InAlmond(x, y, 0, kMouthY, kMouthW, kMouthH); };
+            inside = [](double x, double y) {
+                return InAlmond(x, y, 0, kMouthY, kMouthW, kMouthH);
+            };
         } else if (std::hypot(std::fabs(mean.x) - kEyeX, mean.y - kEyeY) < 20) {
             centre = {mean.x < 0 ? -kEyeX : kEyeX, kEyeY};
-            inside = [centre](double x, double y) { return InAlmond(x, y, centre.x, kEyeY, kEyeW, kEyeH); };
+            inside = [centre](double x, double y) {
+                return InAlmond(x, y, centre.x, kEyeY, kEyeW, kEyeH);
+            };
         } else {
             centre = {0, -4};
             inside = [](double x, double y) { return InOutline(x, y); };
@@ -314,7 +332,8 @@ Bytes MakeFace() {
     auto fit = [](const std::vector<double>& v, int lo, int hi) {
         const auto [mn, mx] = std::minmax_element(v.begin(), v.end());
         std::vector<int> out;
-        for (double x : v) out.push_back(static_cast<int>(std::lround(lo + (x - *mn) * (hi - lo) / (*mx - *mn))));
+        for (double x : v)
+            out.push_back(static_cast<int>(std::lround(lo + (x - *mn) * (hi - lo) / (*mx - *mn))));
         return out;
     };
     const auto ix = fit(xs, kMinX, kMaxX), iy = fit(ys, kMinY, kMaxY), iz = fit(zs, kMinZ, kMaxZ);
@@ -323,8 +342,9 @@ Bytes MakeFace() {
     for (std::size_t i = 0; i < ix.size(); ++i) {
         mesh.vertices.push_back({ix[i], iy[i], iz[i]});
         // Projected from the front: 161 texture columns across the width, 256 rows down.
-        mesh.texCoords.push_back({47 + static_cast<int>(std::lround((ix[i] - kMinX) * 161.0 / (kMaxX - kMinX))),
-                                  static_cast<int>(std::lround((iy[i] - kMinY) * 255.0 / (kMaxY - kMinY)))});
+        mesh.texCoords.push_back(
+            {47 + static_cast<int>(std::lround((ix[i] - kMinX) * 161.0 / (kMaxX - kMinX))),
+             static_cast<int>(std::lround((iy[i] - kMinY) * 255.0 / (kMaxY - kMinY)))});
     }
     for (const auto& f : m.faces) mesh.faces.push_back({f[0], f[1], f[2]});
     return WriteP3d(mesh);

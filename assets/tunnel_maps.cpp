@@ -18,7 +18,8 @@ constexpr int kCentreX = 162, kCentreY = 102;
 // slightly squared toward its axes (exponent 1.82 instead of 2), 1,325 pixels in all.
 bool InHole(int dx, int dy) {
     constexpr double kExponent = 1.82;
-    return std::pow(std::abs(dx), kExponent) + std::pow(std::abs(dy), kExponent) <= std::pow(21.0, kExponent) + 1e-9;
+    return std::pow(std::abs(dx), kExponent) + std::pow(std::abs(dy), kExponent) <=
+           std::pow(21.0, kExponent) + 1e-9;
 }
 
 // Texture row for a distance from the centre: a wall seen in perspective, rows packed tight
@@ -45,7 +46,8 @@ Bytes MakeMap(bool angle) {
         for (int x = 0; x < kWidth; ++x) {
             const int dx = x - kCentreX, dy = y - kCentreY;
             if (InHole(dx, dy)) continue;
-            map.at(x, y) = static_cast<std::uint8_t>(angle ? AngleAt(dx, dy) : DepthAt(std::hypot(dx, dy)));
+            map.at(x, y) =
+                static_cast<std::uint8_t>(angle ? AngleAt(dx, dy) : DepthAt(std::hypot(dx, dy)));
         }
     }
     // The palette never reaches the screen in the show except for entry 0 (black, the colour of
@@ -53,17 +55,25 @@ Bytes MakeMap(bool angle) {
     // a colour wheel for the angle, a blue-white ramp for the depth.
     if (angle) {
         RampInto(map.palette, 1, 255,
-                 {{0.0, Rgb8(255, 60, 60)}, {0.25, Rgb8(250, 230, 60)}, {0.5, Rgb8(60, 220, 110)},
-                  {0.75, Rgb8(70, 110, 255)}, {1.0, Rgb8(255, 60, 200)}});
+                 {{0.0, Rgb8(255, 60, 60)},
+                  {0.25, Rgb8(250, 230, 60)},
+                  {0.5, Rgb8(60, 220, 110)},
+                  {0.75, Rgb8(70, 110, 255)},
+                  {1.0, Rgb8(255, 60, 200)}});
     } else {
-        RampInto(map.palette, 1, 255, {{0.0, Rgb8(10, 10, 40)}, {0.6, Rgb8(90, 140, 220)}, {1.0, Rgb8(255, 255, 255)}});
+        RampInto(map.palette, 1, 255,
+                 {{0.0, Rgb8(10, 10, 40)}, {0.6, Rgb8(90, 140, 220)}, {1.0, Rgb8(255, 255, 255)}});
     }
     map.palette[0] = {0, 0, 0};
     return WritePcx(map);
 }
 
-Bytes MakeAngleMap() { return MakeMap(true); }
-Bytes MakeDepthMap() { return MakeMap(false); }
+Bytes MakeAngleMap() {
+    return MakeMap(true);
+}
+Bytes MakeDepthMap() {
+    return MakeMap(false);
+}
 
 }  // namespace
 

@@ -11,7 +11,8 @@ Colour Gradient(const std::vector<ColourStop>& stops, double t) {
     for (std::size_t i = 1; i < stops.size(); ++i) {
         if (t <= stops[i].at) {
             const double span = stops[i].at - stops[i - 1].at;
-            return Mix(stops[i - 1].colour, stops[i].colour, span > 0 ? (t - stops[i - 1].at) / span : 1);
+            return Mix(stops[i - 1].colour, stops[i].colour,
+                       span > 0 ? (t - stops[i - 1].at) / span : 1);
         }
     }
     return stops.back().colour;
@@ -42,8 +43,10 @@ Field BoxPass(const Field& in, int radius, bool horizontal, bool wrap) {
     const double norm = 1.0 / (2 * radius + 1);
     for (int line = 0; line < lines; ++line) {
         auto get = [&](int i) {
-            if (wrap) i = ((i % n) + n) % n;
-            else i = std::clamp(i, 0, n - 1);
+            if (wrap)
+                i = ((i % n) + n) % n;
+            else
+                i = std::clamp(i, 0, n - 1);
             return horizontal ? in.at(i, line) : in.at(line, i);
         };
         double sum = 0;
@@ -61,7 +64,8 @@ Field BoxPass(const Field& in, int radius, bool horizontal, bool wrap) {
 Field Blur(const Field& f, int radius, int passes, bool wrap) {
     if (radius <= 0) return f;
     Field r = f;
-    for (int p = 0; p < passes; ++p) r = BoxPass(BoxPass(r, radius, true, wrap), radius, false, wrap);
+    for (int p = 0; p < passes; ++p)
+        r = BoxPass(BoxPass(r, radius, true, wrap), radius, false, wrap);
     return r;
 }
 
@@ -101,13 +105,15 @@ void AddGlint(Canvas& c, double x, double y, double length, Colour colour) {
     const int r = static_cast<int>(std::ceil(length));
     for (int dy = -r; dy <= r; ++dy)
         for (int dx = -r; dx <= r; ++dx) {
-            const int px = static_cast<int>(std::lround(x)) + dx, py = static_cast<int>(std::lround(y)) + dy;
+            const int px = static_cast<int>(std::lround(x)) + dx,
+                      py = static_cast<int>(std::lround(y)) + dy;
             if (!c.Inside(px, py)) continue;
             const double fx = px - x, fy = py - y;
             const double d = std::hypot(fx, fy);
             // Two rays (thin along one axis, fading along the other) and a small core.
-            const double ray = std::exp(-fy * fy * 2.5) * std::max(0.0, 1 - std::fabs(fx) / length) +
-                               std::exp(-fx * fx * 2.5) * std::max(0.0, 1 - std::fabs(fy) / length);
+            const double ray =
+                std::exp(-fy * fy * 2.5) * std::max(0.0, 1 - std::fabs(fx) / length) +
+                std::exp(-fx * fx * 2.5) * std::max(0.0, 1 - std::fabs(fy) / length);
             const double core = std::exp(-d * d / (length * 0.08 + 0.5));
             c.at(px, py) += colour * (0.8 * ray + core);
         }
@@ -126,7 +132,8 @@ void AddStars(Canvas& c, std::uint32_t seed, int count, double scale) {
         if (b > 0.35) {
             for (int dy = -1; dy <= 1; ++dy)
                 for (int dx = -1; dx <= 1; ++dx)
-                    if ((dx || dy) && c.Inside(ix + dx, iy + dy)) c.at(ix + dx, iy + dy) += tint * (0.18 * b);
+                    if ((dx || dy) && c.Inside(ix + dx, iy + dy))
+                        c.at(ix + dx, iy + dy) += tint * (0.18 * b);
         }
         if (b > 0.8) AddGlint(c, ix, iy, 4 * scale * b, tint * 0.5);
     }

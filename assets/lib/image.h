@@ -18,12 +18,23 @@ struct Colour {
     Colour operator-(const Colour& o) const { return {r - o.r, g - o.g, b - o.b}; }
     Colour operator*(double k) const { return {r * k, g * k, b * k}; }
     Colour operator*(const Colour& o) const { return {r * o.r, g * o.g, b * o.b}; }
-    Colour& operator+=(const Colour& o) { r += o.r; g += o.g; b += o.b; return *this; }
+    Colour& operator+=(const Colour& o) {
+        r += o.r;
+        g += o.g;
+        b += o.b;
+        return *this;
+    }
 };
-inline Colour Mix(const Colour& a, const Colour& b, double t) { return a + (b - a) * t; }
+inline Colour Mix(const Colour& a, const Colour& b, double t) {
+    return a + (b - a) * t;
+}
 // A colour from 8-bit components.
-inline Colour Rgb8(int r, int g, int b) { return {r / 255.0, g / 255.0, b / 255.0}; }
-inline double Clamp01(double v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+inline Colour Rgb8(int r, int g, int b) {
+    return {r / 255.0, g / 255.0, b / 255.0};
+}
+inline double Clamp01(double v) {
+    return v < 0 ? 0 : (v > 1 ? 1 : v);
+}
 
 // A gradient through colour stops at positions 0..1 (positions ascending).
 struct ColourStop {
@@ -37,7 +48,8 @@ struct Field {
     int width = 0, height = 0;
     std::vector<double> v;
     Field() = default;
-    Field(int w, int h, double fill = 0) : width(w), height(h), v(static_cast<std::size_t>(w) * h, fill) {}
+    Field(int w, int h, double fill = 0)
+        : width(w), height(h), v(static_cast<std::size_t>(w) * h, fill) {}
     double& at(int x, int y) { return v[static_cast<std::size_t>(y) * width + x]; }
     double at(int x, int y) const { return v[static_cast<std::size_t>(y) * width + x]; }
     // Clamped to the edge.
@@ -64,7 +76,8 @@ struct Canvas {
     int width = 0, height = 0;
     std::vector<Colour> px;
     Canvas() = default;
-    Canvas(int w, int h, Colour fill = {}) : width(w), height(h), px(static_cast<std::size_t>(w) * h, fill) {}
+    Canvas(int w, int h, Colour fill = {})
+        : width(w), height(h), px(static_cast<std::size_t>(w) * h, fill) {}
     Colour& at(int x, int y) { return px[static_cast<std::size_t>(y) * width + x]; }
     const Colour& at(int x, int y) const { return px[static_cast<std::size_t>(y) * width + x]; }
     bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }

@@ -6,15 +6,16 @@
 
 namespace assets {
 
-Field TextMask(Font& font, std::string_view text, const TextStyle& style, int width, int height, double centreX,
-               double baseline) {
+Field TextMask(Font& font, std::string_view text, const TextStyle& style, int width, int height,
+               double centreX, double baseline) {
     Coverage mask(width, height);
     font.Draw(mask, centreX - font.Measure(text, style) / 2, baseline, text, style);
     return FieldFromCoverage(mask);
 }
 
 TextStyle FitWidth(Font& font, std::string_view text, TextStyle style, double width) {
-    for (int i = 0; i < 4; ++i) {  // emboldening does not scale with the size, so settle in a few rounds
+    for (int i = 0; i < 4;
+         ++i) {  // emboldening does not scale with the size, so settle in a few rounds
         const double k = width / font.Measure(text, style);
         style.pixelHeight *= k;
         style.embolden *= k;
@@ -40,13 +41,15 @@ Field Grow(const Field& mask, double radius) {
 void PaintChrome(Canvas& c, const Field& mask, const ChromeStyle& style) {
     const Field height = BevelHeight(mask, style.bevel);
     for (int y = 0; y < c.height; ++y) {
-        const double t = style.bottom > style.top ? Clamp01((y - style.top) / (style.bottom - style.top)) : 0.5;
+        const double t =
+            style.bottom > style.top ? Clamp01((y - style.top) / (style.bottom - style.top)) : 0.5;
         const double shift = style.shiftTop + (style.shiftBottom - style.shiftTop) * t;
         for (int x = 0; x < c.width; ++x) {
             const double a = mask.at(x, y);
             if (a <= 0) continue;
             const Vec3 n = NormalAt(height, x, y, style.depth);
-            const Colour metal = Chrome(n, style.environment, style.light, shift, style.shininess, style.highlight);
+            const Colour metal =
+                Chrome(n, style.environment, style.light, shift, style.shininess, style.highlight);
             c.at(x, y) = Mix(c.at(x, y), metal, Clamp01(a));
         }
     }

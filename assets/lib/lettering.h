@@ -13,8 +13,8 @@ namespace assets {
 
 // A canvas-sized mask (0..1) of one line of text, centred on column `centreX` with its
 // baseline on row `baseline`.
-Field TextMask(Font& font, std::string_view text, const TextStyle& style, int width, int height, double centreX,
-               double baseline);
+Field TextMask(Font& font, std::string_view text, const TextStyle& style, int width, int height,
+               double centreX, double baseline);
 
 // The style scaled (size, emboldening, spacing) so that the text is `width` pixels wide.
 TextStyle FitWidth(Font& font, std::string_view text, TextStyle style, double width);
@@ -26,11 +26,11 @@ Field Union(const Field& a, const Field& b);
 Field Grow(const Field& mask, double radius);
 
 struct ChromeStyle {
-    double bevel = 4;                      // pixels of rounded edge
-    double depth = 4;                      // how steep the relief reads
-    std::vector<ColourStop> environment;   // sky (0) to ground (1)
-    Vec3 light{0.5, 0.7, 0.6};             // direction the light travels
-    double top = 0, bottom = 0;            // rows between which the horizon shift runs
+    double bevel = 4;                     // pixels of rounded edge
+    double depth = 4;                     // how steep the relief reads
+    std::vector<ColourStop> environment;  // sky (0) to ground (1)
+    Vec3 light{0.5, 0.7, 0.6};            // direction the light travels
+    double top = 0, bottom = 0;           // rows between which the horizon shift runs
     double shiftTop = -0.15, shiftBottom = 0.25;
     double shininess = 40, highlight = 0.8;
 };

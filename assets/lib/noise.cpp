@@ -14,8 +14,12 @@ int Wrap(int i, int period) {
     return m < 0 ? m + period : m;
 }
 
-double Fade(double t) { return t * t * t * (t * (t * 6 - 15) + 10); }
-double Lerp(double a, double b, double t) { return a + (b - a) * t; }
+double Fade(double t) {
+    return t * t * t * (t * (t * 6 - 15) + 10);
+}
+double Lerp(double a, double b, double t) {
+    return a + (b - a) * t;
+}
 
 double LatticeValue(int x, int y, std::uint32_t seed) {
     return Hash3(x, y, 0, seed) * (1.0 / 4294967295.0);
@@ -24,10 +28,10 @@ double LatticeValue(int x, int y, std::uint32_t seed) {
 // A unit gradient direction chosen by the hash, one of 16 evenly spaced angles.
 double LatticeGradient(int x, int y, std::uint32_t seed, double dx, double dy) {
     static const double kDir[16][2] = {
-        {1, 0},           {0.92388, 0.38268},   {0.70711, 0.70711},   {0.38268, 0.92388},
-        {0, 1},           {-0.38268, 0.92388},  {-0.70711, 0.70711},  {-0.92388, 0.38268},
-        {-1, 0},          {-0.92388, -0.38268}, {-0.70711, -0.70711}, {-0.38268, -0.92388},
-        {0, -1},          {0.38268, -0.92388},  {0.70711, -0.70711},  {0.92388, -0.38268}};
+        {1, 0},  {0.92388, 0.38268},   {0.70711, 0.70711},   {0.38268, 0.92388},
+        {0, 1},  {-0.38268, 0.92388},  {-0.70711, 0.70711},  {-0.92388, 0.38268},
+        {-1, 0}, {-0.92388, -0.38268}, {-0.70711, -0.70711}, {-0.38268, -0.92388},
+        {0, -1}, {0.38268, -0.92388},  {0.70711, -0.70711},  {0.92388, -0.38268}};
     const double* g = kDir[Hash3(x, y, 0, seed) & 15];
     return g[0] * dx + g[1] * dy;
 }
@@ -84,19 +88,22 @@ double Fractal(double x, double y, int octaves, double gain, NoisePeriod period,
 
 }  // namespace
 
-double FractalValue(double x, double y, int octaves, double gain, std::uint32_t seed, NoisePeriod period) {
+double FractalValue(double x, double y, int octaves, double gain, std::uint32_t seed,
+                    NoisePeriod period) {
     return Fractal(x, y, octaves, gain, period, [seed](double px, double py, int i, NoisePeriod p) {
         return ValueNoise(px, py, seed + 101u * i, p);
     });
 }
 
-double FractalGradient(double x, double y, int octaves, double gain, std::uint32_t seed, NoisePeriod period) {
+double FractalGradient(double x, double y, int octaves, double gain, std::uint32_t seed,
+                       NoisePeriod period) {
     return Fractal(x, y, octaves, gain, period, [seed](double px, double py, int i, NoisePeriod p) {
         return GradientNoise(px, py, seed + 101u * i, p);
     });
 }
 
-double Turbulence(double x, double y, int octaves, double gain, std::uint32_t seed, NoisePeriod period) {
+double Turbulence(double x, double y, int octaves, double gain, std::uint32_t seed,
+                  NoisePeriod period) {
     return Fractal(x, y, octaves, gain, period, [seed](double px, double py, int i, NoisePeriod p) {
         return std::fabs(GradientNoise(px, py, seed + 101u * i, p));
     });

@@ -21,10 +21,13 @@ double GradientNoise(double x, double y, std::uint32_t seed, NoisePeriod period 
 
 // Fractal sums: octaves of noise, each twice the frequency (and period) and `gain` times the
 // amplitude of the one before, normalised to the range of one octave.
-double FractalValue(double x, double y, int octaves, double gain, std::uint32_t seed, NoisePeriod period = {});
-double FractalGradient(double x, double y, int octaves, double gain, std::uint32_t seed, NoisePeriod period = {});
+double FractalValue(double x, double y, int octaves, double gain, std::uint32_t seed,
+                    NoisePeriod period = {});
+double FractalGradient(double x, double y, int octaves, double gain, std::uint32_t seed,
+                       NoisePeriod period = {});
 // Sum of |gradient noise| octaves ("turbulence"), 0..about 1.
-double Turbulence(double x, double y, int octaves, double gain, std::uint32_t seed, NoisePeriod period = {});
+double Turbulence(double x, double y, int octaves, double gain, std::uint32_t seed,
+                  NoisePeriod period = {});
 
 // Smoothstep on [e0, e1], clamped.
 double SmoothStep(double e0, double e1, double x);

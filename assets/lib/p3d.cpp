@@ -12,10 +12,16 @@ void Put16(Bytes& out, int value) {
     out.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
 }
 
-int GetU16(const Bytes& in, std::size_t at) { return in[at] | (in[at + 1] << 8); }
-int GetS16(const Bytes& in, std::size_t at) { return static_cast<std::int16_t>(GetU16(in, at)); }
+int GetU16(const Bytes& in, std::size_t at) {
+    return in[at] | (in[at + 1] << 8);
+}
+int GetS16(const Bytes& in, std::size_t at) {
+    return static_cast<std::int16_t>(GetU16(in, at));
+}
 
-bool FitsS16(int v) { return v >= -32768 && v <= 32767; }
+bool FitsS16(int v) {
+    return v >= -32768 && v <= 32767;
+}
 
 }  // namespace
 
@@ -25,7 +31,9 @@ std::vector<std::vector<int>> FacesOfVertices(const P3dMesh& mesh) {
     for (int f = 0; f < static_cast<int>(mesh.faces.size()); ++f) {
         const P3dFace& face = mesh.faces[f];
         for (int v : {face.a, face.b, face.c}) {
-            if (v < 0 || v >= nv) throw std::invalid_argument("face " + std::to_string(f) + " names vertex " + std::to_string(v));
+            if (v < 0 || v >= nv)
+                throw std::invalid_argument("face " + std::to_string(f) + " names vertex " +
+                                            std::to_string(v));
             if (lists[v].empty() || lists[v].back() != f) lists[v].push_back(f);
         }
     }
@@ -35,7 +43,8 @@ std::vector<std::vector<int>> FacesOfVertices(const P3dMesh& mesh) {
 Bytes WriteP3d(const P3dMesh& mesh) {
     const int nv = static_cast<int>(mesh.vertices.size());
     const int nf = static_cast<int>(mesh.faces.size());
-    if (nv < 1 || nv > 32767 || nf < 1 || nf > 32767) throw std::invalid_argument("P3D counts out of range");
+    if (nv < 1 || nv > 32767 || nf < 1 || nf > 32767)
+        throw std::invalid_argument("P3D counts out of range");
     const bool textured = !mesh.texCoords.empty();
     if (textured && static_cast<int>(mesh.texCoords.size()) != nv)
         throw std::invalid_argument("P3D texture block needs one pair per vertex");
@@ -48,7 +57,8 @@ Bytes WriteP3d(const P3dMesh& mesh) {
     for (int v = 0; v < nv; ++v) {
         const auto n = lists[v].size();
         if (n < 1 || n > kP3dMaxFacesPerVertex)
-            throw std::invalid_argument("vertex " + std::to_string(v) + " is on " + std::to_string(n) + " faces");
+            throw std::invalid_argument("vertex " + std::to_string(v) + " is on " +
+                                        std::to_string(n) + " faces");
     }
 
     Bytes out;
@@ -57,7 +67,8 @@ Bytes WriteP3d(const P3dMesh& mesh) {
     Put16(out, nf);
     out.push_back(textured ? 1 : 0);
     for (const P3dVertex& p : mesh.vertices) {
-        if (!FitsS16(p.x) || !FitsS16(p.y) || !FitsS16(p.z)) throw std::invalid_argument("vertex outside 16 bits");
+        if (!FitsS16(p.x) || !FitsS16(p.y) || !FitsS16(p.z))
+            throw std::invalid_argument("vertex outside 16 bits");
         Put16(out, p.x);
         Put16(out, p.y);
         Put16(out, p.z);
@@ -70,7 +81,8 @@ Bytes WriteP3d(const P3dMesh& mesh) {
     }
     if (textured) {
         for (const P3dTexCoord& t : mesh.texCoords) {
-            if (t.u < 0 || t.u > 255 || t.v < 0 || t.v > 255) throw std::invalid_argument("texture coordinate outside 0..255");
+            if (t.u < 0 || t.u > 255 || t.v < 0 || t.v > 255)
+                throw std::invalid_argument("texture coordinate outside 0..255");
             Put16(out, t.u);
             Put16(out, t.v);
         }
@@ -90,7 +102,8 @@ P3dMesh ReadP3d(const Bytes& bytes) {
     const int flag = bytes[4];
     const std::size_t expected = 5 + 6u * nv + 8u * nf + (flag == 1 ? 4u * nv : 0) + 34u * nv;
     if (bytes.size() != expected)
-        throw std::runtime_error("P3D size " + std::to_string(bytes.size()) + ", counts say " + std::to_string(expected));
+        throw std::runtime_error("P3D size " + std::to_string(bytes.size()) + ", counts say " +
+                                 std::to_string(expected));
 
     P3dMesh mesh;
     std::size_t at = 5;
@@ -101,7 +114,8 @@ P3dMesh ReadP3d(const Bytes& bytes) {
         if (GetU16(bytes, at + 6) != 0) throw std::runtime_error("P3D face shade not 0");
     }
     if (flag == 1)
-        for (int i = 0; i < nv; ++i, at += 4) mesh.texCoords.push_back({GetU16(bytes, at), GetU16(bytes, at + 2)});
+        for (int i = 0; i < nv; ++i, at += 4)
+            mesh.texCoords.push_back({GetU16(bytes, at), GetU16(bytes, at + 2)});
 
     std::vector<std::vector<int>> lists;
     try {
@@ -112,11 +126,14 @@ P3dMesh ReadP3d(const Bytes& bytes) {
     for (int v = 0; v < nv; ++v, at += 34) {
         const int count = GetU16(bytes, at);
         if (count != static_cast<int>(lists[v].size()))
-            throw std::runtime_error("P3D list of vertex " + std::to_string(v) + " has the wrong count");
+            throw std::runtime_error("P3D list of vertex " + std::to_string(v) +
+                                     " has the wrong count");
         for (int k = 0; k < kP3dMaxFacesPerVertex; ++k) {
             const int slot = GetU16(bytes, at + 2 + 2 * k);
             const int want = k < count ? lists[v][k] + 1 : 0;
-            if (slot != want) throw std::runtime_error("P3D list of vertex " + std::to_string(v) + " differs from its faces");
+            if (slot != want)
+                throw std::runtime_error("P3D list of vertex " + std::to_string(v) +
+                                         " differs from its faces");
         }
     }
     return mesh;

@@ -12,7 +12,9 @@ void Put16(Bytes& out, std::size_t at, int value) {
     out[at + 1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
 }
 
-int Get16(const Bytes& in, std::size_t at) { return in[at] | (in[at + 1] << 8); }
+int Get16(const Bytes& in, std::size_t at) {
+    return in[at] | (in[at + 1] << 8);
+}
 
 constexpr std::size_t kHeaderSize = 128;
 constexpr std::size_t kTrailerSize = 769;
@@ -21,14 +23,17 @@ constexpr int kMaxRun = 63;  // the low 6 bits of a run code
 
 }  // namespace
 
-Bytes WritePcx(int width, int height, const std::vector<std::uint8_t>& pixels, const Palette& palette) {
+Bytes WritePcx(int width, int height, const std::vector<std::uint8_t>& pixels,
+               const Palette& palette) {
     if (width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF)
         throw std::invalid_argument("PCX size out of range");
     if (width % 2 != 0) throw std::invalid_argument("PCX width must be even (bytes per line)");
     if (pixels.size() != static_cast<std::size_t>(width) * height)
-        throw std::invalid_argument("PCX pixel count " + std::to_string(pixels.size()) + " is not width*height");
+        throw std::invalid_argument("PCX pixel count " + std::to_string(pixels.size()) +
+                                    " is not width*height");
     for (const Rgb& c : palette)
-        if (c.r > 63 || c.g > 63 || c.b > 63) throw std::invalid_argument("palette component above 63");
+        if (c.r > 63 || c.g > 63 || c.b > 63)
+            throw std::invalid_argument("palette component above 63");
 
     Bytes out(kHeaderSize, 0);
     out[0] = 0x0A;  // manufacturer: ZSoft
@@ -74,11 +79,13 @@ Bytes WritePcx(int width, int height, const std::vector<std::uint8_t>& pixels, c
 
 Indexed ReadPcx(const Bytes& bytes) {
     if (bytes.size() < kHeaderSize + kTrailerSize) throw std::runtime_error("PCX too short");
-    if (bytes[0] != 0x0A || bytes[3] != 8 || bytes[65] != 1) throw std::runtime_error("not an 8-bit one-plane PCX");
+    if (bytes[0] != 0x0A || bytes[3] != 8 || bytes[65] != 1)
+        throw std::runtime_error("not an 8-bit one-plane PCX");
     const int width = Get16(bytes, 8) - Get16(bytes, 4) + 1;
     const int height = Get16(bytes, 10) - Get16(bytes, 6) + 1;
     const int bytesPerLine = Get16(bytes, 66);
-    if (width <= 0 || height <= 0 || bytesPerLine < width) throw std::runtime_error("bad PCX window");
+    if (width <= 0 || height <= 0 || bytesPerLine < width)
+        throw std::runtime_error("bad PCX window");
 
     Indexed image(width, height);
     const std::size_t dataEnd = bytes.size() - kTrailerSize;

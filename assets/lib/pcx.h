@@ -36,7 +36,8 @@ struct Indexed {
 // a run of 1. The trailer is 0Ch and 768 bytes of 8-bit RGB, each DAC value shifted left by 2,
 // so that the loader's shift right by 2 gives back exactly the 6-bit value.
 // Throws std::invalid_argument for an empty or odd-sized picture or a component above 63.
-Bytes WritePcx(int width, int height, const std::vector<std::uint8_t>& pixels, const Palette& palette);
+Bytes WritePcx(int width, int height, const std::vector<std::uint8_t>& pixels,
+               const Palette& palette);
 inline Bytes WritePcx(const Indexed& image) {
     return WritePcx(image.width, image.height, image.pixels, image.palette);
 }

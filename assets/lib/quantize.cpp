@@ -30,7 +30,8 @@ int Key(const Colour& c) {
 }
 
 std::array<double, 3> FromKey(int k) {
-    return {static_cast<double>((k >> 12) & 63), static_cast<double>((k >> 6) & 63), static_cast<double>(k & 63)};
+    return {static_cast<double>((k >> 12) & 63), static_cast<double>((k >> 6) & 63),
+            static_cast<double>(k & 63)};
 }
 
 struct Box {
@@ -64,7 +65,9 @@ Rgb ToDac(const Colour& c) {
     return {q(c.r), q(c.g), q(c.b)};
 }
 
-Colour FromDac(const Rgb& c) { return {c.r / 63.0, c.g / 63.0, c.b / 63.0}; }
+Colour FromDac(const Rgb& c) {
+    return {c.r / 63.0, c.g / 63.0, c.b / 63.0};
+}
 
 std::vector<std::uint8_t> QuantizeInto(const Canvas& canvas, Palette& palette, int first, int count,
                                        const std::vector<std::uint8_t>& use, std::uint8_t outside) {
@@ -91,8 +94,9 @@ std::vector<std::uint8_t> QuantizeInto(const Canvas& canvas, Palette& palette, i
             Box& b = boxes[pick];
             if (b.s.size() < 2) break;
             const int axis = b.axis;
-            std::stable_sort(b.s.begin(), b.s.end(),
-                             [axis](const Sample& x, const Sample& y) { return x.c[axis] < y.c[axis]; });
+            std::stable_sort(b.s.begin(), b.s.end(), [axis](const Sample& x, const Sample& y) {
+                return x.c[axis] < y.c[axis];
+            });
             double acc = 0;
             std::size_t cut = 1;
             for (; cut < b.s.size() - 1; ++cut) {
@@ -162,7 +166,8 @@ std::vector<std::uint8_t> QuantizeInto(const Canvas& canvas, Palette& palette, i
 
 void RampInto(Palette& palette, int first, int count, const std::vector<ColourStop>& stops) {
     for (int j = 0; j < count; ++j)
-        palette[first + j] = ToDac(Gradient(stops, count > 1 ? static_cast<double>(j) / (count - 1) : 0));
+        palette[first + j] =
+            ToDac(Gradient(stops, count > 1 ? static_cast<double>(j) / (count - 1) : 0));
 }
 
 }  // namespace assets

@@ -18,7 +18,8 @@ Colour FromDac(const Rgb& c);
 // the chosen index (pixels outside `use` get `outside`). Entries are sorted by brightness.
 // Deterministic: the same canvas gives the same palette and indices.
 std::vector<std::uint8_t> QuantizeInto(const Canvas& canvas, Palette& palette, int first, int count,
-                                       const std::vector<std::uint8_t>& use = {}, std::uint8_t outside = 0);
+                                       const std::vector<std::uint8_t>& use = {},
+                                       std::uint8_t outside = 0);
 
 // Fills entries first..first+count-1 with a gradient through the stops (count >= 2).
 void RampInto(Palette& palette, int first, int count, const std::vector<ColourStop>& stops);

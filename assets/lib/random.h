@@ -7,7 +7,7 @@ namespace assets {
 
 // SplitMix64: one 64-bit state, good enough statistics for art, identical on every build.
 class Random {
-public:
+  public:
     explicit Random(std::uint64_t seed) : state_(seed) {}
 
     std::uint64_t Next64() {
@@ -26,7 +26,7 @@ public:
         return lo + static_cast<int>(Next64() % static_cast<std::uint64_t>(hi - lo + 1));
     }
 
-private:
+  private:
     std::uint64_t state_;
 };
 

@@ -16,6 +16,8 @@ Registration::Registration(std::string_view entryName, GenerateFn generate) {
     Registry().push_back({entryName, generate});
 }
 
-const std::vector<Generator>& Generators() { return Registry(); }
+const std::vector<Generator>& Generators() {
+    return Registry();
+}
 
 }  // namespace assets

@@ -21,8 +21,10 @@ void DistanceLine(std::vector<double>& f) {
         double s;
         while (true) {
             s = ((f[q] + double(q) * q) - (f[v[k]] + double(v[k]) * v[k])) / (2.0 * q - 2.0 * v[k]);
-            if (s <= z[k] && k > 0) --k;
-            else break;
+            if (s <= z[k] && k > 0)
+                --k;
+            else
+                break;
         }
         if (s <= z[k]) {  // k == 0
             v[0] = q;
@@ -90,8 +92,8 @@ Field DistanceOutside(const Field& mask) {
     return DistanceInside(inverse);
 }
 
-Colour Chrome(const Vec3& normal, const std::vector<ColourStop>& environment, const Vec3& light, double shift,
-              double shininess, double highlight) {
+Colour Chrome(const Vec3& normal, const std::vector<ColourStop>& environment, const Vec3& light,
+              double shift, double shininess, double highlight) {
     const Vec3 view{0, 0, 1};  // from the eye into the picture
     const Vec3 r = view - normal * (2 * Dot(view, normal));
     // r.y runs -1 (up) .. 1 (down); a flat face (r = (0, 0, -1)) looks at the horizon.

@@ -25,8 +25,8 @@ Vec3 NormalAt(const Field& height, int x, int y, double depth);
 // the reflected ray's vertical component picks a colour from `environment` (0 = straight up,
 // 1 = straight down), moved by `shift` (lettering often runs the horizon across its height),
 // and a highlight from the light direction is added.
-Colour Chrome(const Vec3& normal, const std::vector<ColourStop>& environment, const Vec3& light, double shift = 0,
-              double shininess = 40, double highlight = 0.8);
+Colour Chrome(const Vec3& normal, const std::vector<ColourStop>& environment, const Vec3& light,
+              double shift = 0, double shininess = 40, double highlight = 0.8);
 
 // Euclidean distance in pixels from each pixel outside the mask to the mask; 0 inside.
 Field DistanceOutside(const Field& mask);

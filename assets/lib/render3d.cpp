@@ -25,19 +25,22 @@ void Mesh::Append(const Mesh& other) {
     for (const auto& f : other.faces) faces.push_back({f[0] + base, f[1] + base, f[2] + base});
     if (!material.empty() || !other.material.empty()) {
         material.resize(oldFaces, 0);
-        if (other.material.empty()) material.resize(faces.size(), 0);
-        else material.insert(material.end(), other.material.begin(), other.material.end());
+        if (other.material.empty())
+            material.resize(faces.size(), 0);
+        else
+            material.insert(material.end(), other.material.begin(), other.material.end());
     }
 }
 
-std::size_t RenderMesh(Canvas& canvas, std::vector<double>& depth, const Mesh& mesh, const View& view,
-                       const Shader& shade) {
+std::size_t RenderMesh(Canvas& canvas, std::vector<double>& depth, const Mesh& mesh,
+                       const View& view, const Shader& shade) {
     const std::size_t nv = mesh.vertices.size();
     std::vector<Vec3> normals(nv);
     std::vector<Vec3> faceNormals(mesh.faces.size());
     for (std::size_t f = 0; f < mesh.faces.size(); ++f) {
         const auto& t = mesh.faces[f];
-        const Vec3 n = Cross(mesh.vertices[t[1]] - mesh.vertices[t[0]], mesh.vertices[t[2]] - mesh.vertices[t[0]]);
+        const Vec3 n = Cross(mesh.vertices[t[1]] - mesh.vertices[t[0]],
+                             mesh.vertices[t[2]] - mesh.vertices[t[0]]);
         faceNormals[f] = Normalize(n);
         for (int k = 0; k < 3; ++k) normals[t[k]] = normals[t[k]] + n;
     }
@@ -59,9 +62,11 @@ std::size_t RenderMesh(Canvas& canvas, std::vector<double>& depth, const Mesh& m
         const double area = (sx[1] - sx[0]) * (sy[2] - sy[0]) - (sx[2] - sx[0]) * (sy[1] - sy[0]);
         if (std::fabs(area) < 1e-9) continue;
         const int x0 = std::max(0, static_cast<int>(std::floor(std::min({sx[0], sx[1], sx[2]}))));
-        const int x1 = std::min(canvas.width - 1, static_cast<int>(std::ceil(std::max({sx[0], sx[1], sx[2]}))));
+        const int x1 = std::min(canvas.width - 1,
+                                static_cast<int>(std::ceil(std::max({sx[0], sx[1], sx[2]}))));
         const int y0 = std::max(0, static_cast<int>(std::floor(std::min({sy[0], sy[1], sy[2]}))));
-        const int y1 = std::min(canvas.height - 1, static_cast<int>(std::ceil(std::max({sy[0], sy[1], sy[2]}))));
+        const int y1 = std::min(canvas.height - 1,
+                                static_cast<int>(std::ceil(std::max({sy[0], sy[1], sy[2]}))));
         const int material = f < mesh.material.size() ? mesh.material[f] : 0;
         for (int y = y0; y <= y1; ++y) {
             for (int x = x0; x <= x1; ++x) {
@@ -81,8 +86,10 @@ std::size_t RenderMesh(Canvas& canvas, std::vector<double>& depth, const Mesh& m
                 w2 = w2 / p[2].z * z;
                 Surface s;
                 s.point = p[0] * w0 + p[1] * w1 + p[2] * w2;
-                s.normal = view.smooth ? Normalize(normals[t[0]] * w0 + normals[t[1]] * w1 + normals[t[2]] * w2)
-                                       : faceNormals[f];
+                s.normal =
+                    view.smooth
+                        ? Normalize(normals[t[0]] * w0 + normals[t[1]] * w1 + normals[t[2]] * w2)
+                        : faceNormals[f];
                 if (Dot(s.normal, s.point) > 0) s.normal = -s.normal;  // face the viewer
                 s.material = material;
                 s.face = static_cast<int>(f);

@@ -19,11 +19,15 @@ struct Vec3 {
     Vec3 operator*(double k) const { return {x * k, y * k, z * k}; }
     Vec3 operator-() const { return {-x, -y, -z}; }
 };
-inline double Dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline double Dot(const Vec3& a, const Vec3& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 inline Vec3 Cross(const Vec3& a, const Vec3& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-inline double Length(const Vec3& a) { return std::sqrt(Dot(a, a)); }
+inline double Length(const Vec3& a) {
+    return std::sqrt(Dot(a, a));
+}
 inline Vec3 Normalize(const Vec3& a) {
     const double l = Length(a);
     return l > 0 ? a * (1 / l) : Vec3{0, 0, 1};
@@ -61,7 +65,7 @@ struct View {
 
 // Renders the mesh over the canvas; `depth` (width*height, start with +infinity) is shared
 // between calls so that several meshes hide each other. Returns the number of pixels drawn.
-std::size_t RenderMesh(Canvas& canvas, std::vector<double>& depth, const Mesh& mesh, const View& view,
-                       const Shader& shade);
+std::size_t RenderMesh(Canvas& canvas, std::vector<double>& depth, const Mesh& mesh,
+                       const View& view, const Shader& shade);
 
 }  // namespace assets

@@ -19,7 +19,8 @@ char32_t NextCodePoint(std::string_view s, std::size_t& i) {
     if (b0 < 0x80) return b0;
     int extra = b0 >= 0xF0 ? 3 : b0 >= 0xE0 ? 2 : b0 >= 0xC0 ? 1 : 0;
     char32_t cp = b0 & (0x3F >> extra);
-    while (extra-- > 0 && i < s.size()) cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
+    while (extra-- > 0 && i < s.size())
+        cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
     return cp;
 }
 
@@ -37,8 +38,9 @@ FT_Library Library() {
 std::string FontPath(std::string_view fileName) {
     std::filesystem::path path = std::filesystem::path(kFontDir) / fileName;
     if (!std::filesystem::is_regular_file(path))
-        throw std::runtime_error("font " + path.string() +
-                                 " is not installed (Debian packages fonts-dejavu-core and fonts-dejavu-extra)");
+        throw std::runtime_error(
+            "font " + path.string() +
+            " is not installed (Debian packages fonts-dejavu-core and fonts-dejavu-extra)");
     return path.string();
 }
 
@@ -78,7 +80,8 @@ FT_GlyphSlot RenderGlyph(FT_Face face, char32_t cp, const TextStyle& style, doub
     if (FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0)
         throw std::runtime_error("FreeType cannot load a glyph");
     if (style.embolden > 0 && face->glyph->format == FT_GLYPH_FORMAT_OUTLINE)
-        FT_Outline_Embolden(&face->glyph->outline, static_cast<FT_Pos>(std::lround(style.embolden * 64)));
+        FT_Outline_Embolden(&face->glyph->outline,
+                            static_cast<FT_Pos>(std::lround(style.embolden * 64)));
     if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0)
         throw std::runtime_error("FreeType cannot render a glyph");
     return face->glyph;
@@ -127,9 +130,12 @@ void Font::Draw(Coverage& mask, double x, double y, std::string_view text, const
 Coverage RenderText(Font& font, std::string_view text, const TextStyle& style, int margin) {
     // Draw into a generous mask, then cut it to the ink.
     const double width = font.Measure(text, style);
-    const int pad = static_cast<int>(std::ceil(style.pixelHeight * (0.5 + std::fabs(style.slant)) + style.embolden)) + 2;
+    const int pad = static_cast<int>(std::ceil(style.pixelHeight * (0.5 + std::fabs(style.slant)) +
+                                               style.embolden)) +
+                    2;
     const int w = static_cast<int>(std::ceil(width)) + 2 * pad;
-    const int h = static_cast<int>(std::ceil(style.pixelHeight * 1.6 + 2 * style.embolden)) + 2 * pad;
+    const int h =
+        static_cast<int>(std::ceil(style.pixelHeight * 1.6 + 2 * style.embolden)) + 2 * pad;
     Coverage wide(w, h);
     font.Draw(wide, pad, pad + font.Ascender(style) + style.embolden, text, style);
 

@@ -25,7 +25,9 @@ struct Coverage {
     Coverage() = default;
     Coverage(int w, int h) : width(w), height(h), alpha(static_cast<std::size_t>(w) * h, 0) {}
     std::uint8_t at(int x, int y) const {
-        return (x < 0 || y < 0 || x >= width || y >= height) ? 0 : alpha[static_cast<std::size_t>(y) * width + x];
+        return (x < 0 || y < 0 || x >= width || y >= height)
+                   ? 0
+                   : alpha[static_cast<std::size_t>(y) * width + x];
     }
     std::uint8_t& ref(int x, int y) { return alpha[static_cast<std::size_t>(y) * width + x]; }
 };
@@ -40,7 +42,7 @@ struct TextStyle {
 
 // One face, opened once. Glyphs are rendered unhinted and anti-aliased.
 class Font {
-public:
+  public:
     // Throws std::runtime_error when the file is missing or FreeType cannot read it.
     explicit Font(std::string_view fileName);
     ~Font();
@@ -58,7 +60,7 @@ public:
     // Ascender of the face at the style's size, in pixels.
     double Ascender(const TextStyle& style) const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -3,12 +3,12 @@
 // part library's loader expects, and ImageMagick reading each picture to the same pixels and
 // palette.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "support.h"
 
@@ -22,10 +22,10 @@ struct EntryCase {
 };
 
 const EntryCase kEntries[] = {
-    {"NAME.PCX", 0, 320, 200},         {"LOGO01.PCX", 0, 320, 200},   {"LOGO03.PCX", 0, 320, 256},
-    {"PRESENT.PCX", 0, 320, 256},      {"XCOORD.PCX", 0, 320, 200},   {"YCOORD.PCX", 0, 320, 200},
-    {"BRUK2.PCX", 0, 320, 256},        {"CHRMFACE.P3D", 27925, 0, 0}, {"DONUT.P3D", 24197, 0, 0},
-    {"TEST1701.PCX", 0, 320, 200},     {"MEMBER.PCX", 0, 320, 200},   {"SMARTY.P3D", 23125, 0, 0},
+    {"NAME.PCX", 0, 320, 200},     {"LOGO01.PCX", 0, 320, 200},   {"LOGO03.PCX", 0, 320, 256},
+    {"PRESENT.PCX", 0, 320, 256},  {"XCOORD.PCX", 0, 320, 200},   {"YCOORD.PCX", 0, 320, 200},
+    {"BRUK2.PCX", 0, 320, 256},    {"CHRMFACE.P3D", 27925, 0, 0}, {"DONUT.P3D", 24197, 0, 0},
+    {"TEST1701.PCX", 0, 320, 200}, {"MEMBER.PCX", 0, 320, 200},   {"SMARTY.P3D", 23125, 0, 0},
     {"PLOVIK2.PCX", 0, 320, 200},
 };
 
@@ -43,7 +43,9 @@ std::string CaseName(const testing::TestParamInfo<EntryCase>& info) {
     return n;
 }
 
-void PrintTo(const EntryCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EntryCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class EntryTest : public testing::TestWithParam<EntryCase> {};
 class PictureTest : public testing::TestWithParam<EntryCase> {};
@@ -87,11 +89,15 @@ TEST_P(PictureTest, ImageMagickReadsTheSamePicture) {
     ASSERT_EQ(p.width, c.width);
     ASSERT_EQ(p.height, c.height);
 
-    const auto dir = std::filesystem::temp_directory_path() / ("assets_test_" + std::to_string(getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("assets_test_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const auto pcx = dir / c.name, ppm = dir / (std::string(c.name) + ".ppm");
-    std::ofstream(pcx, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    const std::string command = "convert 'pcx:" + pcx.string() + "' -depth 8 'ppm:" + ppm.string() + "' 2>&1";
+    std::ofstream(pcx, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    const std::string command =
+        "convert 'pcx:" + pcx.string() + "' -depth 8 'ppm:" + ppm.string() + "' 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
     std::ifstream in(ppm, std::ios::binary);

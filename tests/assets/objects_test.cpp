@@ -24,7 +24,9 @@ const ObjectCase kObjects[] = {
     {"SMARTY.P3D", 414, 820, {{{-177, 174}, {-170, 180}, {-35, 111}}}, 3, 14, false},
 };
 
-void PrintTo(const ObjectCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ObjectCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ObjectTest : public testing::TestWithParam<ObjectCase> {};
 
@@ -37,8 +39,9 @@ TEST_P(ObjectTest, CountsRangesAndLists) {
     EXPECT_EQ(o.texFlag, 0);
     EXPECT_EQ(ObjectProblems(o), "");
     for (int axis = 0; axis < 3; ++axis) {
-        const auto [lo, hi] = std::minmax_element(o.vertices.begin(), o.vertices.end(),
-                                                  [axis](const auto& a, const auto& b) { return a[axis] < b[axis]; });
+        const auto [lo, hi] =
+            std::minmax_element(o.vertices.begin(), o.vertices.end(),
+                                [axis](const auto& a, const auto& b) { return a[axis] < b[axis]; });
         EXPECT_EQ((*lo)[axis], c.range[axis].first) << "axis " << axis;
         EXPECT_EQ((*hi)[axis], c.range[axis].second) << "axis " << axis;
     }
@@ -55,7 +58,8 @@ TEST_P(ObjectTest, SurfacesAreClosed) {
     ASSERT_TRUE(o.sizeMatches);
     std::map<std::pair<int, int>, int> edges;
     for (const auto& f : o.faces)
-        for (int k = 0; k < 3; ++k) ++edges[{std::min(f[k], f[(k + 1) % 3]), std::max(f[k], f[(k + 1) % 3])}];
+        for (int k = 0; k < 3; ++k)
+            ++edges[{std::min(f[k], f[(k + 1) % 3]), std::max(f[k], f[(k + 1) % 3])}];
     int open = 0;
     for (const auto& [e, n] : edges) open += n != 2;
     EXPECT_EQ(open, 0) << "edges not on exactly two faces";
@@ -74,23 +78,31 @@ TEST_P(ObjectTest, EngineArithmeticStaysExactAtEveryAngle) {
             std::vector<std::array<long, 3>> r;
             int worst = 0;
             for (const auto& v : o.vertices) {
-                const int y1 = Mul128(v[1], cs) - Mul128(v[2], s), z1 = Mul128(v[1], s) + Mul128(v[2], cs);
+                const int y1 = Mul128(v[1], cs) - Mul128(v[2], s),
+                          z1 = Mul128(v[1], s) + Mul128(v[2], cs);
                 const int x2 = Mul128(v[0], cs) - Mul128(y1, s);
-                const int y2 = sheared ? Mul128(x2, s) + Mul128(y1, cs) : Mul128(v[0], s) + Mul128(y1, cs);
-                worst = std::max({worst, std::abs(v[0]), std::abs(v[1]), std::abs(v[2]), std::abs(y1), std::abs(x2)});
+                const int y2 =
+                    sheared ? Mul128(x2, s) + Mul128(y1, cs) : Mul128(v[0], s) + Mul128(y1, cs);
+                worst = std::max({worst, std::abs(v[0]), std::abs(v[1]), std::abs(v[2]),
+                                  std::abs(y1), std::abs(x2)});
                 r.push_back({x2, y2, z1});
             }
-            ASSERT_LE(worst, 255) << "a factor past 255 at angle " << angle << (sheared ? " sheared" : "");
+            ASSERT_LE(worst, 255) << "a factor past 255 at angle " << angle
+                                  << (sheared ? " sheared" : "");
             for (const auto& f : o.faces) {
                 const auto &a = r[f[0]], &b = r[f[1]], &cc = r[f[2]];
                 const long e1[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
                 const long e2[3] = {cc[0] - a[0], cc[1] - a[1], cc[2] - a[2]};
                 const long products[6] = {e1[1] * e2[2], e1[2] * e2[1], e1[2] * e2[0],
                                           e1[0] * e2[2], e1[0] * e2[1], e1[1] * e2[0]};
-                for (long p : products) ASSERT_LE(std::labs(p), 32767) << "normal product at angle " << angle;
-                const long n[3] = {products[0] - products[1], products[2] - products[3], products[4] - products[5]};
-                for (long v : n) ASSERT_LE(std::labs(v), 32767) << "normal component at angle " << angle;
-                ASSERT_LE(n[0] * n[0] + n[1] * n[1] + n[2] * n[2], 2147483647L) << "normal length at angle " << angle;
+                for (long p : products)
+                    ASSERT_LE(std::labs(p), 32767) << "normal product at angle " << angle;
+                const long n[3] = {products[0] - products[1], products[2] - products[3],
+                                   products[4] - products[5]};
+                for (long v : n)
+                    ASSERT_LE(std::labs(v), 32767) << "normal component at angle " << angle;
+                ASSERT_LE(n[0] * n[0] + n[1] * n[1] + n[2] * n[2], 2147483647L)
+                    << "normal length at angle " << angle;
             }
         }
     }
@@ -105,10 +117,12 @@ TEST_P(ObjectTest, StandardRotationKeepsEveryCornerOnTheScreen) {
     for (int angle = 0; angle < 360; angle += 4) {
         const int s = SinTab(angle), cs = CosTab(angle);
         for (const auto& v : o.vertices) {
-            const int y1 = Mul128(v[1], cs) - Mul128(v[2], s), z1 = Mul128(v[1], s) + Mul128(v[2], cs);
+            const int y1 = Mul128(v[1], cs) - Mul128(v[2], s),
+                      z1 = Mul128(v[1], s) + Mul128(v[2], cs);
             const int x2 = Mul128(v[0], cs) - Mul128(y1, s), y2 = Mul128(v[0], s) + Mul128(y1, cs);
             const auto p = Project(x2, y2, z1 + 305);
-            c0 = std::min(c0, p[0]), c1 = std::max(c1, p[0]), r0 = std::min(r0, p[1]), r1 = std::max(r1, p[1]);
+            c0 = std::min(c0, p[0]), c1 = std::max(c1, p[0]), r0 = std::min(r0, p[1]),
+            r1 = std::max(r1, p[1]);
         }
     }
     EXPECT_GE(c0, 64);
@@ -119,11 +133,13 @@ TEST_P(ObjectTest, StandardRotationKeepsEveryCornerOnTheScreen) {
 
 TEST(Donut, HasTheVertexTheObjectPartProjects) {
     const P3d o = ReadP3d(Entry("DONUT.P3D"));
-    EXPECT_NE(std::find(o.vertices.begin(), o.vertices.end(), std::array<int, 3>{134, 0, 46}), o.vertices.end());
+    EXPECT_NE(std::find(o.vertices.begin(), o.vertices.end(), std::array<int, 3>{134, 0, 46}),
+              o.vertices.end());
 }
 
-INSTANTIATE_TEST_SUITE_P(Objects, ObjectTest, testing::ValuesIn(kObjects),
-                         [](const auto& info) { return std::string(info.param.name).substr(0, std::string(info.param.name).find('.')); });
+INSTANTIATE_TEST_SUITE_P(Objects, ObjectTest, testing::ValuesIn(kObjects), [](const auto& info) {
+    return std::string(info.param.name).substr(0, std::string(info.param.name).find('.'));
+});
 
 }  // namespace
 }  // namespace assets_test

@@ -16,9 +16,15 @@ const assets::Generator* Find(std::string_view name) {
     return nullptr;
 }
 
-int Word(const assets::Bytes& b, std::size_t at) { return b[at] | b[at + 1] << 8; }
-int Signed(const assets::Bytes& b, std::size_t at) { return static_cast<std::int16_t>(Word(b, at)); }
-int Wrap16(long v) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(v & 0xFFFF)); }
+int Word(const assets::Bytes& b, std::size_t at) {
+    return b[at] | b[at + 1] << 8;
+}
+int Signed(const assets::Bytes& b, std::size_t at) {
+    return static_cast<std::int16_t>(Word(b, at));
+}
+int Wrap16(long v) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(v & 0xFFFF));
+}
 
 }  // namespace
 
@@ -73,13 +79,17 @@ Pcx ReadPcx(const assets::Bytes& bytes) {
                 value = bytes[at++];
             }
             p.runCrossesLine |= x + count > p.width;
-            for (int k = 0; k < count && x < p.width; ++k) p.pixels[static_cast<std::size_t>(y) * p.width + x++] = static_cast<std::uint8_t>(value);
+            for (int k = 0; k < count && x < p.width; ++k)
+                p.pixels[static_cast<std::size_t>(y) * p.width + x++] =
+                    static_cast<std::uint8_t>(value);
         }
     }
     p.leftover = end - at;
     p.marker = bytes[end];
     for (int i = 0; i < 768; ++i) p.trailer[i] = bytes[end + 1 + i];
-    for (int i = 0; i < 256; ++i) p.palette[i] = {p.trailer[3 * i] >> 2, p.trailer[3 * i + 1] >> 2, p.trailer[3 * i + 2] >> 2};
+    for (int i = 0; i < 256; ++i)
+        p.palette[i] = {p.trailer[3 * i] >> 2, p.trailer[3 * i + 1] >> 2,
+                        p.trailer[3 * i + 2] >> 2};
     return p;
 }
 
@@ -94,10 +104,13 @@ P3d ReadP3d(const assets::Bytes& b) {
     o.sizeMatches = b.size() == size;
     if (!o.sizeMatches) return o;
     std::size_t at = 5;
-    for (std::size_t i = 0; i < nv; ++i, at += 6) o.vertices.push_back({Signed(b, at), Signed(b, at + 2), Signed(b, at + 4)});
-    for (std::size_t i = 0; i < nf; ++i, at += 8) o.faces.push_back({Word(b, at), Word(b, at + 2), Word(b, at + 4), Word(b, at + 6)});
+    for (std::size_t i = 0; i < nv; ++i, at += 6)
+        o.vertices.push_back({Signed(b, at), Signed(b, at + 2), Signed(b, at + 4)});
+    for (std::size_t i = 0; i < nf; ++i, at += 8)
+        o.faces.push_back({Word(b, at), Word(b, at + 2), Word(b, at + 4), Word(b, at + 6)});
     if (o.texFlag == 1)
-        for (std::size_t i = 0; i < nv; ++i, at += 4) o.tex.push_back({Word(b, at), Word(b, at + 2)});
+        for (std::size_t i = 0; i < nv; ++i, at += 4)
+            o.tex.push_back({Word(b, at), Word(b, at + 2)});
     for (std::size_t i = 0; i < nv; ++i, at += 34) {
         std::array<int, 17> list{};
         for (int k = 0; k < 17; ++k) list[k] = Word(b, at + 2 * k);
@@ -112,7 +125,8 @@ std::string ObjectProblems(const P3d& o) {
     for (int f = 0; f < o.faceCount; ++f) {
         const auto& face = o.faces[f];
         for (int k = 0; k < 3; ++k)
-            if (face[k] >= o.vertexCount) return "face " + std::to_string(f + 1) + " names a missing vertex";
+            if (face[k] >= o.vertexCount)
+                return "face " + std::to_string(f + 1) + " names a missing vertex";
         if (face[0] == face[1] || face[1] == face[2] || face[0] == face[2])
             return "face " + std::to_string(f + 1) + " repeats a vertex";
         if (face[3] != 0) return "face " + std::to_string(f + 1) + " has a shade in the file";
@@ -121,20 +135,30 @@ std::string ObjectProblems(const P3d& o) {
     for (int v = 0; v < o.vertexCount; ++v) {
         const auto& list = o.lists[v];
         const auto& want = using_[v];
-        if (want.empty() || want.size() > 16) return "vertex " + std::to_string(v) + " is on " + std::to_string(want.size()) + " faces";
-        if (list[0] != static_cast<int>(want.size())) return "vertex " + std::to_string(v) + " has the wrong count";
+        if (want.empty() || want.size() > 16)
+            return "vertex " + std::to_string(v) + " is on " + std::to_string(want.size()) +
+                   " faces";
+        if (list[0] != static_cast<int>(want.size()))
+            return "vertex " + std::to_string(v) + " has the wrong count";
         for (int k = 0; k < 16; ++k) {
             const int expected = k < static_cast<int>(want.size()) ? want[k] : 0;
-            if (list[1 + k] != expected) return "vertex " + std::to_string(v) + " slot " + std::to_string(k) + " is wrong";
+            if (list[1 + k] != expected)
+                return "vertex " + std::to_string(v) + " slot " + std::to_string(k) + " is wrong";
         }
     }
     return "";
 }
 
-int SinTab(int degrees) { return static_cast<int>(std::lround(std::sin(degrees * M_PI / 180) * 128)); }
-int CosTab(int degrees) { return static_cast<int>(std::lround(std::cos(degrees * M_PI / 180) * 128)); }
+int SinTab(int degrees) {
+    return static_cast<int>(std::lround(std::sin(degrees * M_PI / 180) * 128));
+}
+int CosTab(int degrees) {
+    return static_cast<int>(std::lround(std::cos(degrees * M_PI / 180) * 128));
+}
 
-int Mul128(int p, int t) { return Wrap16(static_cast<long>(p) * t) / 128; }
+int Mul128(int p, int t) {
+    return Wrap16(static_cast<long>(p) * t) / 128;
+}
 
 std::array<int, 2> Project(int x, int y, int z) {
     if (z == 0) z = 1;

@@ -25,7 +25,8 @@ TEST(TunnelMaps, BothAreZeroOnTheSameCentralDiscAndTheAngleMapNowhereElse) {
             if (!hole) continue;
             ++count;
             x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
-            EXPECT_LE(std::hypot(x - kCx, y - kCy), 21.0) << "a hole pixel far from the centre at " << x << "," << y;
+            EXPECT_LE(std::hypot(x - kCx, y - kCy), 21.0)
+                << "a hole pixel far from the centre at " << x << "," << y;
         }
     EXPECT_EQ(count, 1325);
     EXPECT_EQ(x0, 141);
@@ -53,7 +54,8 @@ TEST(TunnelMaps, DepthGrowsWithTheDistanceFromTheCentreAlone) {
         last = v;
     }
     // The orientation values: about 30 at distance 24, 78 at 30 ... 255 in the corners.
-    const std::pair<int, int> profile[] = {{24, 30}, {30, 78}, {42, 135}, {60, 180}, {90, 216}, {132, 240}};
+    const std::pair<int, int> profile[] = {{24, 30},  {30, 78},  {42, 135},
+                                           {60, 180}, {90, 216}, {132, 240}};
     for (const auto& [distance, value] : profile) {
         EXPECT_NEAR(depth.at(kCx + distance, kCy), value, 3) << "to the right at " << distance;
         EXPECT_NEAR(depth.at(kCx - distance, kCy), value, 3) << "to the left at " << distance;
@@ -61,7 +63,8 @@ TEST(TunnelMaps, DepthGrowsWithTheDistanceFromTheCentreAlone) {
             EXPECT_NEAR(depth.at(kCx, kCy + distance), value, 3) << "below at " << distance;
         }
     }
-    for (const auto& [x, y] : {std::pair{0, 0}, {319, 0}, {0, 199}, {319, 199}}) EXPECT_EQ(depth.at(x, y), 255);
+    for (const auto& [x, y] : {std::pair{0, 0}, {319, 0}, {0, 199}, {319, 199}})
+        EXPECT_EQ(depth.at(x, y), 255);
 }
 
 TEST(TunnelMaps, AngleTurnsClockwiseOnceAroundTheCentre) {
@@ -81,7 +84,8 @@ TEST(TunnelMaps, AngleTurnsClockwiseOnceAroundTheCentre) {
                             kCy - static_cast<int>(std::lround(70 * std::cos(a))));
         };
         const int delta = (at(k + 1) - at(k) + 256) % 256;
-        EXPECT_NEAR(delta, 10.7, 1.5) << "between " << 15 * k << " and " << 15 * (k + 1) << " degrees";
+        EXPECT_NEAR(delta, 10.7, 1.5)
+            << "between " << 15 * k << " and " << 15 * (k + 1) << " degrees";
         total += delta;
     }
     EXPECT_EQ(total, 256);
@@ -119,7 +123,8 @@ TEST(TunnelTexture, ColoursPaletteAndASeamlessTile) {
         std::vector<double> inside;
         for (int i = 0; i < 255; ++i) inside.push_back(Difference(p, i, i + 1, columns));
         std::sort(inside.begin(), inside.end());
-        EXPECT_LE(Difference(p, 255, 0, columns), inside[inside.size() * 9 / 10]) << (columns ? "columns" : "rows");
+        EXPECT_LE(Difference(p, 255, 0, columns), inside[inside.size() * 9 / 10])
+            << (columns ? "columns" : "rows");
     }
 }
 
@@ -132,13 +137,16 @@ TEST(TunnelFace, CountsRangesAndTextureCoordinates) {
     EXPECT_EQ(ObjectProblems(o), "");
     const std::array<std::pair<int, int>, 3> range{{{-110, 110}, {-180, 172}, {-73, 67}}};
     for (int axis = 0; axis < 3; ++axis) {
-        const auto [lo, hi] = std::minmax_element(o.vertices.begin(), o.vertices.end(),
-                                                  [axis](const auto& a, const auto& b) { return a[axis] < b[axis]; });
+        const auto [lo, hi] =
+            std::minmax_element(o.vertices.begin(), o.vertices.end(),
+                                [axis](const auto& a, const auto& b) { return a[axis] < b[axis]; });
         EXPECT_EQ((*lo)[axis], range[axis].first) << "axis " << axis;
         EXPECT_EQ((*hi)[axis], range[axis].second) << "axis " << axis;
     }
-    const auto [u0, u1] = std::minmax_element(o.tex.begin(), o.tex.end(), [](auto& a, auto& b) { return a[0] < b[0]; });
-    const auto [v0, v1] = std::minmax_element(o.tex.begin(), o.tex.end(), [](auto& a, auto& b) { return a[1] < b[1]; });
+    const auto [u0, u1] = std::minmax_element(o.tex.begin(), o.tex.end(),
+                                              [](auto& a, auto& b) { return a[0] < b[0]; });
+    const auto [v0, v1] = std::minmax_element(o.tex.begin(), o.tex.end(),
+                                              [](auto& a, auto& b) { return a[1] < b[1]; });
     EXPECT_EQ((*u0)[0], 47);
     EXPECT_EQ((*u1)[0], 208);
     EXPECT_EQ((*v0)[1], 0);

@@ -14,7 +14,9 @@ namespace {
 using assets::Bytes;
 
 // The encoded scan lines of a 320-wide picture: everything between header and trailer.
-Bytes ImageData(const Bytes& pcx) { return Bytes(pcx.begin() + 128, pcx.end() - 769); }
+Bytes ImageData(const Bytes& pcx) {
+    return Bytes(pcx.begin() + 128, pcx.end() - 769);
+}
 
 TEST(PcxWriter, RunsStopAtSixtyThreeAndAtTheEndOfEachLine) {
     // Two lines of one colour: each is 5 runs of 63 and one of 5, and the second line starts
@@ -68,8 +70,10 @@ TEST(PcxWriter, HeaderAndPaletteTrailer) {
 TEST(PcxWriter, RejectsWhatCannotBeStored) {
     assets::Palette bright{};
     bright[9] = {0, 64, 0};
-    EXPECT_THROW(assets::WritePcx(320, 1, std::vector<std::uint8_t>(320), bright), std::invalid_argument);
-    EXPECT_THROW(assets::WritePcx(320, 2, std::vector<std::uint8_t>(320), {}), std::invalid_argument);
+    EXPECT_THROW(assets::WritePcx(320, 1, std::vector<std::uint8_t>(320), bright),
+                 std::invalid_argument);
+    EXPECT_THROW(assets::WritePcx(320, 2, std::vector<std::uint8_t>(320), {}),
+                 std::invalid_argument);
     EXPECT_THROW(assets::WritePcx(0, 0, {}, {}), std::invalid_argument);
 }
 
@@ -150,7 +154,8 @@ TEST(P3dWriter, RejectsMeshesTheFormatCannotCarry) {
         m.vertices[1].x = 40000;
         cases.push_back({"a coordinate past 16 bits", m});
     }
-    for (const Case& c : cases) EXPECT_THROW(assets::WriteP3d(c.mesh), std::invalid_argument) << c.what;
+    for (const Case& c : cases)
+        EXPECT_THROW(assets::WriteP3d(c.mesh), std::invalid_argument) << c.what;
 }
 
 }  // namespace
