@@ -154,10 +154,11 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
             for (auto& item : SplitComma(v)) {
                 auto colon = item.find(':');
                 if (colon == std::string::npos) return fail("--keys entry '" + item + "' is not T:KEY");
+                const std::string timeText = item.substr(0, colon);
                 char* end = nullptr;
-                double t = std::strtod(item.substr(0, colon).c_str(), &end);
-                if (colon == 0 || *end != '\0' || !(t >= 0) || t > 1e6)
-                    return fail("--keys time '" + item.substr(0, colon) + "' is not a number of seconds");
+                double t = std::strtod(timeText.c_str(), &end);
+                if (timeText.empty() || *end != '\0' || !(t >= 0) || t > 1e6)
+                    return fail("--keys time '" + timeText + "' is not a number of seconds");
                 auto code = ParseKeyName(item.substr(colon + 1));
                 if (!code) return fail("--keys: unknown key '" + item.substr(colon + 1) + "'");
                 o.keys.push_back({static_cast<std::int64_t>(std::llround(t * 1e9)), *code});

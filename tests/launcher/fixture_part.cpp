@@ -26,6 +26,7 @@ int main(int, char** argv) {
         machine::Terminate(3);
     } else if (name == "CRASH.EXE") {
         std::fflush(stdout);
+        std::signal(SIGSEGV, SIG_DFL);  // a real crash, even under a sanitizer's handler
         std::raise(SIGSEGV);
     } else if (name == "KEYS.EXE") {
         std::printf("key waiting: %s\n", machine::KeyAvailable() ? "yes" : "no");
