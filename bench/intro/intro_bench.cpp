@@ -67,8 +67,19 @@ std::vector<std::uint8_t> LogoTexture() {
     return t;
 }
 
+using DrawFunction = void (*)(intro::RotozoomMode, const std::uint8_t*, std::uint16_t,
+                              std::int32_t, std::uint16_t, std::uint16_t, std::uint8_t*);
+
+// The portable build of the inner loop, which DrawRotozoom takes only without SSE4.1.
+void DrawPacked(intro::RotozoomMode mode, const std::uint8_t* texture, std::uint16_t angle,
+                std::int32_t zoom, std::uint16_t centerU, std::uint16_t centerV,
+                std::uint8_t* frameBuffer) {
+    intro::DrawRotozoomWith(intro::TexelFetch::Packed, mode, texture, angle, zoom, centerU,
+                            centerV, frameBuffer);
+}
+
 // Both calls of a logo frame, at a mid-run pose: the tile over the whole frame, the logo on top.
-void BM_DrawRotozoomTile(benchmark::State& state) {
+void TileFrames(benchmark::State& state, DrawFunction draw) {
     intro::BuildZoomTables();
     intro::BuildWaveTables();
     std::vector<std::uint8_t> tile(65536, 0), frame(kFrame, 0);
@@ -76,31 +87,37 @@ void BM_DrawRotozoomTile(benchmark::State& state) {
     intro::UpdatePlasmaTile(phases, tile.data());
     std::uint16_t angle = 0;
     for (auto _ : state) {
-        intro::DrawRotozoom(intro::RotozoomMode::Tile, tile.data(), angle, 170,
-                            static_cast<std::uint16_t>(64 - 7500), 25000, frame.data());
+        draw(intro::RotozoomMode::Tile, tile.data(), angle, 170,
+             static_cast<std::uint16_t>(64 - 7500), 25000, frame.data());
         angle = static_cast<std::uint16_t>(angle + 4);
         benchmark::DoNotOptimize(frame.data());
         benchmark::ClobberMemory();
     }
     ReportAgainstCopy(state);
 }
+void BM_DrawRotozoomTile(benchmark::State& state) { TileFrames(state, intro::DrawRotozoom); }
+void BM_DrawRotozoomTilePacked(benchmark::State& state) { TileFrames(state, DrawPacked); }
 BENCHMARK(BM_DrawRotozoomTile);
+BENCHMARK(BM_DrawRotozoomTilePacked);
 
-void BM_DrawRotozoomLogo(benchmark::State& state) {
+void LogoFrames(benchmark::State& state, DrawFunction draw) {
     intro::BuildZoomTables();
     const std::vector<std::uint8_t> logo = LogoTexture();
     std::vector<std::uint8_t> frame(kFrame, 0);
     std::uint16_t angle = 0;
     for (auto _ : state) {
-        intro::DrawRotozoom(intro::RotozoomMode::Full, logo.data(),
-                            static_cast<std::uint16_t>(256 - angle), 280, 64, 20000, frame.data());
+        draw(intro::RotozoomMode::Full, logo.data(), static_cast<std::uint16_t>(256 - angle), 280,
+             64, 20000, frame.data());
         angle = static_cast<std::uint16_t>(angle + 4);
         benchmark::DoNotOptimize(frame.data());
         benchmark::ClobberMemory();
     }
     ReportAgainstCopy(state);
 }
+void BM_DrawRotozoomLogo(benchmark::State& state) { LogoFrames(state, intro::DrawRotozoom); }
+void BM_DrawRotozoomLogoPacked(benchmark::State& state) { LogoFrames(state, DrawPacked); }
 BENCHMARK(BM_DrawRotozoomLogo);
+BENCHMARK(BM_DrawRotozoomLogoPacked);
 
 void BM_UpdatePlasmaTile(benchmark::State& state) {
     intro::BuildWaveTables();

@@ -63,9 +63,20 @@ void BM_Copy64000(benchmark::State& state) {
 }
 BENCHMARK(BM_Copy64000);
 
+using FrameFunction = void (*)(const std::uint8_t*, const std::uint8_t*, const std::uint8_t*,
+                               std::uint8_t, std::uint8_t, std::uint8_t*);
+
+// The portable build of the inner loop, which TunnelFrame takes only without SSE4.1.
+void FramePacked(const std::uint8_t* angleMap, const std::uint8_t* depthMap,
+                 const std::uint8_t* texture, std::uint8_t uOffset, std::uint8_t vOffset,
+                 std::uint8_t* screen) {
+    tunnel::TunnelFrameWith(tunnel::TexelFetch::Packed, angleMap, depthMap, texture, uOffset,
+                            vOffset, screen);
+}
+
 // Maps shaped like the shipped ones: the angle around (162, 102), the depth growing with the
 // distance, both 0 in the hole of radius 21.
-void BM_TunnelFrame(benchmark::State& state) {
+void TunnelFrames(benchmark::State& state, FrameFunction frame) {
     std::vector<std::uint8_t> angle(kFrame), depth(kFrame), texture(65536), screen(kFrame);
     for (int y = 0; y < 200; ++y) {
         for (int x = 0; x < 320; ++x) {
@@ -79,15 +90,18 @@ void BM_TunnelFrame(benchmark::State& state) {
     for (int i = 0; i < 65536; ++i) texture[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 25);
     tunnel::TunnelMotion motion{0, 0, 3, 7};
     for (auto _ : state) {
-        tunnel::TunnelFrame(angle.data(), depth.data(), texture.data(), motion.UOffset,
-                            motion.VOffset, screen.data());
+        frame(angle.data(), depth.data(), texture.data(), motion.UOffset, motion.VOffset,
+              screen.data());
         tunnel::MoveTunnel(motion);
         benchmark::DoNotOptimize(screen.data());
         benchmark::ClobberMemory();
     }
     ReportAgainstCopy(state);
 }
+void BM_TunnelFrame(benchmark::State& state) { TunnelFrames(state, tunnel::TunnelFrame); }
+void BM_TunnelFramePacked(benchmark::State& state) { TunnelFrames(state, FramePacked); }
 BENCHMARK(BM_TunnelFrame);
+BENCHMARK(BM_TunnelFramePacked);
 
 void BM_PlasmaFrame(benchmark::State& state) {
     tunnel::PlasmaInit();

@@ -1,6 +1,12 @@
 // The rotozoomer: per row one start point and one step, then a walk through the texture.
 #include "parts/intro/rotozoom.h"
 
+#include <emmintrin.h>
+#include <smmintrin.h>
+
+#include <cstring>
+#include <utility>
+
 #include "parts/intro/intro_tables.h"
 
 namespace intro {
@@ -11,28 +17,90 @@ std::uint16_t Scaled(std::int16_t factor, std::int32_t zoom) {
     return static_cast<std::uint16_t>((static_cast<std::int32_t>(factor) * zoom) / 128);
 }
 
-template <unsigned kMask>
-void DrawRows(const std::uint8_t* texture, RotozoomSteps s, std::uint16_t uStart,
-              std::uint16_t vStart, std::uint8_t* frameBuffer) {
-    alignas(64) std::uint8_t texels[320];
-    for (int y = 0; y < 200; ++y) {
-        // Only bits 8..15 of u and v are ever used, so they run on in 32 bits and the carries
-        // past bit 15 are masked away: the same texels as sums taken modulo 65,536.
-        std::uint32_t u = static_cast<std::uint16_t>(uStart + y * s.t3);
-        std::uint32_t v = static_cast<std::uint16_t>(vStart + y * s.t4);
-        // The column step grows by 1/256 texel per row: the picture shears as it goes down.
-        const std::uint32_t du = static_cast<std::uint16_t>(s.t1 + y);
-        const std::uint32_t dv = s.t2;
-        for (int x = 0; x < 320; ++x) {
-            u += du;
-            v += dv;
-            // The high bytes are the texel row and column.
-            texels[x] = texture[(v & (kMask << 8)) | ((u >> 8) & kMask)];
+// Sixteen texels, one per address, as one vector: eight to a 64-bit word.
+struct PackedFetch {
+    static __m128i Sixteen(const std::uint8_t* __restrict texture,
+                           const std::uint16_t* __restrict address) {
+        std::uint64_t low = 0, high = 0;
+        for (int k = 0; k < 8; ++k) {
+            low |= std::uint64_t{texture[address[k]]} << (8 * k);
+            high |= std::uint64_t{texture[address[k + 8]]} << (8 * k);
         }
-        // Colour 0 is transparent: the frame keeps its pixel there.
-        std::uint8_t* out = frameBuffer + y * 320;
-        for (int x = 0; x < 320; ++x) out[x] = texels[x] != 0 ? texels[x] : out[x];
+        return _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
     }
+};
+
+// The same, each texel inserted straight into its byte of the vector.
+struct InsertFetch {
+    template <std::size_t... K>
+    [[gnu::target("sse4.1")]] static __m128i Sixteen(const std::uint8_t* __restrict texture,
+                                                     const std::uint16_t* __restrict address,
+                                                     std::index_sequence<K...>) {
+        // Addresses 8..15 come as two 64-bit words taken apart in registers: fewer loads, which
+        // are what this loop runs out of first.
+        std::uint64_t words[2];
+        std::memcpy(words, address + 8, sizeof words);
+        __m128i texels = _mm_setzero_si128();
+        ((texels = _mm_insert_epi8(texels, texture[address[K]], K)), ...);
+        ((texels = _mm_insert_epi8(
+              texels, texture[(words[K / 4] >> (16 * (K % 4))) & 0xFFFF], 8 + K)),
+         ...);
+        return texels;
+    }
+    [[gnu::target("sse4.1")]] static __m128i Sixteen(const std::uint8_t* __restrict texture,
+                                                     const std::uint16_t* __restrict address) {
+        return Sixteen(texture, address, std::make_index_sequence<8>());
+    }
+};
+
+template <class Fetch>
+void DrawRows(const std::uint8_t* __restrict texture, std::uint16_t kMask, RotozoomSteps s,
+              std::uint16_t uStart, std::uint16_t vStart, std::uint8_t* __restrict frameBuffer) {
+    const __m128i rowColumnMask = _mm_set1_epi16(static_cast<short>(kMask));
+    const __m128i highByte = _mm_set1_epi16(static_cast<short>(0xFF00));
+    const __m128i oneToEight = _mm_setr_epi16(1, 2, 3, 4, 5, 6, 7, 8);
+    alignas(16) std::uint16_t address[320];
+    for (int y = 0; y < 200; ++y) {
+        // The column step grows by 1/256 texel per row: the picture shears as it goes down.
+        const auto du = static_cast<short>(s.t1 + y);
+        const auto dv = static_cast<short>(s.t2);
+        const auto u0 = static_cast<short>(uStart + y * s.t3);
+        const auto v0 = static_cast<short>(vStart + y * s.t4);
+        // Eight columns side by side in 16-bit lanes, which wrap at 65,536 by themselves.
+        __m128i u = _mm_add_epi16(_mm_set1_epi16(u0), _mm_mullo_epi16(_mm_set1_epi16(du), oneToEight));
+        __m128i v = _mm_add_epi16(_mm_set1_epi16(v0), _mm_mullo_epi16(_mm_set1_epi16(dv), oneToEight));
+        const __m128i du8 = _mm_set1_epi16(static_cast<short>(du * 8));
+        const __m128i dv8 = _mm_set1_epi16(static_cast<short>(dv * 8));
+        for (int x = 0; x < 320; x += 8) {
+            // The high bytes are the texel row and column: (v & 0xFF00) | (u >> 8).
+            const __m128i at = _mm_or_si128(_mm_and_si128(v, highByte), _mm_srli_epi16(u, 8));
+            _mm_store_si128(reinterpret_cast<__m128i*>(address + x),
+                            _mm_and_si128(at, rowColumnMask));
+            u = _mm_add_epi16(u, du8);
+            v = _mm_add_epi16(v, dv8);
+        }
+        std::uint8_t* out = frameBuffer + y * 320;
+        for (int x = 0; x < 320; x += 16) {
+            const __m128i texels = Fetch::Sixteen(texture, address + x);
+            // Colour 0 is transparent: the frame keeps its pixel there.
+            const __m128i keep = _mm_cmpeq_epi8(texels, _mm_setzero_si128());
+            auto* dest = reinterpret_cast<__m128i*>(out + x);
+            _mm_storeu_si128(dest, _mm_or_si128(_mm_and_si128(keep, _mm_loadu_si128(dest)),
+                                                _mm_andnot_si128(keep, texels)));
+        }
+    }
+}
+
+// Flattened, so that each fetch is built into the loop with its caller's instruction set.
+[[gnu::flatten]] void DrawRowsPacked(const std::uint8_t* texture, std::uint16_t mask,
+                                     RotozoomSteps s, std::uint16_t uStart, std::uint16_t vStart,
+                                     std::uint8_t* frameBuffer) {
+    DrawRows<PackedFetch>(texture, mask, s, uStart, vStart, frameBuffer);
+}
+[[gnu::flatten, gnu::target("sse4.1")]] void DrawRowsInserted(
+    const std::uint8_t* texture, std::uint16_t mask, RotozoomSteps s, std::uint16_t uStart,
+    std::uint16_t vStart, std::uint8_t* frameBuffer) {
+    DrawRows<InsertFetch>(texture, mask, s, uStart, vStart, frameBuffer);
 }
 }  // namespace
 
@@ -42,17 +110,31 @@ RotozoomSteps RotozoomStepsFor(std::uint16_t angle, std::int32_t zoom) {
             Scaled(ZoomRowV[a], zoom)};
 }
 
-void DrawRotozoom(RotozoomMode mode, const std::uint8_t* texture, std::uint16_t angle,
-                  std::int32_t zoom, std::uint16_t centerU, std::uint16_t centerV,
-                  std::uint8_t* frameBuffer) {
+bool CanInsertTexels() {
+    static const bool sse41 = __builtin_cpu_supports("sse4.1");
+    return sse41;
+}
+
+void DrawRotozoomWith(TexelFetch fetch, RotozoomMode mode, const std::uint8_t* texture,
+                      std::uint16_t angle, std::int32_t zoom, std::uint16_t centerU,
+                      std::uint16_t centerV, std::uint8_t* frameBuffer) {
     const RotozoomSteps s = RotozoomStepsFor(angle, zoom);
     const auto uStart = static_cast<std::uint16_t>(centerU - 100 * s.t3 - 160 * s.t1);
     const auto vStart = static_cast<std::uint16_t>(centerV - 100 * s.t4 - 160 * s.t2);
-    if (mode == RotozoomMode::Tile) {
-        DrawRows<0x3F>(texture, s, uStart, vStart, frameBuffer);
+    // Tile mode keeps the low six bits of the texel row and of the column.
+    const std::uint16_t mask = mode == RotozoomMode::Tile ? 0x3F3F : 0xFFFF;
+    if (fetch == TexelFetch::Inserted) {
+        DrawRowsInserted(texture, mask, s, uStart, vStart, frameBuffer);
     } else {
-        DrawRows<0xFF>(texture, s, uStart, vStart, frameBuffer);
+        DrawRowsPacked(texture, mask, s, uStart, vStart, frameBuffer);
     }
+}
+
+void DrawRotozoom(RotozoomMode mode, const std::uint8_t* texture, std::uint16_t angle,
+                  std::int32_t zoom, std::uint16_t centerU, std::uint16_t centerV,
+                  std::uint8_t* frameBuffer) {
+    DrawRotozoomWith(CanInsertTexels() ? TexelFetch::Inserted : TexelFetch::Packed, mode, texture,
+                     angle, zoom, centerU, centerV, frameBuffer);
 }
 
 }  // namespace intro

@@ -18,6 +18,14 @@ void DrawRotozoom(RotozoomMode mode, const std::uint8_t* texture, std::uint16_t 
                   std::int32_t zoom, std::uint16_t centerU, std::uint16_t centerV,
                   std::uint8_t* frameBuffer);
 
+// The two builds of the inner loop, which draw the same pixels: Packed runs on every x86-64
+// processor, Inserted needs SSE4.1. DrawRotozoom takes Inserted where the processor has it.
+enum class TexelFetch { Packed, Inserted };
+bool CanInsertTexels();
+void DrawRotozoomWith(TexelFetch fetch, RotozoomMode mode, const std::uint8_t* texture,
+                      std::uint16_t angle, std::int32_t zoom, std::uint16_t centerU,
+                      std::uint16_t centerV, std::uint8_t* frameBuffer);
+
 // The four steps of one call: t1, t2 the column step in u and v, t3, t4 the row step.
 struct RotozoomSteps {
     std::uint16_t t1, t2, t3, t4;

@@ -1,28 +1,116 @@
 // The tunnel's inner loop: pure table lookup, the 8-bit wrap of u and v is the texture's repeat.
 #include "parts/tunnel/tunnel_renderer.h"
 
+#include <emmintrin.h>
+#include <smmintrin.h>
+
+#include <cstring>
+#include <utility>
+
 namespace tunnel {
+
+namespace {
+// Sixteen texels, one per address, as one vector: eight to a 64-bit word.
+struct PackedFetch {
+    static __m128i Sixteen(const std::uint8_t* __restrict texture,
+                           const std::uint16_t* __restrict address) {
+        std::uint64_t low = 0, high = 0;
+        for (int k = 0; k < 8; ++k) {
+            low |= std::uint64_t{texture[address[k]]} << (8 * k);
+            high |= std::uint64_t{texture[address[k + 8]]} << (8 * k);
+        }
+        return _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
+    }
+};
+
+// The same, each texel inserted straight into its byte of the vector.
+struct InsertFetch {
+    template <std::size_t... K>
+    [[gnu::target("sse4.1")]] static __m128i Sixteen(const std::uint8_t* __restrict texture,
+                                                     const std::uint16_t* __restrict address,
+                                                     std::index_sequence<K...>) {
+        // Addresses 8..15 come as two 64-bit words taken apart in registers: fewer loads, which
+        // are what this loop runs out of first.
+        std::uint64_t words[2];
+        std::memcpy(words, address + 8, sizeof words);
+        __m128i texels = _mm_setzero_si128();
+        ((texels = _mm_insert_epi8(texels, texture[address[K]], K)), ...);
+        ((texels = _mm_insert_epi8(
+              texels, texture[(words[K / 4] >> (16 * (K % 4))) & 0xFFFF], 8 + K)),
+         ...);
+        return texels;
+    }
+    [[gnu::target("sse4.1")]] static __m128i Sixteen(const std::uint8_t* __restrict texture,
+                                                     const std::uint16_t* __restrict address) {
+        return Sixteen(texture, address, std::make_index_sequence<8>());
+    }
+};
+
+template <class Fetch>
+void DrawRows(const std::uint8_t* __restrict angleMap, const std::uint8_t* __restrict depthMap,
+              const std::uint8_t* __restrict texture, std::uint8_t uOffset, std::uint8_t vOffset,
+              std::uint8_t* __restrict screen) {
+    // Angle and depth side by side make the address angle | depth << 8; the offsets are added
+    // byte by byte, so u and v each wrap at 256 on their own.
+    const __m128i offsets = _mm_set1_epi16(static_cast<short>(uOffset | vOffset << 8));
+    alignas(16) std::uint16_t address[320];
+    for (int row = 0; row < 64000; row += 320) {
+        const std::uint8_t* angle = angleMap + row;
+        const std::uint8_t* depth = depthMap + row;
+        for (int x = 0; x < 320; x += 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(angle + x));
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth + x));
+            _mm_store_si128(reinterpret_cast<__m128i*>(address + x),
+                            _mm_add_epi8(_mm_unpacklo_epi8(a, d), offsets));
+            _mm_store_si128(reinterpret_cast<__m128i*>(address + x + 8),
+                            _mm_add_epi8(_mm_unpackhi_epi8(a, d), offsets));
+        }
+        std::uint8_t* out = screen + row;
+        for (int x = 0; x < 320; x += 16) {
+            const __m128i texels = Fetch::Sixteen(texture, address + x);
+            // An angle of 0 marks the hole in the middle: the screen keeps its pixel there.
+            const __m128i hole = _mm_cmpeq_epi8(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(angle + x)), _mm_setzero_si128());
+            auto* dest = reinterpret_cast<__m128i*>(out + x);
+            _mm_storeu_si128(dest, _mm_or_si128(_mm_and_si128(hole, _mm_loadu_si128(dest)),
+                                                _mm_andnot_si128(hole, texels)));
+        }
+    }
+}
+
+// Flattened, so that each fetch is built into the loop with its caller's instruction set.
+[[gnu::flatten]] void DrawRowsPacked(const std::uint8_t* angleMap, const std::uint8_t* depthMap,
+                                     const std::uint8_t* texture, std::uint8_t uOffset,
+                                     std::uint8_t vOffset, std::uint8_t* screen) {
+    DrawRows<PackedFetch>(angleMap, depthMap, texture, uOffset, vOffset, screen);
+}
+[[gnu::flatten, gnu::target("sse4.1")]] void DrawRowsInserted(
+    const std::uint8_t* angleMap, const std::uint8_t* depthMap, const std::uint8_t* texture,
+    std::uint8_t uOffset, std::uint8_t vOffset, std::uint8_t* screen) {
+    DrawRows<InsertFetch>(angleMap, depthMap, texture, uOffset, vOffset, screen);
+}
+}  // namespace
+
+bool CanInsertTexels() {
+    static const bool sse41 = __builtin_cpu_supports("sse4.1");
+    return sse41;
+}
+
+void TunnelFrameWith(TexelFetch fetch, const std::uint8_t* angleMap, const std::uint8_t* depthMap,
+                     const std::uint8_t* tunnelTexture, std::uint8_t uOffset,
+                     std::uint8_t vOffset, std::uint8_t* screen) {
+    if (fetch == TexelFetch::Inserted) {
+        DrawRowsInserted(angleMap, depthMap, tunnelTexture, uOffset, vOffset, screen);
+    } else {
+        DrawRowsPacked(angleMap, depthMap, tunnelTexture, uOffset, vOffset, screen);
+    }
+}
 
 void TunnelFrame(const std::uint8_t* angleMap, const std::uint8_t* depthMap,
                  const std::uint8_t* tunnelTexture, std::uint8_t uOffset, std::uint8_t vOffset,
                  std::uint8_t* screen) {
-    // Row by row: first every texel address, then the texels, then the row into the screen
-    // (the passes are short, plain loops that the compiler keeps tight).
-    alignas(64) std::uint16_t address[320];
-    alignas(64) std::uint8_t texels[320];
-    for (int row = 0; row < 200; ++row) {
-        const std::uint8_t* angle = angleMap + row * 320;
-        const std::uint8_t* depth = depthMap + row * 320;
-        for (int x = 0; x < 320; ++x) {
-            const std::uint8_t u = static_cast<std::uint8_t>(angle[x] + uOffset);
-            const std::uint8_t v = static_cast<std::uint8_t>(depth[x] + vOffset);
-            address[x] = static_cast<std::uint16_t>(v << 8 | u);
-        }
-        for (int x = 0; x < 320; ++x) texels[x] = tunnelTexture[address[x]];
-        // An angle of 0 marks the hole in the middle: never drawn.
-        std::uint8_t* out = screen + row * 320;
-        for (int x = 0; x < 320; ++x) out[x] = angle[x] != 0 ? texels[x] : out[x];
-    }
+    TunnelFrameWith(CanInsertTexels() ? TexelFetch::Inserted : TexelFetch::Packed, angleMap,
+                    depthMap, tunnelTexture, uOffset, vOffset, screen);
 }
 
 void MoveTunnel(TunnelMotion& motion) {

@@ -19,6 +19,14 @@ void TunnelFrame(const std::uint8_t* angleMap, const std::uint8_t* depthMap,
                  const std::uint8_t* tunnelTexture, std::uint8_t uOffset, std::uint8_t vOffset,
                  std::uint8_t* screen);
 
+// The two builds of the inner loop, which draw the same pixels: Packed runs on every x86-64
+// processor, Inserted needs SSE4.1. TunnelFrame takes Inserted where the processor has it.
+enum class TexelFetch { Packed, Inserted };
+bool CanInsertTexels();
+void TunnelFrameWith(TexelFetch fetch, const std::uint8_t* angleMap, const std::uint8_t* depthMap,
+                     const std::uint8_t* tunnelTexture, std::uint8_t uOffset,
+                     std::uint8_t vOffset, std::uint8_t* screen);
+
 // The step after each frame: UOffset += USpeed, then VOffset -= VSpeed.
 void MoveTunnel(TunnelMotion& motion);
 

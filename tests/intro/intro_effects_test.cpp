@@ -155,6 +155,64 @@ TEST_F(IntroTables, RotozoomTileModeRepeatsTheTopLeft64x64) {
     }
 }
 
+// The fetches this processor can run: the portable one always, the SSE4.1 one where it exists.
+std::vector<TexelFetch> FetchesHere() {
+    std::vector<TexelFetch> fetches{TexelFetch::Packed};
+    if (CanInsertTexels()) fetches.push_back(TexelFetch::Inserted);
+    return fetches;
+}
+
+// Any pose, straight from the rule: random angles, zooms (negative and far past the show's range)
+// and centres, a texture with holes of colour 0 anywhere, and a frame that already holds a
+// picture. Every pixel must be the texel the rule addresses, or the old pixel where that is 0,
+// with either build of the inner loop.
+TEST_F(IntroTables, RotozoomMatchesTheRuleAtEveryPixelForAnyPose) {
+    std::uint32_t seed = 2024;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    std::vector<std::uint8_t> texture(65536);
+    for (std::uint8_t& t : texture) t = next() % 4 == 0 ? 0 : static_cast<std::uint8_t>(next());
+    for (int pose = 0; pose < 60; ++pose) {
+        const auto mode = pose % 2 == 0 ? RotozoomMode::Tile : RotozoomMode::Full;
+        const auto angle = static_cast<std::uint16_t>(next());
+        const std::int32_t zoom = pose < 40 ? static_cast<std::int32_t>(next() % 600)
+                                            : static_cast<std::int32_t>(next() % 200001) - 100000;
+        const auto centreU = static_cast<std::uint16_t>(next());
+        const auto centreV = static_cast<std::uint16_t>(next());
+        std::vector<std::uint8_t> before(64000);
+        for (std::uint8_t& p : before) p = static_cast<std::uint8_t>(next());
+
+        const int a = angle % 256;
+        const int t1 = ZoomCos[a] * zoom / 128, t2 = ZoomSin[a] * zoom / 128;
+        const int t3 = ZoomRowU[a] * zoom / 128, t4 = ZoomRowV[a] * zoom / 128;
+        const int uStart = centreU - 100 * t3 - 160 * t1, vStart = centreV - 100 * t4 - 160 * t2;
+        const int mask = mode == RotozoomMode::Tile ? 63 : 255;
+        std::vector<std::uint8_t> want(64000);
+        for (int y = 0; y < 200; ++y) {
+            for (int x = 0; x < 320; ++x) {
+                // The column step t1 + y is a 16-bit value; all sums are taken modulo 65,536.
+                const std::uint16_t du = static_cast<std::uint16_t>(t1 + y);
+                const std::uint16_t u = static_cast<std::uint16_t>(uStart + y * t3 + (x + 1) * du);
+                const std::uint16_t v = static_cast<std::uint16_t>(vStart + y * t4 + (x + 1) * t2);
+                const std::uint8_t texel = texture[((v >> 8) & mask) * 256 + ((u >> 8) & mask)];
+                want[y * 320 + x] = texel != 0 ? texel : before[y * 320 + x];
+            }
+        }
+        for (TexelFetch fetch : FetchesHere()) {
+            std::vector<std::uint8_t> frame = before;
+            DrawRotozoomWith(fetch, mode, texture.data(), angle, zoom, centreU, centreV,
+                             frame.data());
+            for (int p = 0; p < 64000; ++p) {
+                ASSERT_EQ(frame[p], want[p]) << "fetch " << static_cast<int>(fetch) << " pose "
+                                             << pose << " angle " << angle << " zoom " << zoom
+                                             << " at " << p % 320 << "," << p / 320;
+            }
+        }
+    }
+}
+
 // --- UpdatePlasmaTile -----------------------------------------------------------------------
 
 TEST_F(IntroTables, PlasmaTileFillsOnlyItsCornerWithColours240To255) {

@@ -84,6 +84,44 @@ TEST_F(TunnelFixture, DepthPlusOffsetOf256ReadsRowZero) {
     EXPECT_EQ(screen[p], 0x3C);
 }
 
+// Maps of random values with angle 0 scattered anywhere (single pixels, runs across 16-pixel
+// groups, a row edge), over a screen that already holds a picture: every pixel follows the rule,
+// with either build of the inner loop that this processor can run.
+TEST(TunnelFrameTest, RandomMapsFollowTheRuleAtEveryPixel) {
+    std::vector<TexelFetch> fetches{TexelFetch::Packed};
+    if (CanInsertTexels()) fetches.push_back(TexelFetch::Inserted);
+    std::uint32_t seed = 77;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    std::vector<std::uint8_t> angleMap(64000), depthMap(64000), texture(65536);
+    for (std::uint8_t& t : texture) t = static_cast<std::uint8_t>(next());
+    for (int p = 0; p < 64000; ++p) {
+        angleMap[p] = next() % 8 == 0 ? 0 : static_cast<std::uint8_t>(next());
+        depthMap[p] = static_cast<std::uint8_t>(next());
+    }
+    for (int p = 1000; p < 1100; ++p) angleMap[p] = 0;
+    angleMap[319] = angleMap[320] = angleMap[63999] = 0;
+    for (int frame = 0; frame < 20; ++frame) {
+        const auto u = static_cast<std::uint8_t>(next()), v = static_cast<std::uint8_t>(next());
+        std::vector<std::uint8_t> before(64000);
+        for (std::uint8_t& s : before) s = static_cast<std::uint8_t>(next());
+        for (TexelFetch fetch : fetches) {
+            std::vector<std::uint8_t> screen = before;
+            TunnelFrameWith(fetch, angleMap.data(), depthMap.data(), texture.data(), u, v,
+                            screen.data());
+            for (int p = 0; p < 64000; ++p) {
+                const int texel =
+                    texture[((depthMap[p] + v) % 256) * 256 + (angleMap[p] + u) % 256];
+                const int want = angleMap[p] == 0 ? before[p] : texel;
+                ASSERT_EQ(screen[p], want) << "fetch " << static_cast<int>(fetch) << " pixel "
+                                           << p << " offsets " << int{u} << "," << int{v};
+            }
+        }
+    }
+}
+
 TEST(TunnelMotionTest, SpeedsTurnAndMove) {
     TunnelMotion m{250, 3, 9, 10};
     MoveTunnel(m);
