@@ -3,7 +3,7 @@ BUILD   ?= build
 DEBUG   ?= build-debug
 JOBS    ?= 3
 
-.PHONY: all deps build run check debug check-debug bench clean
+.PHONY: all deps build run check debug check-debug bench contact-sheet clean
 
 all: build
 
@@ -31,6 +31,10 @@ check-debug: debug
 
 bench: build
 	@for b in $(BUILD)/bench/*/bench_*; do [ -x "$$b" ] && "$$b"; done
+
+contact-sheet: build
+	cmake --build $(BUILD) --target zorven_contact_sheet
+	@echo "$(BUILD)/contact_sheet.png: every data entry of the container"
 
 clean:
 	rm -rf $(BUILD) $(DEBUG)
