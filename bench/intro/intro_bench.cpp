@@ -67,15 +67,15 @@ std::vector<std::uint8_t> LogoTexture() {
     return t;
 }
 
-using DrawFunction = void (*)(intro::RotozoomMode, const std::uint8_t*, std::uint16_t,
-                              std::int32_t, std::uint16_t, std::uint16_t, std::uint8_t*);
+using DrawFunction = void (*)(intro::RotozoomMode, const std::uint8_t*, std::uint16_t, std::int32_t,
+                              std::uint16_t, std::uint16_t, std::uint8_t*);
 
 // The portable build of the inner loop, which DrawRotozoom takes only without SSE4.1.
 void DrawPacked(intro::RotozoomMode mode, const std::uint8_t* texture, std::uint16_t angle,
                 std::int32_t zoom, std::uint16_t centerU, std::uint16_t centerV,
                 std::uint8_t* frameBuffer) {
-    intro::DrawRotozoomWith(intro::TexelFetch::Packed, mode, texture, angle, zoom, centerU,
-                            centerV, frameBuffer);
+    intro::DrawRotozoomWith(intro::TexelFetch::Packed, mode, texture, angle, zoom, centerU, centerV,
+                            frameBuffer);
 }
 
 // Both calls of a logo frame, at a mid-run pose: the tile over the whole frame, the logo on top.
@@ -95,8 +95,12 @@ void TileFrames(benchmark::State& state, DrawFunction draw) {
     }
     ReportAgainstCopy(state);
 }
-void BM_DrawRotozoomTile(benchmark::State& state) { TileFrames(state, intro::DrawRotozoom); }
-void BM_DrawRotozoomTilePacked(benchmark::State& state) { TileFrames(state, DrawPacked); }
+void BM_DrawRotozoomTile(benchmark::State& state) {
+    TileFrames(state, intro::DrawRotozoom);
+}
+void BM_DrawRotozoomTilePacked(benchmark::State& state) {
+    TileFrames(state, DrawPacked);
+}
 BENCHMARK(BM_DrawRotozoomTile);
 BENCHMARK(BM_DrawRotozoomTilePacked);
 
@@ -114,8 +118,12 @@ void LogoFrames(benchmark::State& state, DrawFunction draw) {
     }
     ReportAgainstCopy(state);
 }
-void BM_DrawRotozoomLogo(benchmark::State& state) { LogoFrames(state, intro::DrawRotozoom); }
-void BM_DrawRotozoomLogoPacked(benchmark::State& state) { LogoFrames(state, DrawPacked); }
+void BM_DrawRotozoomLogo(benchmark::State& state) {
+    LogoFrames(state, intro::DrawRotozoom);
+}
+void BM_DrawRotozoomLogoPacked(benchmark::State& state) {
+    LogoFrames(state, DrawPacked);
+}
 BENCHMARK(BM_DrawRotozoomLogo);
 BENCHMARK(BM_DrawRotozoomLogoPacked);
 

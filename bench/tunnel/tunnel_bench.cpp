@@ -98,8 +98,12 @@ void TunnelFrames(benchmark::State& state, FrameFunction frame) {
     }
     ReportAgainstCopy(state);
 }
-void BM_TunnelFrame(benchmark::State& state) { TunnelFrames(state, tunnel::TunnelFrame); }
-void BM_TunnelFramePacked(benchmark::State& state) { TunnelFrames(state, FramePacked); }
+void BM_TunnelFrame(benchmark::State& state) {
+    TunnelFrames(state, tunnel::TunnelFrame);
+}
+void BM_TunnelFramePacked(benchmark::State& state) {
+    TunnelFrames(state, FramePacked);
+}
 BENCHMARK(BM_TunnelFrame);
 BENCHMARK(BM_TunnelFramePacked);
 

@@ -42,8 +42,8 @@ struct InsertFetch {
         std::memcpy(words, address + 8, sizeof words);
         __m128i texels = _mm_setzero_si128();
         ((texels = _mm_insert_epi8(texels, texture[address[K]], K)), ...);
-        ((texels = _mm_insert_epi8(
-              texels, texture[(words[K / 4] >> (16 * (K % 4))) & 0xFFFF], 8 + K)),
+        ((texels =
+              _mm_insert_epi8(texels, texture[(words[K / 4] >> (16 * (K % 4))) & 0xFFFF], 8 + K)),
          ...);
         return texels;
     }
@@ -54,9 +54,9 @@ struct InsertFetch {
 };
 
 template <class Fetch>
-void DrawRows(const std::uint8_t* __restrict texture, std::uint16_t kMask, RotozoomSteps s,
+void DrawRows(const std::uint8_t* __restrict texture, std::uint16_t mask, RotozoomSteps s,
               std::uint16_t uStart, std::uint16_t vStart, std::uint8_t* __restrict frameBuffer) {
-    const __m128i rowColumnMask = _mm_set1_epi16(static_cast<short>(kMask));
+    const __m128i rowColumnMask = _mm_set1_epi16(static_cast<short>(mask));
     const __m128i highByte = _mm_set1_epi16(static_cast<short>(0xFF00));
     const __m128i oneToEight = _mm_setr_epi16(1, 2, 3, 4, 5, 6, 7, 8);
     alignas(16) std::uint16_t address[320];
@@ -67,8 +67,10 @@ void DrawRows(const std::uint8_t* __restrict texture, std::uint16_t kMask, Rotoz
         const auto u0 = static_cast<short>(uStart + y * s.t3);
         const auto v0 = static_cast<short>(vStart + y * s.t4);
         // Eight columns side by side in 16-bit lanes, which wrap at 65,536 by themselves.
-        __m128i u = _mm_add_epi16(_mm_set1_epi16(u0), _mm_mullo_epi16(_mm_set1_epi16(du), oneToEight));
-        __m128i v = _mm_add_epi16(_mm_set1_epi16(v0), _mm_mullo_epi16(_mm_set1_epi16(dv), oneToEight));
+        __m128i u =
+            _mm_add_epi16(_mm_set1_epi16(u0), _mm_mullo_epi16(_mm_set1_epi16(du), oneToEight));
+        __m128i v =
+            _mm_add_epi16(_mm_set1_epi16(v0), _mm_mullo_epi16(_mm_set1_epi16(dv), oneToEight));
         const __m128i du8 = _mm_set1_epi16(static_cast<short>(du * 8));
         const __m128i dv8 = _mm_set1_epi16(static_cast<short>(dv * 8));
         for (int x = 0; x < 320; x += 8) {
@@ -97,9 +99,11 @@ void DrawRows(const std::uint8_t* __restrict texture, std::uint16_t kMask, Rotoz
                                      std::uint8_t* frameBuffer) {
     DrawRows<PackedFetch>(texture, mask, s, uStart, vStart, frameBuffer);
 }
-[[gnu::flatten, gnu::target("sse4.1")]] void DrawRowsInserted(
-    const std::uint8_t* texture, std::uint16_t mask, RotozoomSteps s, std::uint16_t uStart,
-    std::uint16_t vStart, std::uint8_t* frameBuffer) {
+[[gnu::flatten, gnu::target("sse4.1")]] void DrawRowsInserted(const std::uint8_t* texture,
+                                                              std::uint16_t mask, RotozoomSteps s,
+                                                              std::uint16_t uStart,
+                                                              std::uint16_t vStart,
+                                                              std::uint8_t* frameBuffer) {
     DrawRows<InsertFetch>(texture, mask, s, uStart, vStart, frameBuffer);
 }
 }  // namespace

@@ -35,8 +35,8 @@ struct InsertFetch {
         std::memcpy(words, address + 8, sizeof words);
         __m128i texels = _mm_setzero_si128();
         ((texels = _mm_insert_epi8(texels, texture[address[K]], K)), ...);
-        ((texels = _mm_insert_epi8(
-              texels, texture[(words[K / 4] >> (16 * (K % 4))) & 0xFFFF], 8 + K)),
+        ((texels =
+              _mm_insert_epi8(texels, texture[(words[K / 4] >> (16 * (K % 4))) & 0xFFFF], 8 + K)),
          ...);
         return texels;
     }
@@ -97,8 +97,8 @@ bool CanInsertTexels() {
 }
 
 void TunnelFrameWith(TexelFetch fetch, const std::uint8_t* angleMap, const std::uint8_t* depthMap,
-                     const std::uint8_t* tunnelTexture, std::uint8_t uOffset,
-                     std::uint8_t vOffset, std::uint8_t* screen) {
+                     const std::uint8_t* tunnelTexture, std::uint8_t uOffset, std::uint8_t vOffset,
+                     std::uint8_t* screen) {
     if (fetch == TexelFetch::Inserted) {
         DrawRowsInserted(angleMap, depthMap, tunnelTexture, uOffset, vOffset, screen);
     } else {

@@ -24,8 +24,8 @@ void TunnelFrame(const std::uint8_t* angleMap, const std::uint8_t* depthMap,
 enum class TexelFetch { Packed, Inserted };
 bool CanInsertTexels();
 void TunnelFrameWith(TexelFetch fetch, const std::uint8_t* angleMap, const std::uint8_t* depthMap,
-                     const std::uint8_t* tunnelTexture, std::uint8_t uOffset,
-                     std::uint8_t vOffset, std::uint8_t* screen);
+                     const std::uint8_t* tunnelTexture, std::uint8_t uOffset, std::uint8_t vOffset,
+                     std::uint8_t* screen);
 
 // The step after each frame: UOffset += USpeed, then VOffset -= VSpeed.
 void MoveTunnel(TunnelMotion& motion);

@@ -205,9 +205,9 @@ TEST_F(IntroTables, RotozoomMatchesTheRuleAtEveryPixelForAnyPose) {
             DrawRotozoomWith(fetch, mode, texture.data(), angle, zoom, centreU, centreV,
                              frame.data());
             for (int p = 0; p < 64000; ++p) {
-                ASSERT_EQ(frame[p], want[p]) << "fetch " << static_cast<int>(fetch) << " pose "
-                                             << pose << " angle " << angle << " zoom " << zoom
-                                             << " at " << p % 320 << "," << p / 320;
+                ASSERT_EQ(frame[p], want[p])
+                    << "fetch " << static_cast<int>(fetch) << " pose " << pose << " angle " << angle
+                    << " zoom " << zoom << " at " << p % 320 << "," << p / 320;
             }
         }
     }

@@ -115,8 +115,8 @@ TEST(TunnelFrameTest, RandomMapsFollowTheRuleAtEveryPixel) {
                 const int texel =
                     texture[((depthMap[p] + v) % 256) * 256 + (angleMap[p] + u) % 256];
                 const int want = angleMap[p] == 0 ? before[p] : texel;
-                ASSERT_EQ(screen[p], want) << "fetch " << static_cast<int>(fetch) << " pixel "
-                                           << p << " offsets " << int{u} << "," << int{v};
+                ASSERT_EQ(screen[p], want) << "fetch " << static_cast<int>(fetch) << " pixel " << p
+                                           << " offsets " << int{u} << "," << int{v};
             }
         }
     }
