@@ -54,57 +54,67 @@ struct InsertFetch {
 };
 
 template <class Fetch>
-void DrawRows(const std::uint8_t* __restrict texture, std::uint16_t mask, RotozoomSteps s,
-              std::uint16_t uStart, std::uint16_t vStart, std::uint8_t* __restrict frameBuffer) {
+void DrawRows(const std::uint8_t* __restrict texture, std::uint16_t mask, int stripWidth,
+              RotozoomSteps s, std::uint16_t uStart, std::uint16_t vStart,
+              std::uint8_t* __restrict frameBuffer) {
     const __m128i rowColumnMask = _mm_set1_epi16(static_cast<short>(mask));
     const __m128i highByte = _mm_set1_epi16(static_cast<short>(0xFF00));
     const __m128i oneToEight = _mm_setr_epi16(1, 2, 3, 4, 5, 6, 7, 8);
     alignas(16) std::uint16_t address[320];
-    for (int y = 0; y < 200; ++y) {
-        // The column step grows by 1/256 texel per row: the picture shears as it goes down.
-        const auto du = static_cast<short>(s.t1 + y);
-        const auto dv = static_cast<short>(s.t2);
-        const auto u0 = static_cast<short>(uStart + y * s.t3);
-        const auto v0 = static_cast<short>(vStart + y * s.t4);
-        // Eight columns side by side in 16-bit lanes, which wrap at 65,536 by themselves.
-        __m128i u =
-            _mm_add_epi16(_mm_set1_epi16(u0), _mm_mullo_epi16(_mm_set1_epi16(du), oneToEight));
-        __m128i v =
-            _mm_add_epi16(_mm_set1_epi16(v0), _mm_mullo_epi16(_mm_set1_epi16(dv), oneToEight));
-        const __m128i du8 = _mm_set1_epi16(static_cast<short>(du * 8));
-        const __m128i dv8 = _mm_set1_epi16(static_cast<short>(dv * 8));
-        for (int x = 0; x < 320; x += 8) {
-            // The high bytes are the texel row and column: (v & 0xFF00) | (u >> 8).
-            const __m128i at = _mm_or_si128(_mm_and_si128(v, highByte), _mm_srli_epi16(u, 8));
-            _mm_store_si128(reinterpret_cast<__m128i*>(address + x),
-                            _mm_and_si128(at, rowColumnMask));
-            u = _mm_add_epi16(u, du8);
-            v = _mm_add_epi16(v, dv8);
-        }
-        std::uint8_t* out = frameBuffer + y * 320;
-        for (int x = 0; x < 320; x += 16) {
-            const __m128i texels = Fetch::Sixteen(texture, address + x);
-            // Colour 0 is transparent: the frame keeps its pixel there.
-            const __m128i keep = _mm_cmpeq_epi8(texels, _mm_setzero_si128());
-            auto* dest = reinterpret_cast<__m128i*>(out + x);
-            _mm_storeu_si128(dest, _mm_or_si128(_mm_and_si128(keep, _mm_loadu_si128(dest)),
-                                                _mm_andnot_si128(keep, texels)));
+    for (int x0 = 0; x0 < 320; x0 += stripWidth) {
+        // Columns x0 + 1 ... x0 + 8 side by side in 16-bit lanes, which wrap at 65,536 by
+        // themselves. From one row to the next u grows by t3 + (x + 1): the column step grows
+        // by 1/256 texel per row, so the picture shears as it goes down. v grows by t4.
+        const __m128i column = _mm_add_epi16(_mm_set1_epi16(static_cast<short>(x0)), oneToEight);
+        __m128i uRow =
+            _mm_add_epi16(_mm_set1_epi16(static_cast<short>(uStart)),
+                          _mm_mullo_epi16(_mm_set1_epi16(static_cast<short>(s.t1)), column));
+        __m128i vRow =
+            _mm_add_epi16(_mm_set1_epi16(static_cast<short>(vStart)),
+                          _mm_mullo_epi16(_mm_set1_epi16(static_cast<short>(s.t2)), column));
+        const __m128i uDown = _mm_add_epi16(_mm_set1_epi16(static_cast<short>(s.t3)), column);
+        const __m128i vDown = _mm_set1_epi16(static_cast<short>(s.t4));
+        __m128i du8 = _mm_set1_epi16(static_cast<short>(s.t1 * 8));
+        const __m128i dv8 = _mm_set1_epi16(static_cast<short>(s.t2 * 8));
+        std::uint8_t* out = frameBuffer + x0;
+        for (int y = 0; y < 200; ++y) {
+            __m128i u = uRow, v = vRow;
+            for (int x = 0; x < stripWidth; x += 8) {
+                // The high bytes are the texel row and column: (v & 0xFF00) | (u >> 8).
+                const __m128i at = _mm_or_si128(_mm_and_si128(v, highByte), _mm_srli_epi16(u, 8));
+                _mm_store_si128(reinterpret_cast<__m128i*>(address + x),
+                                _mm_and_si128(at, rowColumnMask));
+                u = _mm_add_epi16(u, du8);
+                v = _mm_add_epi16(v, dv8);
+            }
+            for (int x = 0; x < stripWidth; x += 16) {
+                const __m128i texels = Fetch::Sixteen(texture, address + x);
+                // Colour 0 is transparent: the frame keeps its pixel there.
+                const __m128i keep = _mm_cmpeq_epi8(texels, _mm_setzero_si128());
+                auto* dest = reinterpret_cast<__m128i*>(out + x);
+                _mm_storeu_si128(dest, _mm_or_si128(_mm_and_si128(keep, _mm_loadu_si128(dest)),
+                                                    _mm_andnot_si128(keep, texels)));
+            }
+            uRow = _mm_add_epi16(uRow, uDown);
+            vRow = _mm_add_epi16(vRow, vDown);
+            du8 = _mm_add_epi16(du8, _mm_set1_epi16(8));
+            out += 320;
         }
     }
 }
 
 // Flattened, so that each fetch is built into the loop with its caller's instruction set.
 [[gnu::flatten]] void DrawRowsPacked(const std::uint8_t* texture, std::uint16_t mask,
-                                     RotozoomSteps s, std::uint16_t uStart, std::uint16_t vStart,
-                                     std::uint8_t* frameBuffer) {
-    DrawRows<PackedFetch>(texture, mask, s, uStart, vStart, frameBuffer);
+                                     int stripWidth, RotozoomSteps s, std::uint16_t uStart,
+                                     std::uint16_t vStart, std::uint8_t* frameBuffer) {
+    DrawRows<PackedFetch>(texture, mask, stripWidth, s, uStart, vStart, frameBuffer);
 }
 [[gnu::flatten, gnu::target("sse4.1")]] void DrawRowsInserted(const std::uint8_t* texture,
-                                                              std::uint16_t mask, RotozoomSteps s,
-                                                              std::uint16_t uStart,
+                                                              std::uint16_t mask, int stripWidth,
+                                                              RotozoomSteps s, std::uint16_t uStart,
                                                               std::uint16_t vStart,
                                                               std::uint8_t* frameBuffer) {
-    DrawRows<InsertFetch>(texture, mask, s, uStart, vStart, frameBuffer);
+    DrawRows<InsertFetch>(texture, mask, stripWidth, s, uStart, vStart, frameBuffer);
 }
 }  // namespace
 
@@ -127,10 +137,15 @@ void DrawRotozoomWith(TexelFetch fetch, RotozoomMode mode, const std::uint8_t* t
     const auto vStart = static_cast<std::uint16_t>(centerV - 100 * s.t4 - 160 * s.t2);
     // Tile mode keeps the low six bits of the texel row and of the column.
     const std::uint16_t mask = mode == RotozoomMode::Tile ? 0x3F3F : 0xFFFF;
+    // The tile stays in the cache whichever way the walk goes. The whole texture does not: a walk
+    // down its columns reads lines 512 bytes apart, which share a few cache sets, and a row of
+    // 320 of them drives out the lines that the next row would read again. In strips of 64
+    // columns the next row finds them.
+    const int stripWidth = mode == RotozoomMode::Tile ? 320 : 64;
     if (fetch == TexelFetch::Inserted) {
-        DrawRowsInserted(texture, mask, s, uStart, vStart, frameBuffer);
+        DrawRowsInserted(texture, mask, stripWidth, s, uStart, vStart, frameBuffer);
     } else {
-        DrawRowsPacked(texture, mask, s, uStart, vStart, frameBuffer);
+        DrawRowsPacked(texture, mask, stripWidth, s, uStart, vStart, frameBuffer);
     }
 }
 
