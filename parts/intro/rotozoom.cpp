@@ -125,7 +125,7 @@ RotozoomSteps RotozoomStepsFor(std::uint16_t angle, std::int32_t zoom) {
 }
 
 bool CanInsertTexels() {
-    static const bool sse41 = __builtin_cpu_supports("sse4.1");
+    static const bool sse41 = (__builtin_cpu_init(), __builtin_cpu_supports("sse4.1"));
     return sse41;
 }
 

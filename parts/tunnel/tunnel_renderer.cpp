@@ -92,7 +92,7 @@ void DrawRows(const std::uint8_t* __restrict angleMap, const std::uint8_t* __res
 }  // namespace
 
 bool CanInsertTexels() {
-    static const bool sse41 = __builtin_cpu_supports("sse4.1");
+    static const bool sse41 = (__builtin_cpu_init(), __builtin_cpu_supports("sse4.1"));
     return sse41;
 }
 
