@@ -30,4 +30,8 @@ void GouraudTriangleClip(std::uint8_t* frame, GouraudCorner p0, GouraudCorner p1
 // pixel := min(255, pixel + shade), the bytes added as unsigned 8-bit numbers.
 void GouraudTriangleAdd(std::uint8_t* frame, GouraudCorner p0, GouraudCorner p1, GouraudCorner p2);
 
+// The fillers draw on-screen triangles with AVX2 where the processor has it, otherwise with
+// SSE2 alone; both give the same bytes. true keeps them to SSE2 (for comparing the two).
+void LimitToPortableVectors(bool portable);
+
 }  // namespace engine3d

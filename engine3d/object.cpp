@@ -7,6 +7,8 @@
 #include <cstdlib>
 
 #include "engine3d/fixed.h"
+#include "engine3d/gouraud_fill.h"
+#include "engine3d/gouraud_fill_avx2.h"
 #include "engine3d/trig.h"
 
 namespace engine3d {
@@ -45,20 +47,35 @@ std::uint16_t FaceShade(RotatedVertex A, RotatedVertex B, RotatedVertex C,
     return static_cast<std::uint16_t>(shade);
 }
 
-using FillFunction = void (*)(std::uint8_t*, GouraudCorner, GouraudCorner, GouraudCorner);
-
-// Painter's order: FaceOrder[faceCount - 1] first, FaceOrder[0] (the nearest) last.
-template <FillFunction Fill>
-void DrawFaces(const P3dObject& object, const ObjectTables& tables, int vertexCount, int faceCount,
-               std::uint8_t* frame) {
-    const auto corner = [&](std::uint16_t v) {
-        const VertexInfo& info = object.vertexInfo[v];
-        return GouraudCorner{info.screenX, info.screenY, tables.CornerShade[v]};
-    };
+// Painter's order: FaceOrder[faceCount - 1] first, FaceOrder[0] (the nearest) last. The
+// fillers' edge walk is inlined here, once for SSE2 alone and once for AVX2.
+template <class PixelRule>
+void DrawFaces(const ObjectTables& tables, int vertexCount, int faceCount, std::uint8_t* frame) {
+    const GouraudCorner* corners = tables.Corners.data();
     for (int i = faceCount - 1; i >= 0; --i) {
         const P3dFace& f = tables.FaceOrder[i];
         if (f.a >= vertexCount || f.b >= vertexCount || f.c >= vertexCount) continue;  // damaged
-        Fill(frame, corner(f.a), corner(f.b), corner(f.c));
+        detail::GouraudFill(frame, corners[f.a], corners[f.b], corners[f.c], PixelRule{});
+    }
+}
+
+template <class PixelRule>
+ENGINE3D_AVX2 void DrawFacesAvx2(const ObjectTables& tables, int vertexCount, int faceCount,
+                                 std::uint8_t* frame) {
+    const GouraudCorner* corners = tables.Corners.data();
+    for (int i = faceCount - 1; i >= 0; --i) {
+        const P3dFace& f = tables.FaceOrder[i];
+        if (f.a >= vertexCount || f.b >= vertexCount || f.c >= vertexCount) continue;  // damaged
+        detail::GouraudFillAvx2(frame, corners[f.a], corners[f.b], corners[f.c], PixelRule{});
+    }
+}
+
+template <class PixelRule>
+void Draw(const ObjectTables& tables, int vertexCount, int faceCount, std::uint8_t* frame) {
+    if (detail::WideVectors()) {
+        DrawFacesAvx2<PixelRule>(tables, vertexCount, faceCount, frame);
+    } else {
+        DrawFaces<PixelRule>(tables, vertexCount, faceCount, frame);
     }
 }
 
@@ -133,18 +150,16 @@ void RenderObjectFrame(P3dObject& object, ObjectTables& tables, std::uint16_t an
     SortFaces(tables, 0, faceCount - 1);
 
     // A corner's shade depends only on the face shades of this frame: once per vertex.
-    for (int v = 0; v < vertexCount; ++v) tables.CornerShade[v] = VertexShade(object, v);
+    for (int v = 0; v < vertexCount; ++v) {
+        const VertexInfo& info = object.vertexInfo[v];
+        tables.Corners[v] = {info.screenX, info.screenY, VertexShade(object, v)};
+    }
 
-    switch (params.variant) {
-        case GouraudVariant::Plain:
-            DrawFaces<GouraudTriangle>(object, tables, vertexCount, faceCount, frame);
-            break;
-        case GouraudVariant::Clip:
-            DrawFaces<GouraudTriangleClip>(object, tables, vertexCount, faceCount, frame);
-            break;
-        case GouraudVariant::Add:
-            DrawFaces<GouraudTriangleAdd>(object, tables, vertexCount, faceCount, frame);
-            break;
+    // The plain and the clipping filler are one (every filler keeps to the screen).
+    if (params.variant == GouraudVariant::Add) {
+        Draw<detail::AddShadeSaturated>(tables, vertexCount, faceCount, frame);
+    } else {
+        Draw<detail::WriteShade>(tables, vertexCount, faceCount, frame);
     }
 }
 

@@ -27,8 +27,9 @@ struct ObjectTables {
     // The drawing order: copies of the face records, reordered in place by every frame's sort.
     std::array<P3dFace, kP3dMaxFaces> FaceOrder{};
     std::array<std::int16_t, kP3dMaxFaces> DepthKey{};  // DepthKey[i] belongs to FaceOrder[i]
-    // VertexShade of every vertex in the current frame: the same for every face that uses it.
-    std::array<std::int16_t, kP3dMaxVertices> CornerShade{};
+    // Every vertex as a triangle corner in the current frame: its screen point and its
+    // VertexShade, which is the same for every face that uses it.
+    std::array<GouraudCorner, kP3dMaxVertices> Corners{};
 };
 
 // What one scene draws with.
@@ -59,7 +60,7 @@ RotatedVertex RotateVertex(P3dVertex v, std::uint16_t angle, RotationMode mode);
 // Sorts faceOrder[lo..hi] together with depthKey[lo..hi], ascending by key (signed 16-bit):
 // a quicksort with Hoare partitioning and the first key of a range as pivot. It is not
 // stable, and the exact exchanges decide the order of equal keys, which carries over to the
-// next frame. Only the smaller side is recursed into, so the depth stays within log2(n).
+// next frame. The ranges still to sort wait on a list of their own, not on the call stack.
 void SortFaces(std::span<P3dFace> faceOrder, std::span<std::int16_t> depthKey, int lo, int hi);
 inline void SortFaces(ObjectTables& tables, int lo, int hi) {
     SortFaces(tables.FaceOrder, tables.DepthKey, lo, hi);

@@ -1,0 +1,247 @@
+// The Gouraud walk of on-screen triangles eight rows at a time, for processors with AVX2: the
+// same edges, spans, divisions and bytes as the four-row walk of gouraud_fill.h, one row per
+// 32-bit lane of 256-bit vectors. Only code compiled for AVX2 (ENGINE3D_AVX2) calls it, and
+// only after WideVectors() said yes.
+#pragma once
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "engine3d/gouraud_fill.h"
+
+#define ENGINE3D_AVX2 __attribute__((target("avx2")))
+
+namespace engine3d::detail {
+
+// Whether the processor has AVX2 and the wide walk is allowed (see LimitToPortableVectors).
+bool WideVectors();
+
+ENGINE3D_AVX2 inline __m128i Rule128(WriteShade, __m128i, __m128i shades) {
+    return shades;
+}
+ENGINE3D_AVX2 inline __m128i Rule128(AddShadeSaturated, __m128i old, __m128i shades) {
+    return _mm_adds_epu8(old, shades);
+}
+
+// Byte 2 (bits 16..23) of lane r of v0..v3 as bytes 0..3 of lane r.
+ENGINE3D_AVX2 inline __m256i ShadeBytes8(__m256i v0, __m256i v1, __m256i v2, __m256i v3) {
+    const __m256i to0 =
+        _mm256_setr_epi8(2, -1, -1, -1, 6, -1, -1, -1, 10, -1, -1, -1, 14, -1, -1, -1, 2, -1, -1,
+                         -1, 6, -1, -1, -1, 10, -1, -1, -1, 14, -1, -1, -1);
+    const __m256i to1 =
+        _mm256_setr_epi8(-1, 2, -1, -1, -1, 6, -1, -1, -1, 10, -1, -1, -1, 14, -1, -1, -1, 2, -1,
+                         -1, -1, 6, -1, -1, -1, 10, -1, -1, -1, 14, -1, -1);
+    const __m256i to2 =
+        _mm256_setr_epi8(-1, -1, 2, -1, -1, -1, 6, -1, -1, -1, 10, -1, -1, -1, 14, -1, -1, -1, 2,
+                         -1, -1, -1, 6, -1, -1, -1, 10, -1, -1, -1, 14, -1);
+    const __m256i to3 =
+        _mm256_setr_epi8(-1, -1, -1, 2, -1, -1, -1, 6, -1, -1, -1, 10, -1, -1, -1, 14, -1, -1, -1,
+                         2, -1, -1, -1, 6, -1, -1, -1, 10, -1, -1, -1, 14);
+    return _mm256_or_si256(
+        _mm256_or_si256(_mm256_shuffle_epi8(v0, to0), _mm256_shuffle_epi8(v1, to1)),
+        _mm256_or_si256(_mm256_shuffle_epi8(v2, to2), _mm256_shuffle_epi8(v3, to3)));
+}
+
+struct EightTargets {
+    std::uint8_t* at[8];
+    const std::uint8_t* mask[8];
+};
+
+// Rows k and k + 1 receive the eight bytes of their half of `shades` where their masks say.
+template <class PixelRule>
+ENGINE3D_AVX2 inline void GouraudPair8(const EightTargets& t, int k, __m128i shades,
+                                       PixelRule rule) {
+    __m128d old = _mm_loadl_pd(_mm_setzero_pd(), reinterpret_cast<const double*>(t.at[k]));
+    old = _mm_loadh_pd(old, reinterpret_cast<const double*>(t.at[k + 1]));
+    __m128d mask = _mm_loadl_pd(_mm_setzero_pd(), reinterpret_cast<const double*>(t.mask[k]));
+    mask = _mm_loadh_pd(mask, reinterpret_cast<const double*>(t.mask[k + 1]));
+    const __m128i o = _mm_castpd_si128(old);
+    const __m128d out =
+        _mm_castsi128_pd(_mm_blendv_epi8(o, Rule128(rule, o, shades), _mm_castpd_si128(mask)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(t.at[k]), _mm_castpd_si128(out));
+    _mm_storeh_pi(reinterpret_cast<__m64*>(t.at[k + 1]), _mm_castpd_ps(out));
+}
+
+// The edges of eight consecutive rows, one row per lane, and their steps over eight rows.
+struct EightRows {
+    __m256i row;       // row numbers within the triangle, 0 at its top
+    __m256i xL, cL;    // the long edge
+    __m256i xS1, cS1;  // the short edge above the middle corner
+    __m256i xS2, cS2;  // and below it, extended upwards
+    __m256i dxL, dcL, dxS1, dcS1, dxS2, dcS2;
+};
+
+ENGINE3D_AVX2 inline void Advance(EightRows& e) {
+    e.row = _mm256_add_epi32(e.row, _mm256_set1_epi32(8));
+    e.xL = _mm256_add_epi32(e.xL, e.dxL);
+    e.cL = _mm256_add_epi32(e.cL, e.dcL);
+    e.xS1 = _mm256_add_epi32(e.xS1, e.dxS1);
+    e.cS1 = _mm256_add_epi32(e.cS1, e.dcS1);
+    e.xS2 = _mm256_add_epi32(e.xS2, e.dxS2);
+    e.cS2 = _mm256_add_epi32(e.cS2, e.dcS2);
+}
+
+// Draws the eight rows of e from `line` on; `left` of them belong to the triangle, all of them
+// unless kLast. Rows past the triangle write their first eight bytes back into a spare line.
+template <bool kNarrow, bool kLast, class PixelRule>
+ENGINE3D_AVX2 inline void GouraudEightRows(std::uint8_t* line, const EightRows& e,
+                                           __m256i upperRows, std::int32_t left, PixelRule rule) {
+    const __m256i eight = _mm256_set1_epi32(8);
+    const __m256i upper = _mm256_cmpgt_epi32(upperRows, e.row);
+    const __m256i xS = _mm256_blendv_epi8(e.xS2, e.xS1, upper);
+    const __m256i cS = _mm256_blendv_epi8(e.cS2, e.cS1, upper);
+    const __m256i d = _mm256_sub_epi32(xS, e.xL);
+    const __m256i diff = _mm256_sub_epi32(cS, e.cL);
+    // D > 0: the row starts on the long edge; otherwise on the short one, n counts the other
+    // way and the shade step is negated (D = 0 makes a one-pixel row, whose step is unused).
+    const __m256i longLeft = _mm256_cmpgt_epi32(d, _mm256_setzero_si256());
+    const __m256i start = _mm256_blendv_epi8(xS, e.xL, longLeft);
+    const __m256i c = _mm256_blendv_epi8(cS, e.cL, longLeft);
+    const __m256i n =
+        _mm256_add_epi32(_mm256_srai_epi32(_mm256_abs_epi32(d), 16), _mm256_set1_epi32(1));
+    __m256i q;
+    if constexpr (kNarrow) {
+        q = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(diff), _mm256_cvtepi32_ps(n)));
+    } else {
+        const __m128i lo =
+            _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(diff)),
+                                              _mm256_cvtepi32_pd(_mm256_castsi256_si128(n))));
+        const __m128i hi =
+            _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(diff, 1)),
+                                              _mm256_cvtepi32_pd(_mm256_extracti128_si256(n, 1))));
+        q = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+    }
+    const __m256i step = _mm256_sign_epi32(q, d);
+
+    // The first eight pixels of the eight rows.
+    const __m256i v1 = _mm256_add_epi32(c, step), v2 = _mm256_add_epi32(v1, step);
+    const __m256i v3 = _mm256_add_epi32(v2, step), v4 = _mm256_add_epi32(v3, step);
+    const __m256i v5 = _mm256_add_epi32(v4, step), v6 = _mm256_add_epi32(v5, step);
+    const __m256i v7 = _mm256_add_epi32(v6, step);
+    const __m256i w0 = ShadeBytes8(c, v1, v2, v3), w1 = ShadeBytes8(v4, v5, v6, v7);
+    const __m256i rows0145 = _mm256_unpacklo_epi32(w0, w1);
+    const __m256i rows2367 = _mm256_unpackhi_epi32(w0, w1);
+
+    const __m256i lines =
+        _mm256_setr_epi32(0, kFrameWidth, 2 * kFrameWidth, 3 * kFrameWidth, 4 * kFrameWidth,
+                          5 * kFrameWidth, 6 * kFrameWidth, 7 * kFrameWidth);
+    alignas(32) std::int32_t offset[8], taken[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(offset),
+                       _mm256_add_epi32(_mm256_srai_epi32(start, 16), lines));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(taken),
+                       _mm256_slli_epi32(_mm256_min_epi32(n, eight), 3));
+    alignas(16) std::uint8_t spare[16];
+    EightTargets t;
+    for (int k = 0; k < 8; ++k) {
+        t.at[k] = line + offset[k];
+        t.mask[k] = &kFirstBytes[0][0] + taken[k];
+        if constexpr (kLast) {
+            t.at[k] = k < left ? t.at[k] : spare;
+            t.mask[k] = k < left ? t.mask[k] : &kFirstBytes[0][0];
+        }
+    }
+    GouraudPair8(t, 0, _mm256_castsi256_si128(rows0145), rule);
+    GouraudPair8(t, 2, _mm256_castsi256_si128(rows2367), rule);
+    GouraudPair8(t, 4, _mm256_extracti128_si256(rows0145, 1), rule);
+    GouraudPair8(t, 6, _mm256_extracti128_si256(rows2367, 1), rule);
+
+    // Rows longer than eight pixels go on from their ninth.
+    __m256i longRows = _mm256_cmpgt_epi32(n, eight);
+    if constexpr (kLast) {
+        longRows = _mm256_and_si256(
+            longRows,
+            _mm256_cmpgt_epi32(_mm256_set1_epi32(left), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+    }
+    if (_mm256_movemask_epi8(longRows) != 0) {
+        alignas(32) std::int32_t count[8];
+        alignas(32) std::uint32_t c8[8], d8[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(count), _mm256_and_si256(n, longRows));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(c8), _mm256_add_epi32(v7, step));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(d8), step);
+        for (int k = 0; k < 8; ++k) {
+            if (count[k] > 8) GouraudWide(t.at[k] + 8, count[k] - 8, c8[k], d8[k], rule);
+        }
+    }
+}
+
+// GouraudRowsByFour, eight rows at a time.
+template <bool kNarrow, class PixelRule>
+ENGINE3D_AVX2 inline void GouraudRowsByEight(std::uint8_t* frame, GouraudCorner top,
+                                             GouraudCorner mid, GouraudCorner bot, std::int32_t h1,
+                                             std::int32_t h2, PixelRule rule) {
+    const std::int32_t h = h1 + h2;
+    // Edge slopes in double precision (DivTrunc): the long edge and the upper short one in one
+    // division, the lower short one in another. A half without rows gets a slope no row uses.
+    const std::int32_t rows1 = h1 > 0 ? h1 : 1, rows2 = h2 > 0 ? h2 : 1;
+    const __m128i num1 =
+        _mm_setr_epi32(ToFixed(Wrap16(bot.x - top.x)), ToFixed(Wrap16(bot.c - top.c)),
+                       ToFixed(Wrap16(mid.x - top.x)), ToFixed(Wrap16(mid.c - top.c)));
+    const __m128i d1 = _mm256_cvttpd_epi32(_mm256_div_pd(
+        _mm256_cvtepi32_pd(num1), _mm256_cvtepi32_pd(_mm_setr_epi32(h, h, rows1, rows1))));
+    const __m128i num2 =
+        _mm_setr_epi32(ToFixed(Wrap16(bot.x - mid.x)), ToFixed(Wrap16(bot.c - mid.c)), 0, 0);
+    const __m128i d2 = _mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(num2), _mm_set1_pd(rows2)));
+    alignas(16) std::int32_t slope[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(slope), d1);
+    _mm_store_si128(reinterpret_cast<__m128i*>(slope + 4), d2);
+
+    // Row r: the long edge at top + r * dL, the upper short edge at top + r * dS1, the lower one
+    // at mid + (r - h1) * dS2, all modulo 2^32 like the additions of the walk.
+    const __m256i ramp = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i below = _mm256_sub_epi32(ramp, _mm256_set1_epi32(h1));
+    const __m256i topX = _mm256_set1_epi32(ToFixed(top.x)),
+                  topC = _mm256_set1_epi32(ToFixed(top.c));
+    EightRows e;
+    e.row = ramp;
+    e.xL = _mm256_add_epi32(topX, _mm256_mullo_epi32(ramp, _mm256_set1_epi32(slope[0])));
+    e.cL = _mm256_add_epi32(topC, _mm256_mullo_epi32(ramp, _mm256_set1_epi32(slope[1])));
+    e.xS1 = _mm256_add_epi32(topX, _mm256_mullo_epi32(ramp, _mm256_set1_epi32(slope[2])));
+    e.cS1 = _mm256_add_epi32(topC, _mm256_mullo_epi32(ramp, _mm256_set1_epi32(slope[3])));
+    e.xS2 = _mm256_add_epi32(_mm256_set1_epi32(ToFixed(mid.x)),
+                             _mm256_mullo_epi32(below, _mm256_set1_epi32(slope[4])));
+    e.cS2 = _mm256_add_epi32(_mm256_set1_epi32(ToFixed(mid.c)),
+                             _mm256_mullo_epi32(below, _mm256_set1_epi32(slope[5])));
+    const auto times8 = [](std::int32_t v) {
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) << 3);
+    };
+    e.dxL = _mm256_set1_epi32(times8(slope[0]));
+    e.dcL = _mm256_set1_epi32(times8(slope[1]));
+    e.dxS1 = _mm256_set1_epi32(times8(slope[2]));
+    e.dcS1 = _mm256_set1_epi32(times8(slope[3]));
+    e.dxS2 = _mm256_set1_epi32(times8(slope[4]));
+    e.dcS2 = _mm256_set1_epi32(times8(slope[5]));
+
+    const __m256i upperRows = _mm256_set1_epi32(h1);
+    std::uint8_t* line = frame + top.y * kFrameWidth;
+    std::int32_t left = h;
+    for (; left > 8; left -= 8) {
+        GouraudEightRows<kNarrow, false>(line, e, upperRows, left, rule);
+        Advance(e);
+        line += 8 * kFrameWidth;
+    }
+    GouraudEightRows<kNarrow, true>(line, e, upperRows, left, rule);
+}
+
+// GouraudFill with the eight-row walk for on-screen triangles.
+template <class PixelRule>
+ENGINE3D_AVX2 inline void GouraudFillAvx2(std::uint8_t* frame, GouraudCorner p0, GouraudCorner p1,
+                                          GouraudCorner p2, PixelRule rule) {
+    GouraudCorner top, mid, bot;
+    GouraudOrder(p0, p1, p2, top, mid, bot);
+    const std::int32_t h1 = mid.y - top.y;
+    const std::int32_t h2 = bot.y - mid.y;
+    if (h1 + h2 == 0) return;
+    if (GouraudOnScreen(top, mid, bot) && bot.y < kFrameHeight) {
+        const int low = std::min({top.c, mid.c, bot.c}), high = std::max({top.c, mid.c, bot.c});
+        if (high - low <= 255) {
+            GouraudRowsByEight<true>(frame, top, mid, bot, h1, h2, rule);
+        } else {
+            GouraudRowsByEight<false>(frame, top, mid, bot, h1, h2, rule);
+        }
+    } else {
+        GouraudOffScreen(frame, top, mid, bot, h1, h2, rule);
+    }
+}
+
+}  // namespace engine3d::detail
