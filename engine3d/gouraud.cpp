@@ -28,7 +28,8 @@ void Fill(std::uint8_t* frame, GouraudCorner p0, GouraudCorner p1, GouraudCorner
 }  // namespace
 
 bool WideVectors() {
-    static const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+    // The features are read here, whatever ran before (static start-up included).
+    static const bool kHasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
     return kHasAvx2 && !gPortableOnly;
 }
 
