@@ -1,12 +1,14 @@
 // The two objects of the 3D object parts: counts, ranges and vertex lists as the parts expect
 // them, closed surfaces, and the engine's 16-bit arithmetic staying exact on them at every
 // angle the parts reach.
+#include "objects.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
 
-#include "support.h"
+#include "tests/assets_support/entries.h"
 
 namespace assets_test {
 namespace {

@@ -1,7 +1,8 @@
 // What the intro, overblend and fire parts rely on in their pictures.
 #include <gtest/gtest.h>
 
-#include "support.h"
+#include "tests/assets_support/entries.h"
+#include "tests/assets_support/pcx.h"
 
 namespace assets_test {
 namespace {
@@ -33,7 +34,7 @@ TEST(OverblendPicture, SixteenValuesOnly) {
 
 // The fire palette: a blue glow to register 10 and back to black at 20, red to 84, yellow to
 // 148, toward white to 250, yellow again for the last five.
-Dac FireColour(int i) {
+Colour FireColour(int i) {
     if (i <= 10) return {0, 0, 2 * i};
     if (i <= 20) return {0, 0, 2 * (20 - i)};
     if (i <= 84) return {i - 21, 0, 0};

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <map>
 
-#include "support.h"
+#include "objects.h"
+#include "tests/assets_support/entries.h"
+#include "tests/assets_support/pcx.h"
 
 namespace assets_test {
 namespace {
@@ -95,8 +97,8 @@ TEST(TunnelMaps, AngleTurnsClockwiseOnceAroundTheCentre) {
 double Difference(const Pcx& p, int a, int b, bool columns) {
     double sum = 0;
     for (int i = 0; i < 256; ++i) {
-        const Dac& c1 = p.palette[columns ? p.at(a, i) : p.at(i, a)];
-        const Dac& c2 = p.palette[columns ? p.at(b, i) : p.at(i, b)];
+        const Colour& c1 = p.palette[columns ? p.at(a, i) : p.at(i, a)];
+        const Colour& c2 = p.palette[columns ? p.at(b, i) : p.at(i, b)];
         sum += std::abs(c1.r - c2.r) + std::abs(c1.g - c2.g) + std::abs(c1.b - c2.b);
     }
     return sum / 256;
@@ -114,9 +116,9 @@ TEST(TunnelTexture, ColoursPaletteAndASeamlessTile) {
                 ASSERT_EQ(p.at(x, y), 0) << "at " << x << "," << y;
             }
         }
-    EXPECT_EQ(p.palette[0], (Dac{0, 0, 0}));
-    for (int i = 128; i < 255; ++i) EXPECT_EQ(p.palette[i], (Dac{0, 0, 0})) << "entry " << i;
-    EXPECT_EQ(p.palette[255], (Dac{63, 63, 63}));
+    EXPECT_EQ(p.palette[0], (Colour{0, 0, 0}));
+    for (int i = 128; i < 255; ++i) EXPECT_EQ(p.palette[i], (Colour{0, 0, 0})) << "entry " << i;
+    EXPECT_EQ(p.palette[255], (Colour{63, 63, 63}));
     // The tunnel wraps both ways at 256: the step across each edge is no rougher than the
     // steps between neighbours inside (at most as rough as nine tenths of them).
     for (bool columns : {true, false}) {

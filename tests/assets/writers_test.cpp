@@ -6,7 +6,8 @@
 
 #include "assets/lib/p3d.h"
 #include "assets/lib/pcx.h"
-#include "support.h"
+#include "objects.h"
+#include "tests/assets_support/pcx.h"
 
 namespace assets_test {
 namespace {
@@ -40,7 +41,7 @@ TEST(PcxWriter, BytesFromC0hUpAreWrittenAsRunsOfOne) {
     EXPECT_EQ(Bytes(data.begin(), data.begin() + 5), start);
     const Pcx p = ReadPcx(assets::WritePcx(320, 1, pixels, {}));
     EXPECT_EQ(p.pixels, pixels);
-    EXPECT_EQ(p.leftover, 0u);
+    EXPECT_EQ(p.bytesBeforeTrailer, 0u);
 }
 
 TEST(PcxWriter, HeaderAndPaletteTrailer) {
@@ -49,22 +50,14 @@ TEST(PcxWriter, HeaderAndPaletteTrailer) {
     palette[255] = {2, 32, 63};
     const Bytes pcx = assets::WritePcx(320, 256, std::vector<std::uint8_t>(320 * 256, 1), palette);
     const Pcx p = ReadPcx(pcx);
-    EXPECT_EQ(p.manufacturer, 10);
-    EXPECT_EQ(p.version, 5);
-    EXPECT_EQ(p.encoding, 1);
-    EXPECT_EQ(p.bitsPerPixel, 8);
-    EXPECT_EQ(p.planes, 1);
-    EXPECT_EQ(p.bytesPerLine, 320);
-    EXPECT_EQ(p.width, 320);
-    EXPECT_EQ(p.height, 256);
-    EXPECT_EQ(p.marker, 0x0C);
+    ExpectLoaderFormat(p, 320, 256);
     // 6-bit values shifted left by 2: the loader's shift right gives them back.
     EXPECT_EQ(p.trailer[0], 252);
     EXPECT_EQ(p.trailer[1], 4);
     EXPECT_EQ(p.trailer[765], 8);
     EXPECT_EQ(p.trailer[766], 128);
     EXPECT_EQ(p.trailer[767], 252);
-    EXPECT_EQ(p.palette[255], (Dac{2, 32, 63}));
+    EXPECT_EQ(p.palette[255], (Colour{2, 32, 63}));
 }
 
 TEST(PcxWriter, RejectsWhatCannotBeStored) {

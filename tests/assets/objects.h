@@ -1,41 +1,14 @@
-// The generated entries under test, read strictly by the formats' own rules.
+// The object entries read strictly by the P3D format's rules, and the polygon engine's
+// arithmetic that the object checks run them through.
 #pragma once
 
 #include <array>
-#include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "assets/asset.h"
 
 namespace assets_test {
-
-// The bytes of one registered entry, generated once per run; fails the test when no
-// generator has that name.
-const assets::Bytes& Entry(std::string_view name);
-// The entry generated once more (for the check that generation is deterministic).
-assets::Bytes Regenerate(std::string_view name);
-
-struct Dac {
-    int r = 0, g = 0, b = 0;  // 6-bit, as the loader sends the trailer to the DAC (byte >> 2)
-    friend bool operator==(const Dac&, const Dac&) = default;
-};
-
-// A PCX entry decoded as the part library's loader decodes it, with what a strict reading
-// finds wrong on the way.
-struct Pcx {
-    int manufacturer = 0, version = 0, encoding = 0, bitsPerPixel = 0, planes = 0, bytesPerLine = 0;
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> pixels;
-    bool runCrossesLine = false, zeroRun = false, endsEarly = false;
-    std::size_t leftover = 0;  // image bytes between the last scan line and the trailer
-    int marker = -1;
-    std::array<std::uint8_t, 768> trailer{};
-    std::array<Dac, 256> palette{};
-    int at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
-};
-Pcx ReadPcx(const assets::Bytes& bytes);
 
 struct P3d {
     int vertexCount = 0, faceCount = 0, texFlag = -1;

@@ -1,20 +1,12 @@
-// Reading the entries under test by the rules of their formats.
-#include "support.h"
-
-#include <gtest/gtest.h>
+// Reading the object entries by the rules of their format, and the engine's arithmetic.
+#include "objects.h"
 
 #include <cmath>
-#include <map>
+#include <cstdint>
 #include <string>
 
 namespace assets_test {
 namespace {
-
-const assets::Generator* Find(std::string_view name) {
-    for (const auto& g : assets::Generators())
-        if (g.entryName == name) return &g;
-    return nullptr;
-}
 
 int Word(const assets::Bytes& b, std::size_t at) {
     return b[at] | b[at + 1] << 8;
@@ -27,71 +19,6 @@ int Wrap16(long v) {
 }
 
 }  // namespace
-
-const assets::Bytes& Entry(std::string_view name) {
-    static std::map<std::string, assets::Bytes, std::less<>> cache;
-    if (auto it = cache.find(name); it != cache.end()) return it->second;
-    const assets::Generator* g = Find(name);
-    if (!g) {
-        ADD_FAILURE() << "no generator registers " << name;
-        static const assets::Bytes none;
-        return none;
-    }
-    return cache.emplace(std::string(name), g->generate()).first->second;
-}
-
-assets::Bytes Regenerate(std::string_view name) {
-    const assets::Generator* g = Find(name);
-    return g ? g->generate() : assets::Bytes{};
-}
-
-Pcx ReadPcx(const assets::Bytes& bytes) {
-    Pcx p;
-    if (bytes.size() < 128 + 769) {
-        p.endsEarly = true;
-        return p;
-    }
-    p.manufacturer = bytes[0];
-    p.version = bytes[1];
-    p.encoding = bytes[2];
-    p.bitsPerPixel = bytes[3];
-    p.width = Word(bytes, 8) - Word(bytes, 4) + 1;
-    p.height = Word(bytes, 10) - Word(bytes, 6) + 1;
-    p.planes = bytes[65];
-    p.bytesPerLine = Word(bytes, 66);
-    p.pixels.assign(static_cast<std::size_t>(p.width) * p.height, 0);
-    const std::size_t end = bytes.size() - 769;
-    std::size_t at = 128;
-    for (int y = 0; y < p.height; ++y) {
-        for (int x = 0; x < p.width;) {
-            if (at >= end) {
-                p.endsEarly = true;
-                return p;
-            }
-            int count = 1, value = bytes[at++];
-            if (value >= 0xC0) {  // a run code: the low 6 bits count copies of the next byte
-                count = value & 0x3F;
-                p.zeroRun |= count == 0;
-                if (at >= end) {
-                    p.endsEarly = true;
-                    return p;
-                }
-                value = bytes[at++];
-            }
-            p.runCrossesLine |= x + count > p.width;
-            for (int k = 0; k < count && x < p.width; ++k)
-                p.pixels[static_cast<std::size_t>(y) * p.width + x++] =
-                    static_cast<std::uint8_t>(value);
-        }
-    }
-    p.leftover = end - at;
-    p.marker = bytes[end];
-    for (int i = 0; i < 768; ++i) p.trailer[i] = bytes[end + 1 + i];
-    for (int i = 0; i < 256; ++i)
-        p.palette[i] = {p.trailer[3 * i] >> 2, p.trailer[3 * i + 1] >> 2,
-                        p.trailer[3 * i + 2] >> 2};
-    return p;
-}
 
 P3d ReadP3d(const assets::Bytes& b) {
     P3d o;
