@@ -5,17 +5,18 @@
 #include <set>
 #include <string>
 
-#include "entries.h"
+#include "tests/assets_support/entries.h"
+#include "tests/assets_support/pcx.h"
 
-namespace assets_more {
+namespace assets_test {
 namespace {
 
-int GlyphPixel(const Picture& sheet, int glyph, int i, int j) {
+int GlyphPixel(const Pcx& sheet, int glyph, int i, int j) {
     return sheet.at(16 * (glyph % 20) + i, 16 * (glyph / 20) + j);
 }
 
 TEST(GlyphSheet, TwoSetsInTheirColours) {
-    const Picture sheet = ReadPicture(Entry("FONT.PCX"));
+    const Pcx sheet = ReadPcx(Entry("FONT.PCX"));
     ASSERT_EQ(sheet.width, 320);
     ASSERT_EQ(sheet.height, 200);
     std::set<std::vector<int>> shapes;
@@ -55,7 +56,7 @@ TEST(GlyphSheet, TwoSetsInTheirColours) {
 TEST(ScrollText, LinesCharactersAndTail) {
     const assets::Bytes& text = Entry("DEMOTXT.TXT");
     ASSERT_EQ(text.size(), 7021u);
-    const Picture sheet = ReadPicture(Entry("FONT.PCX"));
+    const Pcx sheet = ReadPcx(Entry("FONT.PCX"));
     int rules = 0, centred = 0, lastWithText = -1;
     for (int line = 0; line < 346; ++line) {
         const std::string s(text.begin() + 20 * line, text.begin() + 20 * line + 20);
@@ -86,4 +87,4 @@ TEST(ScrollText, LinesCharactersAndTail) {
 }
 
 }  // namespace
-}  // namespace assets_more
+}  // namespace assets_test

@@ -8,17 +8,18 @@
 #include <cstdint>
 #include <map>
 
-#include "entries.h"
+#include "tests/assets_support/entries.h"
+#include "tests/assets_support/pcx.h"
 
-namespace assets_more {
+namespace assets_test {
 namespace {
 
 int Brightness(const Colour& c) { return c.r + c.g + c.b; }
 
 TEST(LandscapePictures, ShareOneHeightCodedPalette) {
-    const Picture sky = ReadPicture(Entry("SUN.PCX"));
-    const Picture colours = ReadPicture(Entry("LANDSCP.PCX"));
-    const Picture heights = ReadPicture(Entry("LANDSCP2.PCX"));
+    const Pcx sky = ReadPcx(Entry("SUN.PCX"));
+    const Pcx colours = ReadPcx(Entry("LANDSCP.PCX"));
+    const Pcx heights = ReadPcx(Entry("LANDSCP2.PCX"));
     EXPECT_EQ(sky.palette, colours.palette);
     EXPECT_EQ(sky.palette, heights.palette);
 
@@ -41,7 +42,7 @@ TEST(LandscapePictures, ShareOneHeightCodedPalette) {
 }
 
 TEST(LandscapeSky, PlainBlueFromRow118AndCloudsAbove) {
-    const Picture sky = ReadPicture(Entry("SUN.PCX"));
+    const Pcx sky = ReadPcx(Entry("SUN.PCX"));
     ASSERT_EQ(sky.height, 200);
     for (int y = 118; y < 200; ++y)
         for (int x = 0; x < 320; ++x) ASSERT_EQ(sky.at(x, y), 5) << "at (" << x << ", " << y << ")";
@@ -70,8 +71,8 @@ TEST(LandscapeSky, PlainBlueFromRow118AndCloudsAbove) {
 }
 
 TEST(LandscapeMaps, AnIslandHeightMapAndAColourMapThatFollowsIt) {
-    const Picture heights = ReadPicture(Entry("LANDSCP2.PCX"));
-    const Picture colours = ReadPicture(Entry("LANDSCP.PCX"));
+    const Pcx heights = ReadPcx(Entry("LANDSCP2.PCX"));
+    const Pcx colours = ReadPcx(Entry("LANDSCP.PCX"));
     ASSERT_EQ(heights.pixels.size(), 64000u);
     ASSERT_EQ(colours.pixels.size(), 64000u);
     const auto [lo, hi] = std::minmax_element(heights.pixels.begin(), heights.pixels.end());
@@ -153,7 +154,7 @@ TEST(LandscapeCameraPath, RecordsRangesAndSteps) {
 // The flight looks at land most of the time: at most a third of the frames see only water
 // (every corner of the visible grid rows 2..19 coloured blue).
 TEST(LandscapeCameraPath, FliesMostlyOverTheIsland) {
-    const Picture colours = ReadPicture(Entry("LANDSCP.PCX"));
+    const Pcx colours = ReadPcx(Entry("LANDSCP.PCX"));
     auto water = [&](int k) {
         const Colour& c = colours.palette[colours.pixels[k]];
         return c.b > c.r && c.b > c.g;
@@ -170,4 +171,4 @@ TEST(LandscapeCameraPath, FliesMostlyOverTheIsland) {
 }
 
 }  // namespace
-}  // namespace assets_more
+}  // namespace assets_test

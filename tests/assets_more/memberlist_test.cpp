@@ -8,9 +8,10 @@
 #include <set>
 #include <vector>
 
-#include "entries.h"
+#include "tests/assets_support/entries.h"
+#include "tests/assets_support/pcx.h"
 
-namespace assets_more {
+namespace assets_test {
 namespace {
 
 // ---- The bitmap font ----
@@ -54,13 +55,13 @@ TEST(MemberFont, HyphenInksRowsThreeAndFour) {
 // ---- Palette, pattern and engraving ----
 
 TEST(MemberPictures, LogosSharePatternPalette) {
-    const Picture pattern = ReadPicture(Entry("PATTERN.PCX"));
-    EXPECT_EQ(ReadPicture(Entry("LOGO04.PCX")).palette, pattern.palette);
-    EXPECT_EQ(ReadPicture(Entry("LOGO05.PCX")).palette, pattern.palette);
+    const Pcx pattern = ReadPcx(Entry("PATTERN.PCX"));
+    EXPECT_EQ(ReadPcx(Entry("LOGO04.PCX")).palette, pattern.palette);
+    EXPECT_EQ(ReadPcx(Entry("LOGO05.PCX")).palette, pattern.palette);
 }
 
 TEST(MemberPattern, TileRepeatsAndHasNoEmptyPixel) {
-    const Picture p = ReadPicture(Entry("PATTERN.PCX"));
+    const Pcx p = ReadPcx(Entry("PATTERN.PCX"));
     ASSERT_EQ(p.width, 320);
     ASSERT_EQ(p.height, 256);
     std::set<int> colours;
@@ -74,11 +75,33 @@ TEST(MemberPattern, TileRepeatsAndHasNoEmptyPixel) {
         for (int x = 0; x < 320; ++x) ASSERT_EQ(p.at(x, y), p.at(x % 64, y % 64)) << "at (" << x << ", " << y << ")";
 }
 
+// The engraving's colour maps over a palette: Brighter when `brighter`, else Darker. Each entry
+// is the palette index nearest to the colour moved by 8 levels per component (ties: lowest).
+std::array<int, 256> ShadeMap(const DacPalette& palette, bool brighter) {
+    std::array<int, 256> map{};
+    const int step = brighter ? 8 : -8;
+    for (int c = 0; c < 256; ++c) {
+        const int r = std::clamp(palette[c].r + step, 0, 63);
+        const int g = std::clamp(palette[c].g + step, 0, 63);
+        const int b = std::clamp(palette[c].b + step, 0, 63);
+        int best = 1000;
+        for (int i = 0; i < 256; ++i) {
+            const int d = (g - palette[i].g) * (g - palette[i].g) + (r - palette[i].r) * (r - palette[i].r) +
+                          (b - palette[i].b) * (b - palette[i].b);
+            if (d < best) {
+                best = d;
+                map[c] = i;
+            }
+        }
+    }
+    return map;
+}
+
 // The page engraves titles with nine passes and details with five through the colour maps of
 // the palette: nine take every pattern colour to white under the letters and to black in
 // the shadows; five leave the pattern's variety showing under the letters.
 TEST(MemberPattern, EngravingReachesWhiteAndBlack) {
-    const Picture p = ReadPicture(Entry("PATTERN.PCX"));
+    const Pcx p = ReadPcx(Entry("PATTERN.PCX"));
     const auto brighter = ShadeMap(p.palette, true), darker = ShadeMap(p.palette, false);
     std::set<int> afterFive;
     for (int y = 0; y < 64; ++y)
@@ -106,7 +129,7 @@ struct LogoCase {
 class MemberLogoTest : public testing::TestWithParam<LogoCase> {};
 
 TEST_P(MemberLogoTest, BandsGuideAndLabels) {
-    const Picture p = ReadPicture(Entry(GetParam().entry));
+    const Pcx p = ReadPcx(Entry(GetParam().entry));
     ASSERT_EQ(p.width, 320);
     ASSERT_EQ(p.height, 200);
     for (int band = 0; band < 4; ++band) {
@@ -215,4 +238,4 @@ TEST(MemberKeyFrames, MorphLastsTheMemberListFrames) {
 }
 
 }  // namespace
-}  // namespace assets_more
+}  // namespace assets_test
