@@ -41,13 +41,15 @@ TEST(GlyphSheet, TwoSetsInTheirColours) {
             EXPECT_GT(ink, 4) << "glyph " << n << " is empty";
         }
         if (n < 60) {
-            EXPECT_TRUE(shapes.insert(shape).second) << "glyph " << n << " repeats a shape of the first set";
+            EXPECT_TRUE(shapes.insert(shape).second)
+                << "glyph " << n << " repeats a shape of the first set";
         }
     }
     // The second set shows the capitals again: code 61h ('a') has the shape of 41h ('A').
     for (int j = 0; j < 16; ++j)
         for (int i = 0; i < 16; ++i)
-            EXPECT_EQ(GlyphPixel(sheet, 'a' - 0x20, i, j) != 0, GlyphPixel(sheet, 'A' - 0x20, i, j) != 0);
+            EXPECT_EQ(GlyphPixel(sheet, 'a' - 0x20, i, j) != 0,
+                      GlyphPixel(sheet, 'A' - 0x20, i, j) != 0);
     // Rows 96-99 (inside the 100 rows the part loads) hold no glyph.
     for (int y = 96; y < 100; ++y)
         for (int x = 0; x < 320; ++x) EXPECT_EQ(sheet.at(x, y), 0);
@@ -75,7 +77,8 @@ TEST(ScrollText, LinesCharactersAndTail) {
         lastWithText = line;
         const std::size_t first = s.find_first_not_of(' '), last = s.find_last_not_of(' ');
         if (s.find_first_not_of("- ") == std::string::npos && last - first + 1 >= 8) ++rules;
-        if (first > 0 && (first == 19 - last || first == 19 - last + 1 || first + 1 == 19 - last)) ++centred;
+        if (first > 0 && (first == 19 - last || first == 19 - last + 1 || first + 1 == 19 - last))
+            ++centred;
     }
     EXPECT_GE(rules, 10) << "rules of hyphens";
     EXPECT_GE(centred, 20) << "centred headings";

@@ -14,7 +14,9 @@
 namespace assets_test {
 namespace {
 
-int Brightness(const Colour& c) { return c.r + c.g + c.b; }
+int Brightness(const Colour& c) {
+    return c.r + c.g + c.b;
+}
 
 TEST(LandscapePictures, ShareOneHeightCodedPalette) {
     const Pcx sky = ReadPcx(Entry("SUN.PCX"));
@@ -103,7 +105,8 @@ TEST(LandscapeMaps, AnIslandHeightMapAndAColourMapThatFollowsIt) {
         ++coloursOfHeight[heights.pixels[k]][colours.pixels[k]];
     }
     const double n = 64000;
-    const double correlation = (shc - sh * sc / n) / std::sqrt((shh - sh * sh / n) * (scc - sc * sc / n));
+    const double correlation =
+        (shc - sh * sc / n) / std::sqrt((shh - sh * sh / n) * (scc - sc * sc / n));
     EXPECT_GT(correlation, 0.9);
     int shaded = 0;
     for (const auto& [h, cs] : coloursOfHeight)
@@ -119,7 +122,8 @@ std::vector<CameraRecord> CameraPath() {
     const assets::Bytes& b = Entry("LAND.MOV");
     std::vector<CameraRecord> path;
     for (std::size_t k = 0; k + 4 <= b.size(); k += 4)
-        path.push_back({static_cast<std::int16_t>(b[k] | b[k + 1] << 8), static_cast<std::int16_t>(b[k + 2] | b[k + 3] << 8)});
+        path.push_back({static_cast<std::int16_t>(b[k] | b[k + 1] << 8),
+                        static_cast<std::int16_t>(b[k + 2] | b[k + 3] << 8)});
     return path;
 }
 

@@ -72,7 +72,8 @@ TEST(MemberPattern, TileRepeatsAndHasNoEmptyPixel) {
         }
     EXPECT_GE(colours.size(), 8u);
     for (int y = 0; y < 256; ++y)
-        for (int x = 0; x < 320; ++x) ASSERT_EQ(p.at(x, y), p.at(x % 64, y % 64)) << "at (" << x << ", " << y << ")";
+        for (int x = 0; x < 320; ++x)
+            ASSERT_EQ(p.at(x, y), p.at(x % 64, y % 64)) << "at (" << x << ", " << y << ")";
 }
 
 // The engraving's colour maps over a palette: Brighter when `brighter`, else Darker. Each entry
@@ -86,7 +87,8 @@ std::array<int, 256> ShadeMap(const DacPalette& palette, bool brighter) {
         const int b = std::clamp(palette[c].b + step, 0, 63);
         int best = 1000;
         for (int i = 0; i < 256; ++i) {
-            const int d = (g - palette[i].g) * (g - palette[i].g) + (r - palette[i].r) * (r - palette[i].r) +
+            const int d = (g - palette[i].g) * (g - palette[i].g) +
+                          (r - palette[i].r) * (r - palette[i].r) +
                           (b - palette[i].b) * (b - palette[i].b);
             if (d < best) {
                 best = d;
@@ -138,8 +140,10 @@ TEST_P(MemberLogoTest, BandsGuideAndLabels) {
             const int y = 50 * band + row;
             for (int x = 0; x < 245; ++x) {
                 if (p.at(x, y) == 0) continue;
-                if (x <= 238 && row <= 45) ++ink;
-                else ++outside;
+                if (x <= 238 && row <= 45)
+                    ++ink;
+                else
+                    ++outside;
             }
             for (int x = 246; x < 320; ++x) labels += p.at(x, y) != 0;
         }
@@ -154,8 +158,11 @@ TEST_P(MemberLogoTest, BandsGuideAndLabels) {
     for (int y = 0; y < 200; ++y) EXPECT_NE(p.at(245, y), 0) << "guide line row " << y;
 }
 
-INSTANTIATE_TEST_SUITE_P(Logos, MemberLogoTest, testing::Values(LogoCase{"LOGO04.PCX", 4}, LogoCase{"LOGO05.PCX", 3}),
-                         [](const testing::TestParamInfo<LogoCase>& info) { return std::string(info.param.entry).substr(0, 6); });
+INSTANTIATE_TEST_SUITE_P(Logos, MemberLogoTest,
+                         testing::Values(LogoCase{"LOGO04.PCX", 4}, LogoCase{"LOGO05.PCX", 3}),
+                         [](const testing::TestParamInfo<LogoCase>& info) {
+                             return std::string(info.param.entry).substr(0, 6);
+                         });
 
 // ---- Key frames ----
 
@@ -171,7 +178,8 @@ std::vector<KeyFrame> KeyFrames(int member) {
     for (std::size_t f = 0; f < frames.size(); ++f)
         for (int k = 0; k < 150; ++k) {
             const std::size_t at = 600 * f + 4 * k;
-            frames[f][k] = {static_cast<std::int16_t>(b[at] | b[at + 1] << 8), static_cast<std::int16_t>(b[at + 2] | b[at + 3] << 8)};
+            frames[f][k] = {static_cast<std::int16_t>(b[at] | b[at + 1] << 8),
+                            static_cast<std::int16_t>(b[at + 2] | b[at + 3] << 8)};
         }
     return frames;
 }
@@ -191,7 +199,8 @@ TEST(MemberKeyFrames, CountsRangesAndRestStarts) {
         if (!frames.empty() && frames.front() == RestGrid()) ++restStarts;
         for (const KeyFrame& f : frames)
             for (const Point& p : f) {
-                EXPECT_TRUE(p.x >= 0 && p.x <= 319 && p.y >= 0 && p.y <= 199) << "member " << m << " (" << p.x << ", " << p.y << ")";
+                EXPECT_TRUE(p.x >= 0 && p.x <= 319 && p.y >= 0 && p.y <= 199)
+                    << "member " << m << " (" << p.x << ", " << p.y << ")";
                 deepest = std::max(deepest, p.y);
             }
     }
@@ -220,16 +229,20 @@ TEST(MemberKeyFrames, MorphLastsTheMemberListFrames) {
             for (int k = 0; k < 150; ++k) {
                 Point& p = mesh[k];
                 const Point& t = (*target)[k];
-                if (p.x < t.x - 1 || p.y < t.y - 1 || p.x > t.x + 1 || p.y > t.y + 1) arrived = false;
+                if (p.x < t.x - 1 || p.y < t.y - 1 || p.x > t.x + 1 || p.y > t.y + 1)
+                    arrived = false;
                 if (p.x < t.x) p.x += 2;
                 if (p.x > t.x) p.x -= 2;
                 if (p.y < t.y) p.y += 2;
                 if (p.y > t.y) p.y -= 2;
                 ASSERT_TRUE(p.x >= 0 && p.x <= 319 && p.y >= 0 && p.y <= 199)
-                    << "member " << m << " frame " << count << " point " << k << " at (" << p.x << ", " << p.y << ")";
+                    << "member " << m << " frame " << count << " point " << k << " at (" << p.x
+                    << ", " << p.y << ")";
             }
-            if (arrived && next < frames.size()) target = &frames[next++];
-            else if (arrived) ++scroll;
+            if (arrived && next < frames.size())
+                target = &frames[next++];
+            else if (arrived)
+                ++scroll;
         }
         EXPECT_EQ(count, kFrames[m]) << "member " << m;
         total += count;
