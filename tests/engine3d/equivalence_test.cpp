@@ -35,7 +35,7 @@ class BothVectorPaths : public ::testing::TestWithParam<bool> {
     }
     void TearDown() override { engine3d::LimitToPortableVectors(false); }
 };
-INSTANTIATE_TEST_SUITE_P(Fillers, BothVectorPaths, ::testing::Values(false, true),
+INSTANTIATE_TEST_SUITE_P(Engine, BothVectorPaths, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Portable" : "Native"; });
 
 // ---------------------------------------------------------------------------------------------
