@@ -2,10 +2,6 @@
 #include "parts/intro/rotozoom.h"
 
 #include <emmintrin.h>
-#include <smmintrin.h>
-
-#include <cstring>
-#include <utility>
 
 #include "parts/intro/intro_tables.h"
 
@@ -16,42 +12,6 @@ namespace {
 std::uint16_t Scaled(std::int16_t factor, std::int32_t zoom) {
     return static_cast<std::uint16_t>((static_cast<std::int32_t>(factor) * zoom) / 128);
 }
-
-// Sixteen texels, one per address, as one vector: eight to a 64-bit word.
-struct PackedFetch {
-    static __m128i Sixteen(const std::uint8_t* __restrict texture,
-                           const std::uint16_t* __restrict address) {
-        std::uint64_t low = 0, high = 0;
-        for (int k = 0; k < 8; ++k) {
-            low |= std::uint64_t{texture[address[k]]} << (8 * k);
-            high |= std::uint64_t{texture[address[k + 8]]} << (8 * k);
-        }
-        return _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
-    }
-};
-
-// The same, each texel inserted straight into its byte of the vector.
-struct InsertFetch {
-    template <std::size_t... K>
-    [[gnu::target("sse4.1")]] static __m128i Sixteen(const std::uint8_t* __restrict texture,
-                                                     const std::uint16_t* __restrict address,
-                                                     std::index_sequence<K...>) {
-        // Addresses 8..15 come as two 64-bit words taken apart in registers: fewer loads, which
-        // are what this loop runs out of first.
-        std::uint64_t words[2];
-        std::memcpy(words, address + 8, sizeof words);
-        __m128i texels = _mm_setzero_si128();
-        ((texels = _mm_insert_epi8(texels, texture[address[K]], K)), ...);
-        ((texels =
-              _mm_insert_epi8(texels, texture[(words[K / 4] >> (16 * (K % 4))) & 0xFFFF], 8 + K)),
-         ...);
-        return texels;
-    }
-    [[gnu::target("sse4.1")]] static __m128i Sixteen(const std::uint8_t* __restrict texture,
-                                                     const std::uint16_t* __restrict address) {
-        return Sixteen(texture, address, std::make_index_sequence<8>());
-    }
-};
 
 template <class Fetch>
 void DrawRows(const std::uint8_t* __restrict texture, std::uint16_t mask, int stripWidth,
@@ -107,14 +67,14 @@ void DrawRows(const std::uint8_t* __restrict texture, std::uint16_t mask, int st
 [[gnu::flatten]] void DrawRowsPacked(const std::uint8_t* texture, std::uint16_t mask,
                                      int stripWidth, RotozoomSteps s, std::uint16_t uStart,
                                      std::uint16_t vStart, std::uint8_t* frameBuffer) {
-    DrawRows<PackedFetch>(texture, mask, stripWidth, s, uStart, vStart, frameBuffer);
+    DrawRows<partlib::PackedFetch>(texture, mask, stripWidth, s, uStart, vStart, frameBuffer);
 }
 [[gnu::flatten, gnu::target("sse4.1")]] void DrawRowsInserted(const std::uint8_t* texture,
                                                               std::uint16_t mask, int stripWidth,
                                                               RotozoomSteps s, std::uint16_t uStart,
                                                               std::uint16_t vStart,
                                                               std::uint8_t* frameBuffer) {
-    DrawRows<InsertFetch>(texture, mask, stripWidth, s, uStart, vStart, frameBuffer);
+    DrawRows<partlib::InsertFetch>(texture, mask, stripWidth, s, uStart, vStart, frameBuffer);
 }
 }  // namespace
 
@@ -122,11 +82,6 @@ RotozoomSteps RotozoomStepsFor(std::uint16_t angle, std::int32_t zoom) {
     const int a = angle & 0xFF;
     return {Scaled(ZoomCos[a], zoom), Scaled(ZoomSin[a], zoom), Scaled(ZoomRowU[a], zoom),
             Scaled(ZoomRowV[a], zoom)};
-}
-
-bool CanInsertTexels() {
-    static const bool sse41 = (__builtin_cpu_init(), __builtin_cpu_supports("sse4.1"));
-    return sse41;
 }
 
 void DrawRotozoomWith(TexelFetch fetch, RotozoomMode mode, const std::uint8_t* texture,

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "partlib/texel_fetch.h"
+
 namespace intro {
 
 enum class RotozoomMode : int {
@@ -20,8 +22,8 @@ void DrawRotozoom(RotozoomMode mode, const std::uint8_t* texture, std::uint16_t 
 
 // The two builds of the inner loop, which draw the same pixels: Packed runs on every x86-64
 // processor, Inserted needs SSE4.1. DrawRotozoom takes Inserted where the processor has it.
-enum class TexelFetch { Packed, Inserted };
-bool CanInsertTexels();
+using partlib::CanInsertTexels;
+using partlib::TexelFetch;
 void DrawRotozoomWith(TexelFetch fetch, RotozoomMode mode, const std::uint8_t* texture,
                       std::uint16_t angle, std::int32_t zoom, std::uint16_t centerU,
                       std::uint16_t centerV, std::uint8_t* frameBuffer);

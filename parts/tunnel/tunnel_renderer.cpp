@@ -2,50 +2,10 @@
 #include "parts/tunnel/tunnel_renderer.h"
 
 #include <emmintrin.h>
-#include <smmintrin.h>
-
-#include <cstring>
-#include <utility>
 
 namespace tunnel {
 
 namespace {
-// Sixteen texels, one per address, as one vector: eight to a 64-bit word.
-struct PackedFetch {
-    static __m128i Sixteen(const std::uint8_t* __restrict texture,
-                           const std::uint16_t* __restrict address) {
-        std::uint64_t low = 0, high = 0;
-        for (int k = 0; k < 8; ++k) {
-            low |= std::uint64_t{texture[address[k]]} << (8 * k);
-            high |= std::uint64_t{texture[address[k + 8]]} << (8 * k);
-        }
-        return _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
-    }
-};
-
-// The same, each texel inserted straight into its byte of the vector.
-struct InsertFetch {
-    template <std::size_t... K>
-    [[gnu::target("sse4.1")]] static __m128i Sixteen(const std::uint8_t* __restrict texture,
-                                                     const std::uint16_t* __restrict address,
-                                                     std::index_sequence<K...>) {
-        // Addresses 8..15 come as two 64-bit words taken apart in registers: fewer loads, which
-        // are what this loop runs out of first.
-        std::uint64_t words[2];
-        std::memcpy(words, address + 8, sizeof words);
-        __m128i texels = _mm_setzero_si128();
-        ((texels = _mm_insert_epi8(texels, texture[address[K]], K)), ...);
-        ((texels =
-              _mm_insert_epi8(texels, texture[(words[K / 4] >> (16 * (K % 4))) & 0xFFFF], 8 + K)),
-         ...);
-        return texels;
-    }
-    [[gnu::target("sse4.1")]] static __m128i Sixteen(const std::uint8_t* __restrict texture,
-                                                     const std::uint16_t* __restrict address) {
-        return Sixteen(texture, address, std::make_index_sequence<8>());
-    }
-};
-
 template <class Fetch>
 void DrawRows(const std::uint8_t* __restrict angleMap, const std::uint8_t* __restrict depthMap,
               const std::uint8_t* __restrict texture, std::uint8_t uOffset, std::uint8_t vOffset,
@@ -82,19 +42,14 @@ void DrawRows(const std::uint8_t* __restrict angleMap, const std::uint8_t* __res
 [[gnu::flatten]] void DrawRowsPacked(const std::uint8_t* angleMap, const std::uint8_t* depthMap,
                                      const std::uint8_t* texture, std::uint8_t uOffset,
                                      std::uint8_t vOffset, std::uint8_t* screen) {
-    DrawRows<PackedFetch>(angleMap, depthMap, texture, uOffset, vOffset, screen);
+    DrawRows<partlib::PackedFetch>(angleMap, depthMap, texture, uOffset, vOffset, screen);
 }
 [[gnu::flatten, gnu::target("sse4.1")]] void DrawRowsInserted(
     const std::uint8_t* angleMap, const std::uint8_t* depthMap, const std::uint8_t* texture,
     std::uint8_t uOffset, std::uint8_t vOffset, std::uint8_t* screen) {
-    DrawRows<InsertFetch>(angleMap, depthMap, texture, uOffset, vOffset, screen);
+    DrawRows<partlib::InsertFetch>(angleMap, depthMap, texture, uOffset, vOffset, screen);
 }
 }  // namespace
-
-bool CanInsertTexels() {
-    static const bool sse41 = (__builtin_cpu_init(), __builtin_cpu_supports("sse4.1"));
-    return sse41;
-}
 
 void TunnelFrameWith(TexelFetch fetch, const std::uint8_t* angleMap, const std::uint8_t* depthMap,
                      const std::uint8_t* tunnelTexture, std::uint8_t uOffset, std::uint8_t vOffset,

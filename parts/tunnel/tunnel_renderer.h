@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "partlib/texel_fetch.h"
+
 namespace tunnel {
 
 // The motion state; all four wrap at 256.
@@ -21,8 +23,8 @@ void TunnelFrame(const std::uint8_t* angleMap, const std::uint8_t* depthMap,
 
 // The two builds of the inner loop, which draw the same pixels: Packed runs on every x86-64
 // processor, Inserted needs SSE4.1. TunnelFrame takes Inserted where the processor has it.
-enum class TexelFetch { Packed, Inserted };
-bool CanInsertTexels();
+using partlib::CanInsertTexels;
+using partlib::TexelFetch;
 void TunnelFrameWith(TexelFetch fetch, const std::uint8_t* angleMap, const std::uint8_t* depthMap,
                      const std::uint8_t* tunnelTexture, std::uint8_t uOffset, std::uint8_t vOffset,
                      std::uint8_t* screen);
