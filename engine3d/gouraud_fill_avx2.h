@@ -11,6 +11,7 @@
 #include "engine3d/gouraud_fill.h"
 
 #define ENGINE3D_AVX2 __attribute__((target("avx2")))
+#define ENGINE3D_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
 
 namespace engine3d::detail {
 
@@ -43,25 +44,30 @@ ENGINE3D_AVX2 inline __m256i ShadeBytes8(__m256i v0, __m256i v1, __m256i v2, __m
         _mm256_or_si256(_mm256_shuffle_epi8(v2, to2), _mm256_shuffle_epi8(v3, to3)));
 }
 
-struct EightTargets {
-    std::uint8_t* at[8];
-    const std::uint8_t* mask[8];
-};
-
-// Rows k and k + 1 receive the eight bytes of their half of `shades` where their masks say.
-template <class PixelRule>
-ENGINE3D_AVX2 inline void GouraudPair8(const EightTargets& t, int k, __m128i shades,
-                                       PixelRule rule) {
-    __m128d old = _mm_loadl_pd(_mm_setzero_pd(), reinterpret_cast<const double*>(t.at[k]));
-    old = _mm_loadh_pd(old, reinterpret_cast<const double*>(t.at[k + 1]));
-    __m128d mask = _mm_loadl_pd(_mm_setzero_pd(), reinterpret_cast<const double*>(t.mask[k]));
-    mask = _mm_loadh_pd(mask, reinterpret_cast<const double*>(t.mask[k + 1]));
-    const __m128i o = _mm_castpd_si128(old);
-    const __m128d out =
-        _mm_castsi128_pd(_mm_blendv_epi8(o, Rule128(rule, o, shades), _mm_castpd_si128(mask)));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(t.at[k]), _mm_castpd_si128(out));
-    _mm_storeh_pi(reinterpret_cast<__m64*>(t.at[k + 1]), _mm_castpd_ps(out));
+// Lane k of v in all eight lanes.
+ENGINE3D_AVX2 inline __m256i LaneOf(__m256i v, int k) {
+    return _mm256_permutevar8x32_epi32(v, _mm256_set1_epi32(k));
 }
+
+// Rows at a and b receive the eight bytes of their half of `shades` where the eight bytes from
+// maskA and maskB say.
+template <class PixelRule>
+ENGINE3D_AVX2 inline void GouraudPair8(std::uint8_t* a, std::uint8_t* b, const std::uint8_t* maskA,
+                                       const std::uint8_t* maskB, __m128i shades, PixelRule rule) {
+    __m128d old = _mm_loadl_pd(_mm_setzero_pd(), reinterpret_cast<const double*>(a));
+    old = _mm_loadh_pd(old, reinterpret_cast<const double*>(b));
+    __m128d mask = _mm_loadl_pd(_mm_setzero_pd(), reinterpret_cast<const double*>(maskA));
+    mask = _mm_loadh_pd(mask, reinterpret_cast<const double*>(maskB));
+    const __m128i o = _mm_castpd_si128(old);
+    const __m128i out = _mm_blendv_epi8(o, Rule128(rule, o, shades), _mm_castpd_si128(mask));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(a), out);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(b), _mm_castsi128_ps(out));
+}
+
+// How a group of eight rows ends: all its rows belong to the triangle; the rows past its last
+// one lie on the screen and write their first eight bytes back unchanged from the start of
+// their line; or they may lie past row 199 and write into a spare line instead.
+enum class GroupEnd { Full, Masked, Spare };
 
 // The edges of eight consecutive rows, one row per lane, and their steps over eight rows.
 struct EightRows {
@@ -82,10 +88,9 @@ ENGINE3D_AVX2 inline void Advance(EightRows& e) {
     e.cS2 = _mm256_add_epi32(e.cS2, e.dcS2);
 }
 
-// Draws the eight rows of e from `line` on; `left` of them belong to the triangle, all of them
-// unless kLast. Rows past the triangle write their first eight bytes back into a spare line.
-template <bool kNarrow, bool kLast, class PixelRule>
-ENGINE3D_AVX2 inline void GouraudEightRows(std::uint8_t* line, const EightRows& e,
+// Draws the eight rows of e from `line` on; `left` of them belong to the triangle.
+template <bool kNarrow, GroupEnd kEnd, class PixelRule>
+ENGINE3D_AVX2_INLINE void GouraudEightRows(std::uint8_t* line, const EightRows& e,
                                            __m256i upperRows, std::int32_t left, PixelRule rule) {
     const __m256i eight = _mm256_set1_epi32(8);
     const __m256i upper = _mm256_cmpgt_epi32(upperRows, e.row);
@@ -126,33 +131,33 @@ ENGINE3D_AVX2 inline void GouraudEightRows(std::uint8_t* line, const EightRows& 
     const __m256i lines =
         _mm256_setr_epi32(0, kFrameWidth, 2 * kFrameWidth, 3 * kFrameWidth, 4 * kFrameWidth,
                           5 * kFrameWidth, 6 * kFrameWidth, 7 * kFrameWidth);
-    alignas(32) std::int32_t offset[8], taken[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(offset),
-                       _mm256_add_epi32(_mm256_srai_epi32(start, 16), lines));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(taken),
-                       _mm256_slli_epi32(_mm256_min_epi32(n, eight), 3));
+    __m256i column = _mm256_srai_epi32(start, 16);
+    __m256i taken = _mm256_slli_epi32(_mm256_min_epi32(n, eight), 3);
+    __m256i inside = _mm256_set1_epi32(-1);
+    if constexpr (kEnd != GroupEnd::Full) {
+        inside =
+            _mm256_cmpgt_epi32(_mm256_set1_epi32(left), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        column = _mm256_and_si256(column, inside);
+        taken = _mm256_and_si256(taken, inside);
+    }
+    alignas(32) std::int32_t offset[8], mask[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(offset), _mm256_add_epi32(column, lines));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(mask), taken);
+    const std::uint8_t* const bytes = &kFirstBytes[0][0];
+    std::uint8_t* at[8];
     alignas(16) std::uint8_t spare[16];
-    EightTargets t;
     for (int k = 0; k < 8; ++k) {
-        t.at[k] = line + offset[k];
-        t.mask[k] = &kFirstBytes[0][0] + taken[k];
-        if constexpr (kLast) {
-            t.at[k] = k < left ? t.at[k] : spare;
-            t.mask[k] = k < left ? t.mask[k] : &kFirstBytes[0][0];
-        }
+        at[k] = line + offset[k];
+        if constexpr (kEnd == GroupEnd::Spare) at[k] = k < left ? at[k] : spare;
     }
-    GouraudPair8(t, 0, _mm256_castsi256_si128(rows0145), rule);
-    GouraudPair8(t, 2, _mm256_castsi256_si128(rows2367), rule);
-    GouraudPair8(t, 4, _mm256_extracti128_si256(rows0145, 1), rule);
-    GouraudPair8(t, 6, _mm256_extracti128_si256(rows2367, 1), rule);
+    const __m128i rows[4] = {_mm256_castsi256_si128(rows0145), _mm256_castsi256_si128(rows2367),
+                             _mm256_extracti128_si256(rows0145, 1),
+                             _mm256_extracti128_si256(rows2367, 1)};
+    for (int k = 0; k < 8; k += 2) {
+        GouraudPair8(at[k], at[k + 1], bytes + mask[k], bytes + mask[k + 1], rows[k / 2], rule);
+    }
 
-    // Rows longer than eight pixels go on from their ninth.
-    __m256i longRows = _mm256_cmpgt_epi32(n, eight);
-    if constexpr (kLast) {
-        longRows = _mm256_and_si256(
-            longRows,
-            _mm256_cmpgt_epi32(_mm256_set1_epi32(left), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
-    }
+    const __m256i longRows = _mm256_and_si256(_mm256_cmpgt_epi32(n, eight), inside);
     if (_mm256_movemask_epi8(longRows) != 0) {
         alignas(32) std::int32_t count[8];
         alignas(32) std::uint32_t c8[8], d8[8];
@@ -160,31 +165,34 @@ ENGINE3D_AVX2 inline void GouraudEightRows(std::uint8_t* line, const EightRows& 
         _mm256_store_si256(reinterpret_cast<__m256i*>(c8), _mm256_add_epi32(v7, step));
         _mm256_store_si256(reinterpret_cast<__m256i*>(d8), step);
         for (int k = 0; k < 8; ++k) {
-            if (count[k] > 8) GouraudWide(t.at[k] + 8, count[k] - 8, c8[k], d8[k], rule);
+            if (count[k] > 8) GouraudWide(at[k] + 8, count[k] - 8, c8[k], d8[k], rule);
         }
     }
 }
 
 // GouraudRowsByFour, eight rows at a time.
 template <bool kNarrow, class PixelRule>
-ENGINE3D_AVX2 inline void GouraudRowsByEight(std::uint8_t* frame, GouraudCorner top,
+ENGINE3D_AVX2_INLINE void GouraudRowsByEight(std::uint8_t* frame, GouraudCorner top,
                                              GouraudCorner mid, GouraudCorner bot, std::int32_t h1,
                                              std::int32_t h2, PixelRule rule) {
     const std::int32_t h = h1 + h2;
-    // Edge slopes in double precision (DivTrunc): the long edge and the upper short one in one
-    // division, the lower short one in another. A half without rows gets a slope no row uses.
+    // Edge slopes, ((to - from) * 65536) div rows, in double precision (DivTrunc): the long edge
+    // and the upper short one in one division, the lower short one in another. The differences
+    // are taken in 16-bit lanes, which wrap as the rule says, and enter as their value * 65536.
+    // A half without rows gets a slope that no row uses.
+    const auto pair = [](GouraudCorner p) {
+        return static_cast<int>(static_cast<std::uint16_t>(p.x) |
+                                static_cast<std::uint32_t>(static_cast<std::uint16_t>(p.c)) << 16);
+    };
+    const int t = pair(top), m = pair(mid), b = pair(bot);
+    const __m128i diffs = _mm_sub_epi16(_mm_setr_epi32(b, m, b, 0), _mm_setr_epi32(t, t, m, 0));
+    const __m128i upper = _mm_unpacklo_epi16(_mm_setzero_si128(), diffs);  // dxL, dcL, dxS1, dcS1
+    const __m128i lower = _mm_unpackhi_epi16(_mm_setzero_si128(), diffs);  // dxS2, dcS2, 0, 0
     const std::int32_t rows1 = h1 > 0 ? h1 : 1, rows2 = h2 > 0 ? h2 : 1;
-    const __m128i num1 =
-        _mm_setr_epi32(ToFixed(Wrap16(bot.x - top.x)), ToFixed(Wrap16(bot.c - top.c)),
-                       ToFixed(Wrap16(mid.x - top.x)), ToFixed(Wrap16(mid.c - top.c)));
     const __m128i d1 = _mm256_cvttpd_epi32(_mm256_div_pd(
-        _mm256_cvtepi32_pd(num1), _mm256_cvtepi32_pd(_mm_setr_epi32(h, h, rows1, rows1))));
-    const __m128i num2 =
-        _mm_setr_epi32(ToFixed(Wrap16(bot.x - mid.x)), ToFixed(Wrap16(bot.c - mid.c)), 0, 0);
-    const __m128i d2 = _mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(num2), _mm_set1_pd(rows2)));
-    alignas(16) std::int32_t slope[8];
-    _mm_store_si128(reinterpret_cast<__m128i*>(slope), d1);
-    _mm_store_si128(reinterpret_cast<__m128i*>(slope + 4), d2);
+        _mm256_cvtepi32_pd(upper), _mm256_cvtepi32_pd(_mm_setr_epi32(h, h, rows1, rows1))));
+    const __m128i d2 = _mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(lower), _mm_set1_pd(rows2)));
+    const __m256i slopes = _mm256_inserti128_si256(_mm256_castsi128_si256(d1), d2, 1);
 
     // Row r: the long edge at top + r * dL, the upper short edge at top + r * dS1, the lower one
     // at mid + (r - h1) * dS2, all modulo 2^32 like the additions of the walk.
@@ -194,33 +202,39 @@ ENGINE3D_AVX2 inline void GouraudRowsByEight(std::uint8_t* frame, GouraudCorner 
                   topC = _mm256_set1_epi32(ToFixed(top.c));
     EightRows e;
     e.row = ramp;
-    e.xL = _mm256_add_epi32(topX, _mm256_mullo_epi32(ramp, _mm256_set1_epi32(slope[0])));
-    e.cL = _mm256_add_epi32(topC, _mm256_mullo_epi32(ramp, _mm256_set1_epi32(slope[1])));
-    e.xS1 = _mm256_add_epi32(topX, _mm256_mullo_epi32(ramp, _mm256_set1_epi32(slope[2])));
-    e.cS1 = _mm256_add_epi32(topC, _mm256_mullo_epi32(ramp, _mm256_set1_epi32(slope[3])));
-    e.xS2 = _mm256_add_epi32(_mm256_set1_epi32(ToFixed(mid.x)),
-                             _mm256_mullo_epi32(below, _mm256_set1_epi32(slope[4])));
-    e.cS2 = _mm256_add_epi32(_mm256_set1_epi32(ToFixed(mid.c)),
-                             _mm256_mullo_epi32(below, _mm256_set1_epi32(slope[5])));
-    const auto times8 = [](std::int32_t v) {
-        return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) << 3);
-    };
-    e.dxL = _mm256_set1_epi32(times8(slope[0]));
-    e.dcL = _mm256_set1_epi32(times8(slope[1]));
-    e.dxS1 = _mm256_set1_epi32(times8(slope[2]));
-    e.dcS1 = _mm256_set1_epi32(times8(slope[3]));
-    e.dxS2 = _mm256_set1_epi32(times8(slope[4]));
-    e.dcS2 = _mm256_set1_epi32(times8(slope[5]));
+    e.dxL = LaneOf(slopes, 0);
+    e.dcL = LaneOf(slopes, 1);
+    e.dxS1 = LaneOf(slopes, 2);
+    e.dcS1 = LaneOf(slopes, 3);
+    e.dxS2 = LaneOf(slopes, 4);
+    e.dcS2 = LaneOf(slopes, 5);
+    e.xL = _mm256_add_epi32(topX, _mm256_mullo_epi32(ramp, e.dxL));
+    e.cL = _mm256_add_epi32(topC, _mm256_mullo_epi32(ramp, e.dcL));
+    e.xS1 = _mm256_add_epi32(topX, _mm256_mullo_epi32(ramp, e.dxS1));
+    e.cS1 = _mm256_add_epi32(topC, _mm256_mullo_epi32(ramp, e.dcS1));
+    e.xS2 = _mm256_add_epi32(_mm256_set1_epi32(ToFixed(mid.x)), _mm256_mullo_epi32(below, e.dxS2));
+    e.cS2 = _mm256_add_epi32(_mm256_set1_epi32(ToFixed(mid.c)), _mm256_mullo_epi32(below, e.dcS2));
+    e.dxL = _mm256_slli_epi32(e.dxL, 3);  // from here on: the steps over eight rows
+    e.dcL = _mm256_slli_epi32(e.dcL, 3);
+    e.dxS1 = _mm256_slli_epi32(e.dxS1, 3);
+    e.dcS1 = _mm256_slli_epi32(e.dcS1, 3);
+    e.dxS2 = _mm256_slli_epi32(e.dxS2, 3);
+    e.dcS2 = _mm256_slli_epi32(e.dcS2, 3);
 
     const __m256i upperRows = _mm256_set1_epi32(h1);
     std::uint8_t* line = frame + top.y * kFrameWidth;
     std::int32_t left = h;
     for (; left > 8; left -= 8) {
-        GouraudEightRows<kNarrow, false>(line, e, upperRows, left, rule);
+        GouraudEightRows<kNarrow, GroupEnd::Full>(line, e, upperRows, left, rule);
         Advance(e);
         line += 8 * kFrameWidth;
     }
-    GouraudEightRows<kNarrow, true>(line, e, upperRows, left, rule);
+    // The last group's rows past the bottom corner: on the screen, or perhaps past row 199.
+    if (bot.y - left + 8 <= kFrameHeight) {
+        GouraudEightRows<kNarrow, GroupEnd::Masked>(line, e, upperRows, left, rule);
+    } else {
+        GouraudEightRows<kNarrow, GroupEnd::Spare>(line, e, upperRows, left, rule);
+    }
 }
 
 // GouraudFill with the eight-row walk for on-screen triangles.

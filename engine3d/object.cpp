@@ -160,34 +160,54 @@ constexpr std::array<std::uint32_t, kP3dListSlots + 1> kListReciprocal = [] {
 }();
 
 // Painter's order: FaceOrder[faceCount - 1] first, FaceOrder[0] (the nearest) last. The
-// fillers' edge walk is inlined here, once for SSE2 alone and once for AVX2.
+// fillers' edge walk is inlined here, once for SSE2 alone and once for AVX2. fast[v]: corner v
+// lies in columns 0..319 and rows 0..199 with a shade of 0..255, so a triangle of three such
+// corners takes the grouped walk with single-precision divisions at once.
 template <class PixelRule>
-void DrawFaces(const ObjectTables& tables, int vertexCount, int faceCount, std::uint8_t* frame) {
+void DrawFaces(const ObjectTables& tables, const std::uint8_t* fast, int vertexCount, int faceCount,
+               std::uint8_t* frame) {
     const GouraudCorner* corners = tables.Corners.data();
     for (int i = faceCount - 1; i >= 0; --i) {
         const P3dFace& f = tables.FaceOrder[i];
         if (f.a >= vertexCount || f.b >= vertexCount || f.c >= vertexCount) continue;  // damaged
-        detail::GouraudFill(frame, corners[f.a], corners[f.b], corners[f.c], PixelRule{});
+        if ((fast[f.a] & fast[f.b] & fast[f.c]) != 0) {
+            GouraudCorner top, mid, bot;
+            detail::GouraudOrder(corners[f.a], corners[f.b], corners[f.c], top, mid, bot);
+            const std::int32_t h1 = mid.y - top.y, h2 = bot.y - mid.y;
+            if (h1 + h2 == 0) continue;
+            detail::GouraudRowsByFour<true>(frame, top, mid, bot, h1, h2, PixelRule{});
+        } else {
+            detail::GouraudFill(frame, corners[f.a], corners[f.b], corners[f.c], PixelRule{});
+        }
     }
 }
 
 template <class PixelRule>
-ENGINE3D_AVX2 void DrawFacesAvx2(const ObjectTables& tables, int vertexCount, int faceCount,
-                                 std::uint8_t* frame) {
+ENGINE3D_AVX2 void DrawFacesAvx2(const ObjectTables& tables, const std::uint8_t* fast,
+                                 int vertexCount, int faceCount, std::uint8_t* frame) {
     const GouraudCorner* corners = tables.Corners.data();
     for (int i = faceCount - 1; i >= 0; --i) {
         const P3dFace& f = tables.FaceOrder[i];
         if (f.a >= vertexCount || f.b >= vertexCount || f.c >= vertexCount) continue;  // damaged
-        detail::GouraudFillAvx2(frame, corners[f.a], corners[f.b], corners[f.c], PixelRule{});
+        if ((fast[f.a] & fast[f.b] & fast[f.c]) != 0) {
+            GouraudCorner top, mid, bot;
+            detail::GouraudOrder(corners[f.a], corners[f.b], corners[f.c], top, mid, bot);
+            const std::int32_t h1 = mid.y - top.y, h2 = bot.y - mid.y;
+            if (h1 + h2 == 0) continue;
+            detail::GouraudRowsByEight<true>(frame, top, mid, bot, h1, h2, PixelRule{});
+        } else {
+            detail::GouraudFillAvx2(frame, corners[f.a], corners[f.b], corners[f.c], PixelRule{});
+        }
     }
 }
 
 template <class PixelRule>
-void Draw(const ObjectTables& tables, int vertexCount, int faceCount, std::uint8_t* frame) {
+void Draw(const ObjectTables& tables, const std::uint8_t* fast, int vertexCount, int faceCount,
+          std::uint8_t* frame) {
     if (detail::WideVectors()) {
-        DrawFacesAvx2<PixelRule>(tables, vertexCount, faceCount, frame);
+        DrawFacesAvx2<PixelRule>(tables, fast, vertexCount, faceCount, frame);
     } else {
-        DrawFaces<PixelRule>(tables, vertexCount, faceCount, frame);
+        DrawFaces<PixelRule>(tables, fast, vertexCount, faceCount, frame);
     }
 }
 
@@ -268,6 +288,7 @@ void RenderObjectFrame(P3dObject& object, ObjectTables& tables, std::uint16_t an
 
     // A corner's shade depends only on the face shades of this frame: once per vertex, as
     // VertexShade gives it.
+    std::uint8_t fast[kP3dMaxVertices];
     for (int i = 0; i < vertexCount; ++i) {
         const P3dFaceList& list = object.vertexInfo[i].list;
         const int count = std::min<int>(list.count, kP3dListSlots);
@@ -276,15 +297,19 @@ void RenderObjectFrame(P3dObject& object, ObjectTables& tables, std::uint16_t an
             const std::uint16_t face = list.face[k];
             if (face <= faceCount) sum += object.faces[face].shade;
         }
-        tables.Corners[i].c = static_cast<std::int16_t>(
+        GouraudCorner& corner = tables.Corners[i];
+        corner.c = static_cast<std::int16_t>(
             ((sum & 0xFFFFu) * std::uint64_t{kListReciprocal[count]}) >> 20);
+        fast[i] = static_cast<std::uint16_t>(corner.x) < kFrameWidth &&
+                  static_cast<std::uint16_t>(corner.y) < kFrameHeight &&
+                  static_cast<std::uint16_t>(corner.c) <= 255;
     }
 
     // The plain and the clipping filler are one (every filler keeps to the screen).
     if (params.variant == GouraudVariant::Add) {
-        Draw<detail::AddShadeSaturated>(tables, vertexCount, faceCount, frame);
+        Draw<detail::AddShadeSaturated>(tables, fast, vertexCount, faceCount, frame);
     } else {
-        Draw<detail::WriteShade>(tables, vertexCount, faceCount, frame);
+        Draw<detail::WriteShade>(tables, fast, vertexCount, faceCount, frame);
     }
 }
 
