@@ -157,15 +157,41 @@ ENGINE3D_AVX2_INLINE void GouraudEightRows(std::uint8_t* line, const EightRows& 
         GouraudPair8(at[k], at[k + 1], bytes + mask[k], bytes + mask[k + 1], rows[k / 2], rule);
     }
 
+    // Rows longer than eight pixels: their next eight pixels the same way (the others take
+    // none of the eight bytes after their first eight, which still lie in the frame), and
+    // those longer than sixteen go on from their seventeenth.
     const __m256i longRows = _mm256_and_si256(_mm256_cmpgt_epi32(n, eight), inside);
     if (_mm256_movemask_epi8(longRows) != 0) {
-        alignas(32) std::int32_t count[8];
-        alignas(32) std::uint32_t c8[8], d8[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(count), _mm256_and_si256(n, longRows));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(c8), _mm256_add_epi32(v7, step));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(d8), step);
-        for (int k = 0; k < 8; ++k) {
-            if (count[k] > 8) GouraudWide(at[k] + 8, count[k] - 8, c8[k], d8[k], rule);
+        const __m256i v8 = _mm256_add_epi32(v7, step), v9 = _mm256_add_epi32(v8, step);
+        const __m256i v10 = _mm256_add_epi32(v9, step), v11 = _mm256_add_epi32(v10, step);
+        const __m256i v12 = _mm256_add_epi32(v11, step), v13 = _mm256_add_epi32(v12, step);
+        const __m256i v14 = _mm256_add_epi32(v13, step), v15 = _mm256_add_epi32(v14, step);
+        const __m256i w2 = ShadeBytes8(v8, v9, v10, v11), w3 = ShadeBytes8(v12, v13, v14, v15);
+        const __m256i more0145 = _mm256_unpacklo_epi32(w2, w3);
+        const __m256i more2367 = _mm256_unpackhi_epi32(w2, w3);
+        const __m256i beyond = _mm256_max_epi32(_mm256_sub_epi32(n, eight), _mm256_setzero_si256());
+        alignas(32) std::int32_t mask2[8];
+        _mm256_store_si256(
+            reinterpret_cast<__m256i*>(mask2),
+            _mm256_and_si256(_mm256_slli_epi32(_mm256_min_epi32(beyond, eight), 3), inside));
+        const __m128i more[4] = {_mm256_castsi256_si128(more0145), _mm256_castsi256_si128(more2367),
+                                 _mm256_extracti128_si256(more0145, 1),
+                                 _mm256_extracti128_si256(more2367, 1)};
+        for (int k = 0; k < 8; k += 2) {
+            GouraudPair8(at[k] + 8, at[k + 1] + 8, bytes + mask2[k], bytes + mask2[k + 1],
+                         more[k / 2], rule);
+        }
+        const __m256i longerRows =
+            _mm256_and_si256(_mm256_cmpgt_epi32(n, _mm256_set1_epi32(16)), inside);
+        if (_mm256_movemask_epi8(longerRows) != 0) {
+            alignas(32) std::int32_t count[8];
+            alignas(32) std::uint32_t c16[8], d16[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(count), _mm256_and_si256(n, longerRows));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(c16), _mm256_add_epi32(v15, step));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(d16), step);
+            for (int k = 0; k < 8; ++k) {
+                if (count[k] > 16) GouraudWide(at[k] + 16, count[k] - 16, c16[k], d16[k], rule);
+            }
         }
     }
 }
