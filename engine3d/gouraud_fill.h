@@ -422,16 +422,17 @@ inline void GouraudOrder(GouraudCorner p0, GouraudCorner p1, GouraudCorner p2, G
         const std::int64_t key = std::int64_t{p.y} * 4 + (2 - index);
         return static_cast<std::int64_t>(static_cast<std::uint64_t>(key) << 32 | low);
     };
+    // Three compare-exchanges, each with masks: a branch here would miss on every other face.
+    const auto order = [](std::int64_t& lo, std::int64_t& hi) {
+        const std::int64_t swap = -static_cast<std::int64_t>(lo > hi);
+        const std::int64_t change = (lo ^ hi) & swap;
+        lo ^= change;
+        hi ^= change;
+    };
     std::int64_t a = word(p0, 0), b = word(p1, 1), c = word(p2, 2);
-    const std::int64_t ab = std::min(a, b);
-    b = std::max(a, b);
-    a = ab;
-    const std::int64_t bc = std::min(b, c);
-    c = std::max(b, c);
-    b = bc;
-    const std::int64_t lo = std::min(a, b);
-    b = std::max(a, b);
-    a = lo;
+    order(a, b);
+    order(b, c);
+    order(a, b);
     const auto corner = [](std::int64_t w) {
         const auto low = static_cast<std::uint32_t>(w);
         return GouraudCorner{static_cast<std::int16_t>(low), static_cast<std::int16_t>(w >> 34),
