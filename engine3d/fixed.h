@@ -6,8 +6,9 @@
 // designed for; FixedAdd and FixedSub do that without undefined behaviour.
 //
 // Division: every "div" of the engine truncates toward zero (-7 div 2 = -3, -1 div 128 = 0), as
-// C++'s built-in `/` on signed integers does. The fillers divide once per row and twice per
-// edge; they use DivTrunc, which gives exactly the quotient of `/`.
+// C++'s built-in `/` on signed integers does. The fillers divide once per row and once per
+// edge, in double precision as DivTrunc does (exactly the quotient of `/`), or in single
+// precision where the dividend stays below 2^24 in magnitude, which is exact for the same reason.
 //
 // 16-bit arithmetic: where a sum or product is "taken in 16 bits" it is computed in int and
 // then cut to its low 16 bits as a signed value (Wrap16), exactly as a 16-bit register holds it.

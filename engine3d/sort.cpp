@@ -1,10 +1,11 @@
 // The depth sort: Hoare quicksort of the face order by depth key.
 //
 // Every frame hands the sort the order of the frame before, nearly sorted and full of equal
-// keys: with the first key as pivot, most scans stop within a few keys, and some run almost
-// across the whole range. The scans below compare eight or sixteen keys at a time and stop
-// where the plain scans stop, so the sort performs exactly their exchanges, and in the
-// textbook's order.
+// keys: with the first key as pivot, most scans stop at once, and some run almost across the
+// whole range. The scans below test the next key, then compare eight or sixteen keys at a time,
+// and stop where the plain scans stop; ranges of two keys and of equal keys are sorted by the
+// exchanges the scans would make there. So the sort performs exactly the plain scans'
+// exchanges, and in the textbook's order.
 #include <emmintrin.h>
 
 #include <algorithm>
@@ -20,12 +21,8 @@
 namespace engine3d {
 namespace {
 
-constexpr int kLanes = 8;          // 16-bit keys or bounds per vector
+constexpr int kLanes = 8;          // 16-bit keys per vector
 constexpr int kInlineKeys = 1024;  // the face tables' capacity: no allocation up to here
-
-constexpr int RoundUp(int n) {
-    return (n + kLanes - 1) & ~(kLanes - 1);
-}
 
 inline __m128i Load(const std::int16_t* v) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(v));
