@@ -105,8 +105,12 @@ bool LoadShipped(const char* entry, engine3d::P3dObject& object) {
     return false;
 }
 
-// One whole frame as the part draws it: clear, render, angle on by 4.
-void ObjectFrame(benchmark::State& state, const char* entry, engine3d::ObjectFrameParams params) {
+// One whole frame as the part draws it: the clear (the part's ClearBuffer, outside
+// RenderObjectFrame, counted here all the same), RenderObjectFrame (vertex pass, face shades and
+// depth keys, depth sort, corner shades, all faces filled) and the angle on by 4.
+void ObjectFrame(benchmark::State& state, const char* entry, engine3d::ObjectFrameParams params,
+                 bool portable = false) {
+    engine3d::LimitToPortableVectors(portable);
     engine3d::BuildSinTables();
     auto object = std::make_unique<engine3d::P3dObject>();
     auto tables = std::make_unique<engine3d::ObjectTables>();
@@ -127,6 +131,7 @@ void ObjectFrame(benchmark::State& state, const char* entry, engine3d::ObjectFra
     const double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
     state.counters["vs_memcpy"] = ns / static_cast<double>(state.iterations()) / gMemcpyNanos;
     state.counters["faces"] = object->faceCount;
+    engine3d::LimitToPortableVectors(false);
 }
 
 using engine3d::GouraudVariant;
@@ -143,10 +148,63 @@ void BM_SmartyFrame(benchmark::State& s) {
 void BM_SmartyGlowFrame(benchmark::State& s) {
     ObjectFrame(s, "SMARTY.P3D", {RotationMode::Standard, 1, 32, GouraudVariant::Add});
 }
+// The same on SSE2 alone, as on a processor without AVX2.
+void BM_DonutFramePortable(benchmark::State& s) {
+    ObjectFrame(s, "DONUT.P3D", {RotationMode::Standard, 8, 255, GouraudVariant::Plain}, true);
+}
 BENCHMARK(BM_DonutFrame);
 BENCHMARK(BM_DonutShearedFrame);
 BENCHMARK(BM_SmartyFrame);
 BENCHMARK(BM_SmartyGlowFrame);
+BENCHMARK(BM_DonutFramePortable);
+
+// The depth sort alone, on the keys and face orders that a turn of the donut hands it (90
+// frames in sequence, as the part's frames come); each sort starts from a copy of its input
+// (10 kB, counted in).
+void BM_DepthSortDonut(benchmark::State& state) {
+    engine3d::BuildSinTables();
+    auto object = std::make_unique<engine3d::P3dObject>();
+    if (!LoadShipped("DONUT.P3D", *object)) {
+        state.SkipWithError("DONUT.P3D is not among the generated entries");
+        return;
+    }
+    const int faces = object->faceCount;
+    std::vector<engine3d::P3dFace> order(object->faces.begin() + 1,
+                                         object->faces.begin() + 1 + faces);
+    std::vector<std::vector<engine3d::P3dFace>> orders;
+    std::vector<std::vector<std::int16_t>> keys;
+    for (int frame = 0; frame < 90; ++frame) {
+        std::vector<std::int16_t> z(object->vertexCount), k(faces);
+        for (int v = 0; v < object->vertexCount; ++v) {
+            z[v] =
+                engine3d::RotateVertex(object->vertices[v], static_cast<std::uint16_t>(4 * frame),
+                                       engine3d::RotationMode::Standard)
+                    .z;
+        }
+        for (int i = 0; i < faces; ++i) {
+            k[i] = static_cast<std::int16_t>(
+                static_cast<std::int16_t>(z[order[i].a] + z[order[i].b] + z[order[i].c]) / 3);
+        }
+        orders.push_back(order);
+        keys.push_back(k);
+        engine3d::SortFaces(order, k, 0, faces - 1);
+    }
+    std::vector<engine3d::P3dFace> o(faces);
+    std::vector<std::int16_t> k(faces);
+    int frame = 0;
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        std::copy(orders[frame].begin(), orders[frame].end(), o.begin());
+        std::copy(keys[frame].begin(), keys[frame].end(), k.begin());
+        engine3d::SortFaces(o, k, 0, faces - 1);
+        benchmark::DoNotOptimize(o.data());
+        benchmark::ClobberMemory();
+        frame = frame + 1 == 90 ? 0 : frame + 1;
+    }
+    const double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+    state.counters["vs_memcpy"] = ns / static_cast<double>(state.iterations()) / gMemcpyNanos;
+}
+BENCHMARK(BM_DepthSortDonut);
 
 }  // namespace
 
