@@ -5,7 +5,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -14,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/support/copy_baseline.h"
 #include "engine3d/object.h"
 #include "engine3d/p3d.h"
 #include "engine3d/trig.h"
@@ -25,42 +25,10 @@
 
 namespace {
 
-constexpr std::size_t kFrame = 64000;
+using bench_support::kFrame;
+using bench_support::ReportAgainstCopy;
+using bench_support::BM_Copy64000;
 
-// The best of several batches: the copy with both buffers warm in the cache.
-double CopySeconds() {
-    static const double seconds = [] {
-        std::vector<std::uint8_t> src(kFrame, 1), dest(kFrame);
-        double best = 1e9;
-        for (int batch = 0; batch < 30; ++batch) {
-            const auto start = std::chrono::steady_clock::now();
-            for (int i = 0; i < 1000; ++i) {
-                std::memcpy(dest.data(), src.data(), kFrame);
-                benchmark::DoNotOptimize(dest.data());
-                benchmark::ClobberMemory();
-            }
-            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-            best = std::min(best, took.count() / 1000);
-        }
-        return best;
-    }();
-    return seconds;
-}
-
-void ReportAgainstCopy(benchmark::State& state) {
-    state.counters["x_copy"] = benchmark::Counter(
-        CopySeconds(), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
-
-void BM_Copy64000(benchmark::State& state) {
-    std::vector<std::uint8_t> src(kFrame, 1), dest(kFrame);
-    for (auto _ : state) {
-        std::memcpy(dest.data(), src.data(), kFrame);
-        benchmark::DoNotOptimize(dest.data());
-        benchmark::ClobberMemory();
-    }
-    ReportAgainstCopy(state);
-}
 BENCHMARK(BM_Copy64000);
 
 using FrameFunction = void (*)(const std::uint8_t*, const std::uint8_t*, const std::uint8_t*,
