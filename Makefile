@@ -30,7 +30,7 @@ check-debug: debug
 	cd $(DEBUG) && ctest --output-on-failure -j$(JOBS)
 
 bench: build
-	@for b in $(BUILD)/bench/*/bench_*; do [ -x "$$b" ] && "$$b"; done
+	@for b in $(BUILD)/bench/*/*_bench; do [ -x "$$b" ] && "$$b"; done
 
 contact-sheet: build
 	cmake --build $(BUILD) --target zorven_contact_sheet

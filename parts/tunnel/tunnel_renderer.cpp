@@ -28,12 +28,17 @@ void DrawRows(const std::uint8_t* __restrict angleMap, const std::uint8_t* __res
         std::uint8_t* out = screen + row;
         for (int x = 0; x < 320; x += 16) {
             const __m128i texels = Fetch::Sixteen(texture, address + x);
-            // An angle of 0 marks the hole in the middle: the screen keeps its pixel there.
+            // An angle of 0 marks the hole in the middle: the screen keeps its pixel there. Few
+            // groups of sixteen touch the hole, so the others are stored without the merge.
             const __m128i hole = _mm_cmpeq_epi8(
                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(angle + x)), _mm_setzero_si128());
             auto* dest = reinterpret_cast<__m128i*>(out + x);
-            _mm_storeu_si128(dest, _mm_or_si128(_mm_and_si128(hole, _mm_loadu_si128(dest)),
-                                                _mm_andnot_si128(hole, texels)));
+            if (__builtin_expect(_mm_movemask_epi8(hole) == 0, 1)) {
+                _mm_storeu_si128(dest, texels);
+            } else {
+                _mm_storeu_si128(dest, _mm_or_si128(_mm_and_si128(hole, _mm_loadu_si128(dest)),
+                                                    _mm_andnot_si128(hole, texels)));
+            }
         }
     }
 }
