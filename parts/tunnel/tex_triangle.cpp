@@ -1,4 +1,4 @@
-// TexTriangle: a long edge from top to bottom, a short edge in two pieces, spans between them.
+// The edge walk of the affine texture-mapped triangle, and the tunnel face's fill on it.
 #include "parts/tunnel/tex_triangle.h"
 
 #include <algorithm>
@@ -42,13 +42,9 @@ struct Edge {
     }
 };
 
-struct Texturing {
-    const std::uint8_t* texture;
-    std::uint8_t colourOffset;  // added mod 256
-    std::uint8_t* frameBuffer;
-};
-
-void DrawSpan(const Edge& a, const Edge& b, int row, const Texturing& t) {
+// Cuts a row's span to the frame and hands it to the fill's rule.
+void DrawSpan(const Edge& a, const Edge& b, int row, std::uint8_t* frameBuffer, SpanRule drawSpan,
+              const void* rule) {
     // The span starts at the left edge; on a tie it starts at edge B.
     const std::int32_t w = Sub(b.x, a.x);
     const Edge& start = w > 0 ? a : b;
@@ -73,19 +69,15 @@ void DrawSpan(const Edge& a, const Edge& b, int row, const Texturing& t) {
         column = 0;
     }
     last = std::min(last, kWidth - 1);
-    std::uint8_t* out = t.frameBuffer + row * kWidth;
-    for (; column <= last; ++column) {
-        // Texel (v >> 16) * 256 + (u >> 16), mod 65,536.
-        const std::uint32_t index = (((v >> 8) & 0xFF00u) + (u >> 16)) & 0xFFFFu;
-        out[column] = static_cast<std::uint8_t>(t.texture[index] + t.colourOffset);
-        u += static_cast<std::uint32_t>(du);
-        v += static_cast<std::uint32_t>(dv);
-    }
+    const TexSpan span{frameBuffer + row * kWidth + column, last - column + 1, u, v,
+                       static_cast<std::uint32_t>(du), static_cast<std::uint32_t>(dv)};
+    drawSpan(span, rule);
 }
 
 // Draws `rows` rows from row y on, both edges stepping once per row; rows outside the frame are
 // stepped over. Both edges end `rows` rows further on.
-void DrawRows(Edge& a, Edge& b, int y, int rows, const Texturing& t) {
+void DrawRows(Edge& a, Edge& b, int y, int rows, std::uint8_t* frameBuffer, SpanRule drawSpan,
+              const void* rule) {
     const int end = y + rows;
     if (y < 0) {
         const int skipped = std::min(rows, -y);
@@ -94,7 +86,7 @@ void DrawRows(Edge& a, Edge& b, int y, int rows, const Texturing& t) {
         y += skipped;
     }
     for (; y < end && y < kHeight; ++y) {
-        DrawSpan(a, b, y, t);
+        DrawSpan(a, b, y, frameBuffer, drawSpan, rule);
         a.Advance(1);
         b.Advance(1);
     }
@@ -104,11 +96,27 @@ void DrawRows(Edge& a, Edge& b, int y, int rows, const Texturing& t) {
     }
 }
 
+// The tunnel face's pixels: every texel plus the colour offset, texel 0 included.
+struct Texturing {
+    const std::uint8_t* texture;
+    std::uint8_t colourOffset;  // added mod 256
+};
+
+void OffsetSpan(const TexSpan& span, const void* rule) {
+    const Texturing& t = *static_cast<const Texturing*>(rule);
+    std::uint32_t u = span.u;
+    std::uint32_t v = span.v;
+    for (std::int32_t i = 0; i < span.count; ++i) {
+        span.out[i] = static_cast<std::uint8_t>(t.texture[TexelIndex(u, v)] + t.colourOffset);
+        u += span.du;
+        v += span.dv;
+    }
+}
+
 }  // namespace
 
-void TexTriangle(const TexCorner& a, const TexCorner& b, const TexCorner& c,
-                 const std::uint8_t* texture, std::int16_t colourOffset,
-                 std::uint8_t* frameBuffer) {
+void WalkTexTriangle(const TexCorner& a, const TexCorner& b, const TexCorner& c,
+                     std::uint8_t* frameBuffer, SpanRule drawSpan, const void* rule) {
     const TexCorner* top = &a;
     const TexCorner* middle = &b;
     const TexCorner* bottom = &c;
@@ -119,16 +127,22 @@ void TexTriangle(const TexCorner& a, const TexCorner& b, const TexCorner& c,
     const int h2 = bottom->y - middle->y;
     if (h1 + h2 == 0) return;
 
-    const Texturing t{texture, static_cast<std::uint8_t>(colourOffset), frameBuffer};
     Edge longEdge(*top, *bottom, h1 + h2);
     if (h1 > 0) {
         Edge upper(*top, *middle, h1);
-        DrawRows(longEdge, upper, top->y, h1, t);
+        DrawRows(longEdge, upper, top->y, h1, frameBuffer, drawSpan, rule);
     }
     if (h2 > 0) {
         Edge lower(*middle, *bottom, h2);
-        DrawRows(longEdge, lower, middle->y, h2, t);
+        DrawRows(longEdge, lower, middle->y, h2, frameBuffer, drawSpan, rule);
     }
+}
+
+void TexTriangle(const TexCorner& a, const TexCorner& b, const TexCorner& c,
+                 const std::uint8_t* texture, std::int16_t colourOffset,
+                 std::uint8_t* frameBuffer) {
+    const Texturing t{texture, static_cast<std::uint8_t>(colourOffset)};
+    WalkTexTriangle(a, b, c, frameBuffer, OffsetSpan, &t);
 }
 
 }  // namespace tunnel
