@@ -40,20 +40,18 @@ struct InsertFetch {
     [[gnu::target("sse4.1")]] static __m128i Sixteen(const std::uint8_t* __restrict texture,
                                                      const std::uint16_t* __restrict address,
                                                      std::index_sequence<K...>) {
-        // Addresses 8..15 come as two 64-bit words taken apart in registers: fewer loads, which
-        // are what this loop runs out of first.
-        std::uint64_t words[2];
-        std::memcpy(words, address + 8, sizeof words);
+        // The sixteen addresses come as four 64-bit words taken apart in registers: the inserts
+        // are what this loop runs out of first, and a shift is cheaper for them than a load.
+        std::uint64_t words[4];
+        std::memcpy(words, address, sizeof words);
         __m128i texels = _mm_setzero_si128();
-        ((texels = _mm_insert_epi8(texels, texture[address[K]], K)), ...);
-        ((texels =
-              _mm_insert_epi8(texels, texture[(words[K / 4] >> (16 * (K % 4))) & 0xFFFF], 8 + K)),
+        ((texels = _mm_insert_epi8(texels, texture[(words[K / 4] >> (16 * (K % 4))) & 0xFFFF], K)),
          ...);
         return texels;
     }
     [[gnu::target("sse4.1")]] static __m128i Sixteen(const std::uint8_t* __restrict texture,
                                                      const std::uint16_t* __restrict address) {
-        return Sixteen(texture, address, std::make_index_sequence<8>());
+        return Sixteen(texture, address, std::make_index_sequence<16>());
     }
 };
 
