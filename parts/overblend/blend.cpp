@@ -1,6 +1,8 @@
 // The overblend effect's tables, palette and the two shifted passes over the frame buffer.
 #include "parts/overblend/blend.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -24,13 +26,55 @@ std::uint16_t OrbitEntry(double s) {
     return static_cast<std::uint16_t>(std::fabs(v - whole) < 1e-9 ? whole : std::trunc(v));
 }
 
-// One gradient block down: v - 16, or 0 when v < 16.
+// One gradient block down: v - 16, or 0 when v < 16 (an unsigned saturating subtraction).
 inline std::uint8_t Decay(std::uint8_t v) {
     return static_cast<std::uint8_t>(v < 16 ? 0 : v - 16);
 }
 
+// The three byte loops, sixteen bytes at a time (SSE2 is the least the show runs on): one by
+// one up to the first 16-byte boundary of the destination, so that the stores never straddle
+// cache lines whatever the offset, then in vectors, then the rest one by one.
+inline __m128i Load(const std::uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+inline void Store(std::uint8_t* p, __m128i v) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(p), v);
+}
+inline int HeadBytes(const std::uint8_t* d, int count) {
+    return std::min(count, static_cast<int>(-reinterpret_cast<std::uintptr_t>(d) & 15));
+}
+
 void DecayBytes(std::uint8_t* p, int count) {
-    for (int i = 0; i < count; ++i) p[i] = Decay(p[i]);
+    const __m128i block = _mm_set1_epi8(16);
+    int i = HeadBytes(p, count);
+    for (int h = 0; h < i; ++h) p[h] = Decay(p[h]);
+    for (; i + 16 <= count; i += 16) Store(p + i, _mm_subs_epu8(Load(p + i), block));
+    for (; i < count; ++i) p[i] = Decay(p[i]);
+}
+
+// d = s where s is not 0, d decayed where it is: s | (s == 0 ? decayed d : 0).
+inline std::uint8_t StampOrDecay(std::uint8_t s, std::uint8_t d) {
+    return s != 0 ? s : Decay(d);
+}
+void StampOrDecay(const std::uint8_t* s, std::uint8_t* d, int count) {
+    const __m128i block = _mm_set1_epi8(16);
+    const __m128i zero = _mm_setzero_si128();
+    int i = HeadBytes(d, count);
+    for (int h = 0; h < i; ++h) d[h] = StampOrDecay(s[h], d[h]);
+    for (; i + 16 <= count; i += 16) {
+        const __m128i src = Load(s + i);
+        const __m128i empty = _mm_cmpeq_epi8(src, zero);
+        Store(d + i, _mm_or_si128(src, _mm_and_si128(empty, _mm_subs_epu8(Load(d + i), block))));
+    }
+    for (; i < count; ++i) d[i] = StampOrDecay(s[i], d[i]);
+}
+
+// d += s byte by byte, wrapping at 256.
+void AddBytes(const std::uint8_t* s, std::uint8_t* d, int count) {
+    int i = HeadBytes(d, count);
+    for (int h = 0; h < i; ++h) d[h] = static_cast<std::uint8_t>(d[h] + s[h]);
+    for (; i + 16 <= count; i += 16) Store(d + i, _mm_add_epi8(Load(d + i), Load(s + i)));
+    for (; i < count; ++i) d[i] = static_cast<std::uint8_t>(d[i] + s[i]);
 }
 
 }  // namespace
@@ -73,9 +117,7 @@ void AddShifted(const std::uint8_t* src, std::uint8_t* dest, std::uint16_t offX,
     if (offX >= kWidth || offY >= kHeight) return;
     const int width = kWidth - offX;
     for (int r = 0; r < kHeight - offY; ++r) {
-        const std::uint8_t* s = src + r * kWidth;
-        std::uint8_t* d = dest + (r + offY) * kWidth + offX;
-        for (int x = 0; x < width; ++x) d[x] = static_cast<std::uint8_t>(d[x] + s[x]);
+        AddBytes(src + r * kWidth, dest + (r + offY) * kWidth + offX, width);
     }
 }
 
@@ -86,11 +128,9 @@ void DecayShifted(const std::uint8_t* src, std::uint8_t* dest, std::uint16_t off
     const int left = std::min<int>(offX, kWidth);
     const int width = kWidth - left;
     for (int r = 0; r < kHeight - top; ++r) {
-        const std::uint8_t* s = src + r * kWidth;
         std::uint8_t* row = dest + (r + top) * kWidth;
         DecayBytes(row, left);
-        std::uint8_t* d = row + left;
-        for (int x = 0; x < width; ++x) d[x] = s[x] != 0 ? s[x] : Decay(d[x]);
+        StampOrDecay(src + r * kWidth, row + left, width);
     }
 }
 

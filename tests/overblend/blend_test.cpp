@@ -59,18 +59,24 @@ TEST(BlockPalette, SixteenGradientsOfSixteenthSteps) {
     for (int i = 0; i < 16 * 3; ++i) EXPECT_EQ(pal[i], 0) << "block 0, byte " << i;
 }
 
-// A frame buffer with a guard band on either side that no pass may touch.
+// A frame buffer with a guard band on either side that no pass may touch, `shift` bytes off
+// the 16-byte boundary (the passes work in 16-byte pieces from the boundaries on).
 struct Guarded {
     static constexpr int kGuard = 4096;
     static constexpr std::uint8_t kCanary = 0xA5;
-    Bytes bytes = Bytes(kFrameBytes + 2 * kGuard, kCanary);
-    std::uint8_t* frame() { return bytes.data() + kGuard; }
+    explicit Guarded(int shift) : shift(shift) {}
+    int shift;
+    Bytes bytes = Bytes(kFrameBytes + 2 * kGuard + 16, kCanary);
+    std::uint8_t* frame() {
+        auto* base = bytes.data() + kGuard;
+        return base + ((-reinterpret_cast<std::uintptr_t>(base) + shift) & 15);
+    }
     std::uint8_t& at(int x, int y) { return frame()[y * kWidth + x]; }
-    bool GuardsIntact() const {
-        return std::all_of(bytes.begin(), bytes.begin() + kGuard,
-                           [](std::uint8_t b) { return b == kCanary; }) &&
-               std::all_of(bytes.end() - kGuard, bytes.end(),
-                           [](std::uint8_t b) { return b == kCanary; });
+    bool GuardsIntact() {
+        const auto first = bytes.begin() + (frame() - bytes.data());
+        const auto canary = [](std::uint8_t b) { return b == kCanary; };
+        return std::all_of(bytes.begin(), first, canary) &&
+               std::all_of(first + kFrameBytes, bytes.end(), canary);
     }
 };
 
@@ -90,18 +96,21 @@ TEST(AddShifted, AddsTheMovedSourceModulo256AndLeavesTheRest) {
     const Bytes src = NumberedSource();
     for (ShiftCase c : {ShiftCase{0, 0}, ShiftCase{2, 1}, ShiftCase{40, 40}, ShiftCase{319, 199},
                         ShiftCase{320, 0}, ShiftCase{0, 200}, ShiftCase{1000, 65535}}) {
-        SCOPED_TRACE(::testing::Message() << "offsets " << c.offX << "," << c.offY);
-        Guarded dest;
-        for (int p = 0; p < kFrameBytes; ++p) dest.frame()[p] = 100;
-        AddShifted(src.data(), dest.frame(), c.offX, c.offY);
-        ASSERT_TRUE(dest.GuardsIntact());
-        for (int y = 0; y < kHeight; ++y) {
-            for (int x = 0; x < kWidth; ++x) {
-                const bool covered = x >= c.offX && y >= c.offY;
-                // Sources above 155 wrap: 100 + 200 = 44.
-                const int want =
-                    covered ? (100 + src[(y - c.offY) * kWidth + x - c.offX]) % 256 : 100;
-                ASSERT_EQ(dest.at(x, y), want) << "at " << x << "," << y;
+        for (int shift : {0, 5}) {
+            SCOPED_TRACE(::testing::Message() << "offsets " << c.offX << "," << c.offY << ", frame "
+                                              << shift << " bytes off the boundary");
+            Guarded dest(shift);
+            for (int p = 0; p < kFrameBytes; ++p) dest.frame()[p] = 100;
+            AddShifted(src.data(), dest.frame(), c.offX, c.offY);
+            ASSERT_TRUE(dest.GuardsIntact());
+            for (int y = 0; y < kHeight; ++y) {
+                for (int x = 0; x < kWidth; ++x) {
+                    const bool covered = x >= c.offX && y >= c.offY;
+                    // Sources above 155 wrap: 100 + 200 = 44.
+                    const int want =
+                        covered ? (100 + src[(y - c.offY) * kWidth + x - c.offX]) % 256 : 100;
+                    ASSERT_EQ(dest.at(x, y), want) << "at " << x << "," << y;
+                }
             }
         }
     }
@@ -117,18 +126,21 @@ TEST(DecayShifted, StampsNonZeroSourceBytesAndDecaysEverythingElseOnce) {
     auto destValue = [&](int x, int y) { return (x + 7 * y) % 6; };  // an index into before
     for (ShiftCase c : {ShiftCase{0, 0}, ShiftCase{3, 2}, ShiftCase{80, 40}, ShiftCase{319, 199},
                         ShiftCase{320, 0}, ShiftCase{0, 200}, ShiftCase{1000, 65535}}) {
-        SCOPED_TRACE(::testing::Message() << "offsets " << c.offX << "," << c.offY);
-        Guarded dest;
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) dest.at(x, y) = before[destValue(x, y)];
-        DecayShifted(src.data(), dest.frame(), c.offX, c.offY);
-        ASSERT_TRUE(dest.GuardsIntact());
-        for (int y = 0; y < kHeight; ++y) {
-            for (int x = 0; x < kWidth; ++x) {
-                const bool covered = x >= c.offX && y >= c.offY;
-                const int s = covered ? src[(y - c.offY) * kWidth + x - c.offX] : 0;
-                const int want = s != 0 ? s : after[destValue(x, y)];
-                ASSERT_EQ(dest.at(x, y), want) << "at " << x << "," << y;
+        for (int shift : {0, 5}) {
+            SCOPED_TRACE(::testing::Message() << "offsets " << c.offX << "," << c.offY << ", frame "
+                                              << shift << " bytes off the boundary");
+            Guarded dest(shift);
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x) dest.at(x, y) = before[destValue(x, y)];
+            DecayShifted(src.data(), dest.frame(), c.offX, c.offY);
+            ASSERT_TRUE(dest.GuardsIntact());
+            for (int y = 0; y < kHeight; ++y) {
+                for (int x = 0; x < kWidth; ++x) {
+                    const bool covered = x >= c.offX && y >= c.offY;
+                    const int s = covered ? src[(y - c.offY) * kWidth + x - c.offX] : 0;
+                    const int want = s != 0 ? s : after[destValue(x, y)];
+                    ASSERT_EQ(dest.at(x, y), want) << "at " << x << "," << y;
+                }
             }
         }
     }
