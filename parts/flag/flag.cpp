@@ -17,14 +17,16 @@ std::uint8_t FlagPhase;
 
 namespace {
 
-constexpr int kLeft = 69;   // rest column of vertex column 0
-constexpr int kTop = 30;    // rest row of vertex row 0
+constexpr int kLeft = 69;  // rest column of vertex column 0
+constexpr int kTop = 30;   // rest row of vertex row 0
 constexpr int kSpacing = 7;
 constexpr int kFirstWhiteQuadRow = 6;
 constexpr int kLastWhiteQuadRow = 12;
 
 // Trunc(63 * n / 120), the quotient taken in floating point.
-std::uint8_t Ramp(int n) { return static_cast<std::uint8_t>(std::trunc(63.0 * n / 120.0)); }
+std::uint8_t Ramp(int n) {
+    return static_cast<std::uint8_t>(std::trunc(63.0 * n / 120.0));
+}
 
 }  // namespace
 

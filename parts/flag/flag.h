@@ -7,12 +7,12 @@
 
 namespace flag {
 
-constexpr int kColumns = 26;                              // vertices per row
-constexpr int kRows = 20;                                 // rows of vertices
-constexpr int kVertices = kColumns * kRows;               // 520
+constexpr int kColumns = 26;                                  // vertices per row
+constexpr int kRows = 20;                                     // rows of vertices
+constexpr int kVertices = kColumns * kRows;                   // 520
 constexpr int kTriangles = 2 * (kColumns - 1) * (kRows - 1);  // 950
-constexpr int kRedBase = 0;                               // the red ramp, registers 0..119
-constexpr int kGreyBase = 120;                            // the grey ramp, registers 120..240
+constexpr int kRedBase = 0;                                   // the red ramp, registers 0..119
+constexpr int kGreyBase = 120;                                // the grey ramp, registers 120..240
 
 // A vertex: screen column and row, and the depth value that sets its shade.
 struct FlagPoint {

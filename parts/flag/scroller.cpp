@@ -21,7 +21,7 @@ namespace {
 constexpr int kWidth = 320;
 constexpr int kCellsPerRow = 20;
 constexpr int kSheetGlyphs = kCellsPerRow * (kGlyphRows / kCell);  // 120: six rows of cells
-constexpr std::size_t kBlendBytes = kWindowRows * kWidth;        // 32,000
+constexpr std::size_t kBlendBytes = kWindowRows * kWidth;          // 32,000
 
 }  // namespace
 
@@ -34,8 +34,8 @@ void DrawGlyph(std::uint8_t c, std::uint16_t x, std::uint16_t y) {
         for (int j = 0; j < kCell; ++j) std::memset(dest + j * kWidth, 0, kCell);
         return;
     }
-    const std::uint8_t* src = GlyphSheet + (kCell * (n / kCellsPerRow)) * kWidth +
-                              kCell * (n % kCellsPerRow);
+    const std::uint8_t* src =
+        GlyphSheet + (kCell * (n / kCellsPerRow)) * kWidth + kCell * (n % kCellsPerRow);
     for (int j = 0; j < kCell; ++j) {
         for (int i = 0; i < kCell; ++i) {
             const std::uint8_t p = src[j * kWidth + i];
@@ -59,12 +59,13 @@ void FeedScrollLine() {
 void BlendScroller() {
     const std::uint8_t* text = ScrollSheet + ScrollFine * kWidth;
     std::uint8_t* frame = FlagFrame + kWindowTop * kWidth;
+    // Every byte is written back, unchanged where t is 0: a loop of selects, which the compiler
+    // turns into vector code, where skipping those bytes would cost a branch per pixel.
     for (std::size_t k = 0; k < kBlendBytes; ++k) {
         const std::uint8_t t = text[k];
-        if (t == 0) continue;
-        std::uint8_t d = frame[k];
-        if (d >= kGreyBase) d = static_cast<std::uint8_t>(d - kGreyBase);
-        frame[k] = static_cast<std::uint8_t>(d + t);
+        const std::uint8_t d = frame[k];
+        const std::uint8_t red = d >= kGreyBase ? static_cast<std::uint8_t>(d - kGreyBase) : d;
+        frame[k] = t != 0 ? static_cast<std::uint8_t>(red + t) : d;
     }
 }
 

@@ -7,12 +7,12 @@
 
 namespace flag {
 
-constexpr int kLineLength = 20;                 // glyph cells per text line
-constexpr int kCell = 16;                       // a glyph cell is 16 x 16 pixels
-constexpr int kGlyphRows = 100;                 // rows of the glyph sheet kept from the picture
+constexpr int kLineLength = 20;  // glyph cells per text line
+constexpr int kCell = 16;        // a glyph cell is 16 x 16 pixels
+constexpr int kGlyphRows = 100;  // rows of the glyph sheet kept from the picture
 constexpr std::size_t kGlyphSheetSize = 320 * kGlyphRows;  // 32,000 bytes
-constexpr int kNewLineRow = 110;                // where FeedScrollLine draws the next line
-constexpr int kWindowTop = 50;                  // first screen row of the scroller's window
+constexpr int kNewLineRow = 110;  // where FeedScrollLine draws the next line
+constexpr int kWindowTop = 50;    // first screen row of the scroller's window
 constexpr int kWindowRows = 100;
 constexpr std::uint8_t kFirstGlyphCode = 0x20;  // codes below it leave their cell as it was
 constexpr std::uint8_t kGlyphOffset = 80;       // added to every glyph pixel that is not 0
@@ -23,9 +23,9 @@ extern std::uint8_t* GlyphSheet;
 extern std::uint8_t* ScrollSheet;
 extern std::uint8_t* ScrollText;
 extern std::size_t ScrollTextSize;
-extern std::uint8_t ScrollFine;     // 0..15: the first ScrollSheet row shown in the window
-extern std::uint32_t TextPos;       // offset in ScrollText of the next line
-extern bool ExitRequested;          // ends the frame loop
+extern std::uint8_t ScrollFine;  // 0..15: the first ScrollSheet row shown in the window
+extern std::uint32_t TextPos;    // offset in ScrollText of the next line
+extern bool ExitRequested;       // ends the frame loop
 
 // C's 16 x 16 cell into ScrollSheet with its top left pixel at (X, Y), X <= 304, Y <= 184:
 // every sheet pixel p becomes p + 80, or 0 where p is 0, empty pixels included. A code below

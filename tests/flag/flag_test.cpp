@@ -15,7 +15,7 @@ using namespace flag;
 
 // A private machine with the flag's tables in heap blocks, the mesh built at rest.
 class FlagTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         machine::CreateLocal(machine::Pace::Fast);
         partlib::InitLibrary();
@@ -55,7 +55,7 @@ TEST_F(FlagTest, PaletteHasTheRedGreyAndBlueGreyRamps) {
 }
 
 TEST_F(FlagTest, SineTableTellingValues) {
-    const std::pair<int, int> cases[] = {{0, 0},   {8, 12},  {16, 24},  {32, 45},
+    const std::pair<int, int> cases[] = {{0, 0},   {8, 12},  {16, 24},   {32, 45},
                                          {64, 64}, {128, 0}, {160, -45}, {192, -64}};
     for (auto [i, v] : cases) EXPECT_EQ(FlagSinTab[i], v) << "FlagSinTab[" << i << "]";
 }
@@ -73,10 +73,10 @@ TEST_F(FlagTest, MeshRestsOnItsGridAndTrianglesFollowTheQuads) {
     };
     // Record 2 (25 j + i) is (v, v + 1, v + 27), the next (v, v + 26, v + 27), v = 26 j + i;
     // quad rows 6..12 (records 300..649) are white.
-    const Case cases[] = {{0, 0, 1, 27, 0},         {1, 0, 26, 27, 0},
-                          {49, 24, 50, 51, 0},      {299, 154, 180, 181, 0},
+    const Case cases[] = {{0, 0, 1, 27, 0},          {1, 0, 26, 27, 0},
+                          {49, 24, 50, 51, 0},       {299, 154, 180, 181, 0},
                           {300, 156, 157, 183, 120}, {649, 336, 362, 363, 120},
-                          {650, 338, 339, 365, 0},  {949, 492, 518, 519, 0}};
+                          {650, 338, 339, 365, 0},   {949, 492, 518, 519, 0}};
     for (const Case& c : cases) {
         const FlagFace& f = FlagTriangle[c.record];
         EXPECT_EQ(f.a, c.a) << "record " << c.record;
@@ -91,11 +91,11 @@ TEST_F(FlagTest, DisplacementMovesRowsSidewaysAndColumnsUpAndDown) {
         int i, j, phase, x, y, z;
     };
     const Case cases[] = {
-        {0, 0, 0, 69, 30, 0},        // the top row is not shifted at phase 0
-        {3, 2, 4, 120, 52, 38},      // z = Sin[20] = 30, w = Sin[23] div 4 = 34 div 4 = 8
-        {0, 0, 80, 128, 19, 48},     // w = Sin[160] div 4 = -45 div 4 = -11, not -12
-        {7, 10, 100, 57, 92, -69},   // z = Sin[180] = -61, w = Sin[235] div 4 = -32 div 4
-        {25, 19, 254, 211, 165, -31} // indices wrap: Sin[150] = -33, Sin[121] div 4 = 11 div 4
+        {0, 0, 0, 69, 30, 0},         // the top row is not shifted at phase 0
+        {3, 2, 4, 120, 52, 38},       // z = Sin[20] = 30, w = Sin[23] div 4 = 34 div 4 = 8
+        {0, 0, 80, 128, 19, 48},      // w = Sin[160] div 4 = -45 div 4 = -11, not -12
+        {7, 10, 100, 57, 92, -69},    // z = Sin[180] = -61, w = Sin[235] div 4 = -32 div 4
+        {25, 19, 254, 211, 165, -31}  // indices wrap: Sin[150] = -33, Sin[121] div 4 = 11 div 4
     };
     for (const Case& c : cases) {
         FlagPhase = static_cast<std::uint8_t>(c.phase);
@@ -127,8 +127,8 @@ TEST(FlagShadeTest, AddsBeforeItDivides) {
     struct Case {
         int base, z, shade;
     };
-    const Case cases[] = {{0, -1, 63},   {0, 0, 64},     {0, 1, 64},     {0, -80, 24},
-                          {0, 80, 104},  {120, -80, 144}, {120, 80, 224}, {120, -1, 183}};
+    const Case cases[] = {{0, -1, 63},  {0, 0, 64},      {0, 1, 64},     {0, -80, 24},
+                          {0, 80, 104}, {120, -80, 144}, {120, 80, 224}, {120, -1, 183}};
     for (const Case& c : cases) {
         EXPECT_EQ(FlagShade(static_cast<std::uint16_t>(c.base), static_cast<std::int16_t>(c.z)),
                   c.shade)
@@ -136,7 +136,9 @@ TEST(FlagShadeTest, AddsBeforeItDivides) {
     }
 }
 
-bool FlagColour(int p) { return p == 0 || (p >= 24 && p <= 104) || (p >= 144 && p <= 224); }
+bool FlagColour(int p) {
+    return p == 0 || (p >= 24 && p <= 104) || (p >= 144 && p <= 224);
+}
 
 TEST_F(FlagTest, DrawnFrameShowsShadedStripesOnBlack) {
     std::memset(FlagFrame, 0xEE, 64000);

@@ -15,7 +15,7 @@ using namespace flag;
 
 // A glyph sheet whose cells hold a few known pixels, an empty scroll buffer and flag frame.
 class ScrollerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         glyphs_.assign(kGlyphSheetSize, 0);
         sheet_.assign(64000, 0);
@@ -79,9 +79,9 @@ TEST_F(ScrollerTest, CodesWithoutACellLeaveOrClearIt) {
 
 TEST_F(ScrollerTest, FeedMovesTheSheetUpALineAndDrawsTheNextOne) {
     UseText(std::string(20, 'A') + "A\x01" + "A");  // 23 bytes: a partial second line
-    Sheet(5, 16) = 7;   // moves to row 0
-    Sheet(5, 125) = 8;  // moves to row 109
-    Sheet(5, 10) = 6;   // moves out
+    Sheet(5, 16) = 7;                               // moves to row 0
+    Sheet(5, 125) = 8;                              // moves to row 109
+    Sheet(5, 10) = 6;                               // moves out
     FeedScrollLine();
     EXPECT_EQ(Sheet(5, 0), 7);
     EXPECT_EQ(Sheet(5, 109), 8);
@@ -115,14 +115,14 @@ TEST_F(ScrollerTest, BlendAddsTextOntoTheFlagBroughtIntoTheRedRamp) {
         int flag, text, result;
     };
     const Case cases[] = {
-        {224, 157, 5},   // white stripe: (104 + 157) mod 256
-        {24, 153, 177},  // red stripe into the grey ramp
-        {144, 153, 177}, // the white stripe's darkest shade counts as the red one's
-        {100, 153, 253}, // into the blue-grey ramp
-        {104, 254, 102}, // second set wraps into the red ramp
-        {119, 245, 108}, // below 120 nothing is taken off
-        {0, 157, 157},   // over black a text pixel keeps its value
-        {200, 0, 200},   // no text: the flag pixel stays, even above 120
+        {224, 157, 5},    // white stripe: (104 + 157) mod 256
+        {24, 153, 177},   // red stripe into the grey ramp
+        {144, 153, 177},  // the white stripe's darkest shade counts as the red one's
+        {100, 153, 253},  // into the blue-grey ramp
+        {104, 254, 102},  // second set wraps into the red ramp
+        {119, 245, 108},  // below 120 nothing is taken off
+        {0, 157, 157},    // over black a text pixel keeps its value
+        {200, 0, 200},    // no text: the flag pixel stays, even above 120
     };
     for (std::size_t k = 0; k < std::size(cases); ++k) {
         frame_[16000 + 5 * k] = static_cast<std::uint8_t>(cases[k].flag);
