@@ -110,6 +110,22 @@ TEST_F(ScrollerTest, FeedEndsExactlyAtTheTextsEnd) {
     EXPECT_TRUE(ExitRequested) << "TextPos 40 reaches the end of 40 bytes";
 }
 
+TEST_F(ScrollerTest, TextPastSixteenBitsOfOffsetStillEnds) {
+    // 70,000 bytes: the line offset counts on past 65,535 instead of wrapping to the start.
+    UseText(std::string(70000, ' '));
+    TextPos = 65520;
+    FeedScrollLine();
+    EXPECT_EQ(TextPos, 65540u);
+    EXPECT_FALSE(ExitRequested);
+    int lines = 1;
+    while (!ExitRequested && lines < 1000) {
+        FeedScrollLine();
+        ++lines;
+    }
+    EXPECT_EQ(TextPos, 70000u);
+    EXPECT_EQ(lines, (70000 - 65520) / 20);
+}
+
 TEST_F(ScrollerTest, BlendAddsTextOntoTheFlagBroughtIntoTheRedRamp) {
     struct Case {
         int flag, text, result;
