@@ -80,16 +80,13 @@ void BM_FlagFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_FlagFrame);
 
-// The scroller's 32,000-byte blend onto a drawn flag (the flag redrawn outside the timing).
+// The scroller's 32,000-byte blend onto a drawn flag. The blend writes every byte whatever it
+// holds, so blending onto its own result again costs the same as onto a fresh flag.
 void BM_ScrollerBlend(benchmark::State& state) {
     FlagScene scene;
     flag::DisplaceFlag();
     flag::DrawFlag();
-    const std::vector<std::uint8_t> drawn = scene.frame;
     for (auto _ : state) {
-        state.PauseTiming();
-        scene.frame = drawn;
-        state.ResumeTiming();
         flag::BlendScroller();
         flag::ScrollFine = static_cast<std::uint8_t>((flag::ScrollFine + 1) % 16);
         benchmark::DoNotOptimize(flag::FlagFrame);
