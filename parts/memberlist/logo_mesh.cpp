@@ -26,19 +26,8 @@ std::int16_t StepTowards(std::int16_t value, std::int16_t target) {
     return static_cast<std::int16_t>(next);
 }
 
-bool Near(int value, int target) { return value >= target - 1 && value <= target + 1; }
-
-// The masked fill's pixels: texel 0 keeps the frame's pixel.
-void MaskedSpan(const tunnel::TexSpan& span, const void* rule) {
-    const std::uint8_t* texture = static_cast<const std::uint8_t*>(rule);
-    std::uint32_t u = span.u;
-    std::uint32_t v = span.v;
-    for (std::int32_t i = 0; i < span.count; ++i) {
-        const std::uint8_t texel = texture[tunnel::TexelIndex(u, v)];
-        if (texel != 0) span.out[i] = texel;
-        u += span.du;
-        v += span.dv;
-    }
+bool Near(int value, int target) {
+    return value >= target - 1 && value <= target + 1;
 }
 
 }  // namespace
@@ -88,7 +77,23 @@ void RearrangeLogoTexture() {
 
 void MaskedTexTriangle(const tunnel::TexCorner& a, const tunnel::TexCorner& b,
                        const tunnel::TexCorner& c) {
-    tunnel::WalkTexTriangle(a, b, c, WorkFrame, MaskedSpan, LogoTexture);
+    const std::uint8_t* texture = LogoTexture;
+    // Texel 0 keeps the frame's pixel.
+    tunnel::WalkTexTriangle(a, b, c, WorkFrame, [texture](const tunnel::TexSpan& span) {
+        const std::uint8_t* texels = texture;  // locals: the stores could alias the captures
+        const std::uint32_t du = span.du;
+        const std::uint32_t dv = span.dv;
+        std::uint32_t u = span.u;
+        std::uint32_t v = span.v;
+        std::uint8_t* out = span.out;
+        const std::int32_t count = span.count;
+        for (std::int32_t i = 0; i < count; ++i) {
+            const std::uint8_t texel = texels[tunnel::TexelIndex(u, v)];
+            if (texel != 0) out[i] = texel;
+            u += du;
+            v += dv;
+        }
+    });
 }
 
 void DrawLogoMesh() {

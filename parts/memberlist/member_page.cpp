@@ -110,8 +110,8 @@ void EngraveText(std::string_view text, std::int16_t x, std::int16_t y, int pass
 }
 
 void DrawMemberPage(int m) {
-    static constexpr std::string_view kCaptions[] = {"AGE:", "JOB:", "GROUPWORX:", "HOBBYS:",
-                                                     "MORE:"};
+    static constexpr std::string_view kCaptions[] = {
+        "AGE:", "JOB:", "GROUPWORX:", "HOBBYS:", "MORE:"};
     EngraveText(kTitleGroup, kCentred, 80, 9);
     EngraveText(kTitleEvent, kCentred, 90, 9);
     EngraveText("--------------------------", kCentred, 100, 5);

@@ -34,7 +34,7 @@ TEST(MemberMesh, StepMovesTwoPixelsAndArrivesWithinOne) {
         {9, 11, false},   // two below: reaches it
         {13, 11, false},  // two above: reaches it
         {8, 10, false},   // odd distances end one below the target
-        {16, 14, false},  {1, 3, false}, {-30, -28, false},
+        {16, 14, false}, {1, 3, false}, {-30, -28, false},
     };
     for (int axis = 0; axis < 2; ++axis) {
         for (const Case& c : cases) {
@@ -48,8 +48,9 @@ TEST(MemberMesh, StepMovesTwoPixelsAndArrivesWithinOne) {
                 << (axis ? "y" : "x") << " from " << c.from;
             EXPECT_EQ(axis == 0 ? MeshPos[37].y : MeshPos[37].x, 11);
             MeshPos[37] = MeshTarget[37];
-            EXPECT_TRUE(std::equal(MeshPos.begin(), MeshPos.end(), MeshTarget.begin(),
-                                   [](MeshPoint a, MeshPoint b) { return a.x == b.x && a.y == b.y; }))
+            EXPECT_TRUE(
+                std::equal(MeshPos.begin(), MeshPos.end(), MeshTarget.begin(),
+                           [](MeshPoint a, MeshPoint b) { return a.x == b.x && a.y == b.y; }))
                 << "a point on its target moved";
         }
     }
@@ -104,9 +105,15 @@ TEST_F(FillFixture, RestGridTrianglesCoverTheirFiveRowsAndSkipTexelZero) {
         std::vector<Span> spans;
     };
     const Case cases[] = {
-        {"flat top (v, v + 1, v + 16)", {30, 0, 0, 0}, {47, 0, 17, 0}, {47, 5, 17, 5},
+        {"flat top (v, v + 1, v + 16)",
+         {30, 0, 0, 0},
+         {47, 0, 17, 0},
+         {47, 5, 17, 5},
          {{0, 30, 47}, {1, 33, 46}, {2, 36, 46}, {3, 40, 46}, {4, 43, 46}}},
-        {"flat bottom (v, v + 15, v + 16)", {30, 0, 0, 0}, {30, 5, 0, 5}, {47, 5, 17, 5},
+        {"flat bottom (v, v + 15, v + 16)",
+         {30, 0, 0, 0},
+         {30, 5, 0, 5},
+         {47, 5, 17, 5},
          {{0, 30, 30}, {1, 30, 33}, {2, 30, 36}, {3, 30, 40}, {4, 30, 43}}},
     };
     for (int v = 0; v < 256; ++v) {
@@ -117,8 +124,9 @@ TEST_F(FillFixture, RestGridTrianglesCoverTheirFiveRowsAndSkipTexelZero) {
         for (const auto& [dx, dy] : {std::pair{0, 0}, std::pair{85, 15}}) {
             SetUp();
             auto moved = [&](TexCorner k) {
-                return TexCorner{static_cast<std::int16_t>(k.x + dx), static_cast<std::int16_t>(k.y + dy),
-                                 static_cast<std::int16_t>(k.u + dx), static_cast<std::int16_t>(k.v + dy)};
+                return TexCorner{
+                    static_cast<std::int16_t>(k.x + dx), static_cast<std::int16_t>(k.y + dy),
+                    static_cast<std::int16_t>(k.u + dx), static_cast<std::int16_t>(k.v + dy)};
             };
             MaskedTexTriangle(moved(c.a), moved(c.b), moved(c.c));
             std::vector<std::uint8_t> want(64000, kUntouched);
@@ -129,8 +137,8 @@ TEST_F(FillFixture, RestGridTrianglesCoverTheirFiveRowsAndSkipTexelZero) {
             }
             const std::vector<std::uint8_t> got = Frame();
             for (int i = 0; i < 64000; ++i) {
-                ASSERT_EQ(got[i], want[i]) << c.name << " moved by " << dx << "," << dy << ", pixel "
-                                           << i % 320 << "," << i / 320;
+                ASSERT_EQ(got[i], want[i]) << c.name << " moved by " << dx << "," << dy
+                                           << ", pixel " << i % 320 << "," << i / 320;
             }
         }
     }
@@ -144,7 +152,8 @@ TEST_F(FillFixture, IsTheFaceFillWithTexelZeroLeftOut) {
         seed = seed * 1664525u + 1013904223u;
         return seed >> 8;
     };
-    for (std::uint8_t& t : texture) t = static_cast<std::uint8_t>(next() % 3 ? 1 + next() % 200 : 0);
+    for (std::uint8_t& t : texture)
+        t = static_cast<std::uint8_t>(next() % 3 ? 1 + next() % 200 : 0);
     std::vector<std::uint8_t> background(64000);
     for (std::uint8_t& b : background) b = static_cast<std::uint8_t>(201 + next() % 50);
     for (int i = 0; i < 300; ++i) {
@@ -160,8 +169,8 @@ TEST_F(FillFixture, IsTheFaceFillWithTexelZeroLeftOut) {
         tunnel::TexTriangle(k[0], k[1], k[2], texture.data(), 0, face.data());
         for (int p = 0; p < 64000; ++p) {
             const std::uint8_t want = face[p] == 0 ? background[p] : face[p];
-            ASSERT_EQ(WorkFrame[p], want) << "triangle " << i << ", pixel " << p % 320 << ","
-                                          << p / 320;
+            ASSERT_EQ(WorkFrame[p], want)
+                << "triangle " << i << ", pixel " << p % 320 << "," << p / 320;
         }
     }
     for (std::size_t i = 0; i < kGuard; ++i) {
@@ -236,7 +245,8 @@ fixture::Bytes SecondLogoPicture() {
     pcx[65] = 1;
     fixture::Poke16(pcx, 66, 320);
     for (int y = 0; y < 200; ++y) {
-        for (int x = 0; x < 320; ++x) pcx.push_back(static_cast<std::uint8_t>(1 + (x + 3 * y) % 191));
+        for (int x = 0; x < 320; ++x)
+            pcx.push_back(static_cast<std::uint8_t>(1 + (x + 3 * y) % 191));
     }
     pcx.push_back(0x0C);
     for (int i = 0; i < 768; ++i) pcx.push_back(static_cast<std::uint8_t>(((i / 3) % 64) << 2));
@@ -249,7 +259,8 @@ TEST(MemberTexture, SecondLayoutMovesTheFourthLogoUpAndLoadsTheLastThreeBelowIt)
     partlib::InitLibrary();
     fixture::WriteContainer(dir.path() / "ZORVEN.EXE", {{"LOGO05.PCX", SecondLogoPicture()}});
     std::vector<std::uint8_t> texture(kLogoTextureSize);
-    for (std::size_t i = 0; i < texture.size(); ++i) texture[i] = static_cast<std::uint8_t>(i % 253);
+    for (std::size_t i = 0; i < texture.size(); ++i)
+        texture[i] = static_cast<std::uint8_t>(i % 253);
     const std::vector<std::uint8_t> before = texture;
     LogoTexture = texture.data();
     RearrangeLogoTexture();

@@ -21,7 +21,7 @@ constexpr int kBackground = 100;
 // A frame of colour 100 inside guard bytes, counting maps (a pixel's colour tells how many
 // steps it went up or down) and a few glyphs drawn for the tests.
 class EngraveTest : public ::testing::Test {
-protected:
+  protected:
     static constexpr std::size_t kGuard = 4096;
     std::vector<std::uint8_t> memory = std::vector<std::uint8_t>(kGuard + 64000 + kGuard, 0x5A);
 
@@ -78,9 +78,12 @@ TEST_F(EngraveTest, InkBrightensShadowFallsRightAndBelowInsideTheCell) {
          'a',
          {"..........", "....BBD...", "...BDDBD..", "..BD..DBD.", "..BBBBBBD.", "..BDDDDBD.",
           "..BD...BD.", "..BD...BD.", "..D....D..", ".........."}},
-        {"blank", ' ', {"..........", "..........", "..........", "..........", "..........",
-                        "..........", "..........", "..........", "..........", ".........."}},
-        {"no glyph after upper-casing", '{',
+        {"blank",
+         ' ',
+         {"..........", "..........", "..........", "..........", "..........", "..........",
+          "..........", "..........", "..........", ".........."}},
+        {"no glyph after upper-casing",
+         '{',
          {"..........", "..........", "..........", "..........", "..........", "..........",
           "..........", "..........", "..........", ".........."}},
     };
@@ -94,16 +97,18 @@ TEST_F(EngraveTest, InkBrightensShadowFallsRightAndBelowInsideTheCell) {
                     const int colour = want == 'B'   ? kBackground + passes
                                        : want == 'D' ? kBackground - passes
                                                      : kBackground;
-                    ASSERT_EQ(At(x, y), colour) << c.name << ", " << passes << " passes, cell pixel "
-                                                << x - 17 << "," << y - 50;
+                    ASSERT_EQ(At(x, y), colour)
+                        << c.name << ", " << passes << " passes, cell pixel " << x - 17 << ","
+                        << y - 50;
                 }
             }
             // Nothing else changed.
             int changed = 0;
             for (int i = 0; i < 64000; ++i) changed += PageFrame[i] != kBackground;
             int inPicture = 0;
-            for (const char* row : c.picture) inPicture += static_cast<int>(std::count_if(
-                row, row + 10, [](char p) { return p != '.'; }));
+            for (const char* row : c.picture)
+                inPicture +=
+                    static_cast<int>(std::count_if(row, row + 10, [](char p) { return p != '.'; }));
             EXPECT_EQ(changed, inPicture) << c.name;
         }
     }
@@ -118,13 +123,13 @@ TEST_F(EngraveTest, PositionCodesPlaceTheCells) {
         int first, last;  // -1: nothing drawn
     };
     const Case cases[] = {
-        {26, kCentred, 57, 264},      // centred: 161 - 4L .. 160 + 4L
+        {26, kCentred, 57, 264},  // centred: 161 - 4L .. 160 + 4L
         {1, kCentred, 157, 164},
         {24, kRightAligned, 115, 306},  // right-aligned: ends at column 306
         {2, kRightAligned, 291, 306},
-        {4, 10, 17, 48},              // captions start at column 17
-        {3, 2000, -1, -1},            // 2000 is no code: cells from column 2007, off the frame
-        {2, 2001, 0, 7},              // right-aligned from column -8: cut at the left edge
+        {4, 10, 17, 48},    // captions start at column 17
+        {3, 2000, -1, -1},  // 2000 is no code: cells from column 2007, off the frame
+        {2, 2001, 0, 7},    // right-aligned from column -8: cut at the left edge
     };
     for (const Case& c : cases) {
         SetUp();
@@ -229,7 +234,8 @@ TEST(MemberFont, LoadsTheFirst64GlyphsAndStopsWithoutTheEntry) {
     machine::CreateLocal();
     fixture::Bytes font(760);
     for (std::size_t i = 0; i < font.size(); ++i) font[i] = static_cast<std::uint8_t>(i * 7 + 3);
-    fixture::WriteContainer(dir.path() / "ZORVEN.EXE", {{"OTHER", {1, 2, 3}}, {"NORMAL.FNT", font}});
+    fixture::WriteContainer(dir.path() / "ZORVEN.EXE",
+                            {{"OTHER", {1, 2, 3}}, {"NORMAL.FNT", font}});
     std::memset(BitmapFont, 0, sizeof BitmapFont);
     LoadBitmapFont();
     EXPECT_TRUE(std::equal(BitmapFont, BitmapFont + 512, font.begin()));
@@ -261,14 +267,23 @@ TEST(MemberShades, NearestColourOfTheShiftedColourLowestIndexOnTies) {
         int want;
     };
     const Case cases[] = {
-        {"white made brighter finds the first white", {{20, 63, 63, 63}, {30, 63, 63, 63}}, 30,
-         true, 20},
+        {"white made brighter finds the first white",
+         {{20, 63, 63, 63}, {30, 63, 63, 63}},
+         30,
+         true,
+         20},
         {"components clamp at 0", {{40, 4, 40, 10}, {50, 0, 32, 2}, {51, 0, 33, 2}}, 40, false, 50},
-        {"a tie keeps the lower index", {{60, 10, 10, 10}, {70, 3, 2, 2}, {71, 2, 2, 1}}, 60, false,
+        {"a tie keeps the lower index",
+         {{60, 10, 10, 10}, {70, 3, 2, 2}, {71, 2, 2, 1}},
+         60,
+         false,
          70},
         {"nothing nearer than the colour itself", {{90, 30, 31, 32}}, 90, true, 90},
-        {"the nearest, not the first near one", {{5, 40, 40, 48}, {6, 38, 38, 38}, {9, 30, 30, 30}},
-         9, true, 6},
+        {"the nearest, not the first near one",
+         {{5, 40, 40, 48}, {6, 38, 38, 38}, {9, 30, 30, 30}},
+         9,
+         true,
+         6},
     };
     for (const Case& c : cases) {
         for (int i = 0; i < 256; ++i) SetShadeColour(i, 63, 0, 63);
@@ -298,7 +313,7 @@ TEST(MemberShades, BuildShadeTableReadsTheDac) {
 // --- The pattern tile ------------------------------------------------------------------------
 
 class DissolveTest : public ::testing::Test {
-protected:
+  protected:
     std::vector<std::uint8_t> tile = std::vector<std::uint8_t>(kTile * kTile);
     std::uint8_t* screen = nullptr;
 
