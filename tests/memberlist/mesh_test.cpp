@@ -12,6 +12,7 @@
 #include "parts/memberlist/logo_mesh.h"
 #include "parts/tunnel/tex_triangle.h"
 #include "tests/engine3d/p3d_fixture.h"
+#include "tests/memberlist/pictures.h"
 
 namespace memberlist {
 namespace {
@@ -235,22 +236,9 @@ TEST_F(FillFixture, LaterTrianglesWinWhereTheirTexelIsNotZero) {
 
 // --- RearrangeLogoTexture --------------------------------------------------------------------
 
-// A 320 x 200 picture: pixel (x, y) = 1 + (x + 3y) mod 191, every byte a literal; palette
-// entry i = (i mod 64) for every component.
+// A 320 x 200 picture: pixel (x, y) = 1 + (x + 3y) mod 191.
 fixture::Bytes SecondLogoPicture() {
-    fixture::Bytes pcx(128, 0);
-    pcx[0] = 10, pcx[1] = 5, pcx[2] = 1, pcx[3] = 8;
-    fixture::Poke16(pcx, 8, 319);
-    fixture::Poke16(pcx, 10, 199);
-    pcx[65] = 1;
-    fixture::Poke16(pcx, 66, 320);
-    for (int y = 0; y < 200; ++y) {
-        for (int x = 0; x < 320; ++x)
-            pcx.push_back(static_cast<std::uint8_t>(1 + (x + 3 * y) % 191));
-    }
-    pcx.push_back(0x0C);
-    for (int i = 0; i < 768; ++i) pcx.push_back(static_cast<std::uint8_t>(((i / 3) % 64) << 2));
-    return pcx;
+    return memberlist_test::MakePcx(320, 200, [](int x, int y) { return 1 + (x + 3 * y) % 191; });
 }
 
 TEST(MemberTexture, SecondLayoutMovesTheFourthLogoUpAndLoadsTheLastThreeBelowIt) {
