@@ -33,7 +33,7 @@ std::int32_t KeyFrameSize;
 // Reads the next key frame into MeshTarget: only the entry's own bytes; a short last record
 // leaves the rest of the target as it was.
 void ReadKeyFrame() {
-    std::uint8_t bytes[kKeyFrameBytes];
+    std::uint8_t bytes[kKeyFrameBytes] = {};
     const std::int64_t left =
         KeyFrameOffset + std::int64_t{KeyFrameSize} - machine::FilePosition(KeyFrameFile);
     const std::size_t count = left < 0 ? 0
