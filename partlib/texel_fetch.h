@@ -32,6 +32,10 @@ struct PackedFetch {
         }
         return _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
     }
+    // `old` where `keep` is all ones, `texels` elsewhere.
+    static __m128i Merge(__m128i old, __m128i texels, __m128i keep) {
+        return _mm_or_si128(_mm_and_si128(keep, old), _mm_andnot_si128(keep, texels));
+    }
 };
 
 // Each texel inserted straight into its byte of the vector.
@@ -52,6 +56,9 @@ struct InsertFetch {
     [[gnu::target("sse4.1")]] static __m128i Sixteen(const std::uint8_t* __restrict texture,
                                                      const std::uint16_t* __restrict address) {
         return Sixteen(texture, address, std::make_index_sequence<16>());
+    }
+    [[gnu::target("sse4.1")]] static __m128i Merge(__m128i old, __m128i texels, __m128i keep) {
+        return _mm_blendv_epi8(texels, old, keep);
     }
 };
 

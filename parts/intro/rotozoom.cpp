@@ -8,12 +8,14 @@
 namespace intro {
 
 namespace {
+constexpr std::uint16_t kFullMask = 0xFFFF;  // the whole texture: the address needs no mask
+
 // A 32-bit product divided by 128, truncated toward zero, kept as 16 bits.
 std::uint16_t Scaled(std::int16_t factor, std::int32_t zoom) {
     return static_cast<std::uint16_t>((static_cast<std::int32_t>(factor) * zoom) / 128);
 }
 
-template <class Fetch>
+template <class Fetch, bool kTile>
 void DrawRows(const std::uint8_t* __restrict texture, std::uint16_t mask, int stripWidth,
               RotozoomSteps s, std::uint16_t uStart, std::uint16_t vStart,
               std::uint8_t* __restrict frameBuffer) {
@@ -43,7 +45,7 @@ void DrawRows(const std::uint8_t* __restrict texture, std::uint16_t mask, int st
                 // The high bytes are the texel row and column: (v & 0xFF00) | (u >> 8).
                 const __m128i at = _mm_or_si128(_mm_and_si128(v, highByte), _mm_srli_epi16(u, 8));
                 _mm_store_si128(reinterpret_cast<__m128i*>(address + x),
-                                _mm_and_si128(at, rowColumnMask));
+                                kTile ? _mm_and_si128(at, rowColumnMask) : at);
                 u = _mm_add_epi16(u, du8);
                 v = _mm_add_epi16(v, dv8);
             }
@@ -52,8 +54,7 @@ void DrawRows(const std::uint8_t* __restrict texture, std::uint16_t mask, int st
                 // Colour 0 is transparent: the frame keeps its pixel there.
                 const __m128i keep = _mm_cmpeq_epi8(texels, _mm_setzero_si128());
                 auto* dest = reinterpret_cast<__m128i*>(out + x);
-                _mm_storeu_si128(dest, _mm_or_si128(_mm_and_si128(keep, _mm_loadu_si128(dest)),
-                                                    _mm_andnot_si128(keep, texels)));
+                _mm_storeu_si128(dest, Fetch::Merge(_mm_loadu_si128(dest), texels, keep));
             }
             uRow = _mm_add_epi16(uRow, uDown);
             vRow = _mm_add_epi16(vRow, vDown);
@@ -67,14 +68,26 @@ void DrawRows(const std::uint8_t* __restrict texture, std::uint16_t mask, int st
 [[gnu::flatten]] void DrawRowsPacked(const std::uint8_t* texture, std::uint16_t mask,
                                      int stripWidth, RotozoomSteps s, std::uint16_t uStart,
                                      std::uint16_t vStart, std::uint8_t* frameBuffer) {
-    DrawRows<partlib::PackedFetch>(texture, mask, stripWidth, s, uStart, vStart, frameBuffer);
+    if (mask == kFullMask) {
+        DrawRows<partlib::PackedFetch, false>(texture, mask, stripWidth, s, uStart, vStart,
+                                              frameBuffer);
+    } else {
+        DrawRows<partlib::PackedFetch, true>(texture, mask, stripWidth, s, uStart, vStart,
+                                             frameBuffer);
+    }
 }
 [[gnu::flatten, gnu::target("sse4.1")]] void DrawRowsInserted(const std::uint8_t* texture,
                                                               std::uint16_t mask, int stripWidth,
                                                               RotozoomSteps s, std::uint16_t uStart,
                                                               std::uint16_t vStart,
                                                               std::uint8_t* frameBuffer) {
-    DrawRows<partlib::InsertFetch>(texture, mask, stripWidth, s, uStart, vStart, frameBuffer);
+    if (mask == kFullMask) {
+        DrawRows<partlib::InsertFetch, false>(texture, mask, stripWidth, s, uStart, vStart,
+                                              frameBuffer);
+    } else {
+        DrawRows<partlib::InsertFetch, true>(texture, mask, stripWidth, s, uStart, vStart,
+                                             frameBuffer);
+    }
 }
 }  // namespace
 
@@ -91,7 +104,7 @@ void DrawRotozoomWith(TexelFetch fetch, RotozoomMode mode, const std::uint8_t* t
     const auto uStart = static_cast<std::uint16_t>(centerU - 100 * s.t3 - 160 * s.t1);
     const auto vStart = static_cast<std::uint16_t>(centerV - 100 * s.t4 - 160 * s.t2);
     // Tile mode keeps the low six bits of the texel row and of the column.
-    const std::uint16_t mask = mode == RotozoomMode::Tile ? 0x3F3F : 0xFFFF;
+    const std::uint16_t mask = mode == RotozoomMode::Tile ? 0x3F3F : kFullMask;
     // The tile stays in the cache whichever way the walk goes. The whole texture does not: a walk
     // down its columns reads lines 512 bytes apart, which share a few cache sets, and a row of
     // 320 of them drives out the lines that the next row would read again. In strips of 64

@@ -36,8 +36,7 @@ void DrawRows(const std::uint8_t* __restrict angleMap, const std::uint8_t* __res
             if (__builtin_expect(_mm_movemask_epi8(hole) == 0, 1)) {
                 _mm_storeu_si128(dest, texels);
             } else {
-                _mm_storeu_si128(dest, _mm_or_si128(_mm_and_si128(hole, _mm_loadu_si128(dest)),
-                                                    _mm_andnot_si128(hole, texels)));
+                _mm_storeu_si128(dest, Fetch::Merge(_mm_loadu_si128(dest), texels, hole));
             }
         }
     }
