@@ -2,23 +2,24 @@
 // effects that walk a 256 x 256 texture (the rotozoomer and the tunnel).
 //
 // Two builds that give the same bytes: Packed runs on every x86-64 processor, Inserted needs
-// SSE4.1 and is what the effects take where the processor has it.
+// AVX2 and is what the effects take where the processor has it: the inserts are SSE4.1's, and
+// the loops around them are built with the three-operand forms of AVX, which need no register
+// copies.
 #pragma once
 
 #include <emmintrin.h>
-#include <smmintrin.h>
+#include <immintrin.h>
 
 #include <cstdint>
 #include <cstring>
-#include <utility>
 
 namespace partlib {
 
 enum class TexelFetch { Packed, Inserted };
 
 inline bool CanInsertTexels() {
-    static const bool sse41 = (__builtin_cpu_init(), __builtin_cpu_supports("sse4.1"));
-    return sse41;
+    static const bool avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    return avx2;
 }
 
 // Eight texels to a 64-bit word, two words to the vector.
@@ -40,25 +41,40 @@ struct PackedFetch {
 
 // Each texel inserted straight into its byte of the vector.
 struct InsertFetch {
-    template <std::size_t... K>
-    [[gnu::target("sse4.1")]] static __m128i Sixteen(const std::uint8_t* __restrict texture,
-                                                     const std::uint16_t* __restrict address,
-                                                     std::index_sequence<K...>) {
-        // The sixteen addresses come as four 64-bit words taken apart in registers: the inserts
-        // are what this loop runs out of first, and a shift is cheaper for them than a load.
+    [[gnu::target("avx2")]] static __m128i Sixteen(const std::uint8_t* __restrict texture,
+                                                   const std::uint16_t* __restrict address) {
         std::uint64_t words[4];
         std::memcpy(words, address, sizeof words);
         __m128i texels = _mm_setzero_si128();
-        ((texels = _mm_insert_epi8(texels, texture[(words[K / 4] >> (16 * (K % 4))) & 0xFFFF], K)),
-         ...);
-        return texels;
+        texels = FourFromWord<0>(texels, texture, words[0]);
+        texels = FourFromWord<4>(texels, texture, words[1]);
+        texels = FourFromWord<8>(texels, texture, words[2]);
+        return FourFromWord<12>(texels, texture, words[3]);
     }
-    [[gnu::target("sse4.1")]] static __m128i Sixteen(const std::uint8_t* __restrict texture,
-                                                     const std::uint16_t* __restrict address) {
-        return Sixteen(texture, address, std::make_index_sequence<16>());
-    }
-    [[gnu::target("sse4.1")]] static __m128i Merge(__m128i old, __m128i texels, __m128i keep) {
+    [[gnu::target("avx2")]] static __m128i Merge(__m128i old, __m128i texels, __m128i keep) {
         return _mm_blendv_epi8(texels, old, keep);
+    }
+
+private:
+    // The addresses come as 64-bit words taken apart in registers: the inserts are what this
+    // loop runs out of first, and a shift is cheaper for them than a load. Each word gives its
+    // low 16 bits, then moves down 16 bits in place; the empty asm keeps the compiler from
+    // turning that back into a copy and a longer shift for every address, which costs twice
+    // the instructions.
+    [[gnu::always_inline]] static std::uint64_t DownOneAddress(std::uint64_t word) {
+        word >>= 16;
+        asm("" : "+r"(word));
+        return word;
+    }
+    template <int kFirst>
+    [[gnu::target("avx2"), gnu::always_inline]] static __m128i FourFromWord(
+        __m128i texels, const std::uint8_t* __restrict texture, std::uint64_t word) {
+        texels = _mm_insert_epi8(texels, texture[word & 0xFFFF], kFirst);
+        word = DownOneAddress(word);
+        texels = _mm_insert_epi8(texels, texture[word & 0xFFFF], kFirst + 1);
+        word = DownOneAddress(word);
+        texels = _mm_insert_epi8(texels, texture[word & 0xFFFF], kFirst + 2);
+        return _mm_insert_epi8(texels, texture[word >> 16], kFirst + 3);
     }
 };
 

@@ -76,7 +76,7 @@ void DrawRows(const std::uint8_t* __restrict texture, std::uint16_t mask, int st
                                              frameBuffer);
     }
 }
-[[gnu::flatten, gnu::target("sse4.1")]] void DrawRowsInserted(const std::uint8_t* texture,
+[[gnu::flatten, gnu::target("avx2")]] void DrawRowsInserted(const std::uint8_t* texture,
                                                               std::uint16_t mask, int stripWidth,
                                                               RotozoomSteps s, std::uint16_t uStart,
                                                               std::uint16_t vStart,

@@ -48,7 +48,7 @@ void DrawRows(const std::uint8_t* __restrict angleMap, const std::uint8_t* __res
                                      std::uint8_t vOffset, std::uint8_t* screen) {
     DrawRows<partlib::PackedFetch>(angleMap, depthMap, texture, uOffset, vOffset, screen);
 }
-[[gnu::flatten, gnu::target("sse4.1")]] void DrawRowsInserted(
+[[gnu::flatten, gnu::target("avx2")]] void DrawRowsInserted(
     const std::uint8_t* angleMap, const std::uint8_t* depthMap, const std::uint8_t* texture,
     std::uint8_t uOffset, std::uint8_t vOffset, std::uint8_t* screen) {
     DrawRows<partlib::InsertFetch>(angleMap, depthMap, texture, uOffset, vOffset, screen);
