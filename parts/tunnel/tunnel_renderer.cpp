@@ -17,23 +17,36 @@ void DrawRows(const std::uint8_t* __restrict angleMap, const std::uint8_t* __res
     for (int row = 0; row < 64000; row += 320) {
         const std::uint8_t* angle = angleMap + row;
         const std::uint8_t* depth = depthMap + row;
+        __m128i lowestAngle = _mm_set1_epi8(-1);
         for (int x = 0; x < 320; x += 16) {
             const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(angle + x));
             const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth + x));
+            lowestAngle = _mm_min_epu8(lowestAngle, a);
             _mm_store_si128(reinterpret_cast<__m128i*>(address + x),
                             _mm_add_epi8(_mm_unpacklo_epi8(a, d), offsets));
             _mm_store_si128(reinterpret_cast<__m128i*>(address + x + 8),
                             _mm_add_epi8(_mm_unpackhi_epi8(a, d), offsets));
         }
         std::uint8_t* out = screen + row;
+        // An angle of 0 marks the hole in the middle: the screen keeps its pixel there. Most rows
+        // do not cross it and are stored as they come, two groups of sixteen a step.
+        const __m128i zero = _mm_setzero_si128();
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(lowestAngle, zero)) == 0) {
+            for (int x = 0; x < 320; x += 32) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                                 Fetch::Sixteen(texture, address + x));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 16),
+                                 Fetch::Sixteen(texture, address + x + 16));
+            }
+            continue;
+        }
+        // In a row that does, few groups touch the hole; the others skip the merge.
         for (int x = 0; x < 320; x += 16) {
             const __m128i texels = Fetch::Sixteen(texture, address + x);
-            // An angle of 0 marks the hole in the middle: the screen keeps its pixel there. Few
-            // groups of sixteen touch the hole, so the others are stored without the merge.
             const __m128i hole = _mm_cmpeq_epi8(
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(angle + x)), _mm_setzero_si128());
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(angle + x)), zero);
             auto* dest = reinterpret_cast<__m128i*>(out + x);
-            if (__builtin_expect(_mm_movemask_epi8(hole) == 0, 1)) {
+            if (_mm_movemask_epi8(hole) == 0) {
                 _mm_storeu_si128(dest, texels);
             } else {
                 _mm_storeu_si128(dest, Fetch::Merge(_mm_loadu_si128(dest), texels, hole));
