@@ -8,22 +8,36 @@
 namespace intro {
 
 namespace {
-constexpr std::uint16_t kFullMask = 0xFFFF;  // the whole texture: the address needs no mask
-
 // A 32-bit product divided by 128, truncated toward zero, kept as 16 bits.
 std::uint16_t Scaled(std::int16_t factor, std::int32_t zoom) {
     return static_cast<std::uint16_t>((static_cast<std::int32_t>(factor) * zoom) / 128);
 }
 
+// Colour 0 is transparent: the frame keeps its pixel there.
+template <class Fetch>
+[[gnu::always_inline]] inline void DrawSixteen(const std::uint8_t* __restrict texture,
+                                               const std::uint16_t* __restrict address,
+                                               std::uint8_t* __restrict out) {
+    const __m128i texels = Fetch::Sixteen(texture, address);
+    const __m128i keep = _mm_cmpeq_epi8(texels, _mm_setzero_si128());
+    auto* dest = reinterpret_cast<__m128i*>(out);
+    _mm_storeu_si128(dest, Fetch::Merge(_mm_loadu_si128(dest), texels, keep));
+}
+
 template <class Fetch, bool kTile>
-void DrawRows(const std::uint8_t* __restrict texture, std::uint16_t mask, int stripWidth,
-              RotozoomSteps s, std::uint16_t uStart, std::uint16_t vStart,
-              std::uint8_t* __restrict frameBuffer) {
-    const __m128i rowColumnMask = _mm_set1_epi16(static_cast<short>(mask));
+void DrawRows(const std::uint8_t* __restrict texture, RotozoomSteps s, std::uint16_t uStart,
+              std::uint16_t vStart, std::uint8_t* __restrict frameBuffer) {
+    // The tile stays in the cache whichever way the walk goes. The whole texture does not: a walk
+    // down its columns reads lines 512 bytes apart, which share a few cache sets, and a row of
+    // 320 of them drives out the lines that the next row would read again. In strips of 64
+    // columns the next row finds them.
+    constexpr int kStripWidth = kTile ? 320 : 64;
+    // Tile mode keeps the low six bits of the texel row and of the column.
+    const __m128i rowColumnMask = _mm_set1_epi16(0x3F3F);
     const __m128i highByte = _mm_set1_epi16(static_cast<short>(0xFF00));
     const __m128i oneToEight = _mm_setr_epi16(1, 2, 3, 4, 5, 6, 7, 8);
-    alignas(16) std::uint16_t address[320];
-    for (int x0 = 0; x0 < 320; x0 += stripWidth) {
+    alignas(16) std::uint16_t address[kStripWidth];
+    for (int x0 = 0; x0 < 320; x0 += kStripWidth) {
         // Columns x0 + 1 ... x0 + 8 side by side in 16-bit lanes, which wrap at 65,536 by
         // themselves. From one row to the next u grows by t3 + (x + 1): the column step grows
         // by 1/256 texel per row, so the picture shears as it goes down. v grows by t4.
@@ -41,7 +55,8 @@ void DrawRows(const std::uint8_t* __restrict texture, std::uint16_t mask, int st
         std::uint8_t* out = frameBuffer + x0;
         for (int y = 0; y < 200; ++y) {
             __m128i u = uRow, v = vRow;
-            for (int x = 0; x < stripWidth; x += 8) {
+#pragma GCC unroll 40
+            for (int x = 0; x < kStripWidth; x += 8) {
                 // The high bytes are the texel row and column: (v & 0xFF00) | (u >> 8).
                 const __m128i at = _mm_or_si128(_mm_and_si128(v, highByte), _mm_srli_epi16(u, 8));
                 _mm_store_si128(reinterpret_cast<__m128i*>(address + x),
@@ -49,12 +64,10 @@ void DrawRows(const std::uint8_t* __restrict texture, std::uint16_t mask, int st
                 u = _mm_add_epi16(u, du8);
                 v = _mm_add_epi16(v, dv8);
             }
-            for (int x = 0; x < stripWidth; x += 16) {
-                const __m128i texels = Fetch::Sixteen(texture, address + x);
-                // Colour 0 is transparent: the frame keeps its pixel there.
-                const __m128i keep = _mm_cmpeq_epi8(texels, _mm_setzero_si128());
-                auto* dest = reinterpret_cast<__m128i*>(out + x);
-                _mm_storeu_si128(dest, Fetch::Merge(_mm_loadu_si128(dest), texels, keep));
+            // Two groups of sixteen a step.
+            for (int x = 0; x < kStripWidth; x += 32) {
+                DrawSixteen<Fetch>(texture, address + x, out + x);
+                DrawSixteen<Fetch>(texture, address + x + 16, out + x + 16);
             }
             uRow = _mm_add_epi16(uRow, uDown);
             vRow = _mm_add_epi16(vRow, vDown);
@@ -65,28 +78,24 @@ void DrawRows(const std::uint8_t* __restrict texture, std::uint16_t mask, int st
 }
 
 // Flattened, so that each fetch is built into the loop with its caller's instruction set.
-[[gnu::flatten]] void DrawRowsPacked(const std::uint8_t* texture, std::uint16_t mask,
-                                     int stripWidth, RotozoomSteps s, std::uint16_t uStart,
-                                     std::uint16_t vStart, std::uint8_t* frameBuffer) {
-    if (mask == kFullMask) {
-        DrawRows<partlib::PackedFetch, false>(texture, mask, stripWidth, s, uStart, vStart,
-                                              frameBuffer);
+[[gnu::flatten]] void DrawRowsPacked(RotozoomMode mode, const std::uint8_t* texture,
+                                     RotozoomSteps s, std::uint16_t uStart, std::uint16_t vStart,
+                                     std::uint8_t* frameBuffer) {
+    if (mode == RotozoomMode::Tile) {
+        DrawRows<partlib::PackedFetch, true>(texture, s, uStart, vStart, frameBuffer);
     } else {
-        DrawRows<partlib::PackedFetch, true>(texture, mask, stripWidth, s, uStart, vStart,
-                                             frameBuffer);
+        DrawRows<partlib::PackedFetch, false>(texture, s, uStart, vStart, frameBuffer);
     }
 }
-[[gnu::flatten, gnu::target("avx2")]] void DrawRowsInserted(const std::uint8_t* texture,
-                                                              std::uint16_t mask, int stripWidth,
-                                                              RotozoomSteps s, std::uint16_t uStart,
-                                                              std::uint16_t vStart,
-                                                              std::uint8_t* frameBuffer) {
-    if (mask == kFullMask) {
-        DrawRows<partlib::InsertFetch, false>(texture, mask, stripWidth, s, uStart, vStart,
-                                              frameBuffer);
+[[gnu::flatten, gnu::target("avx2")]] void DrawRowsInserted(RotozoomMode mode,
+                                                            const std::uint8_t* texture,
+                                                            RotozoomSteps s, std::uint16_t uStart,
+                                                            std::uint16_t vStart,
+                                                            std::uint8_t* frameBuffer) {
+    if (mode == RotozoomMode::Tile) {
+        DrawRows<partlib::InsertFetch, true>(texture, s, uStart, vStart, frameBuffer);
     } else {
-        DrawRows<partlib::InsertFetch, true>(texture, mask, stripWidth, s, uStart, vStart,
-                                             frameBuffer);
+        DrawRows<partlib::InsertFetch, false>(texture, s, uStart, vStart, frameBuffer);
     }
 }
 }  // namespace
@@ -103,17 +112,10 @@ void DrawRotozoomWith(TexelFetch fetch, RotozoomMode mode, const std::uint8_t* t
     const RotozoomSteps s = RotozoomStepsFor(angle, zoom);
     const auto uStart = static_cast<std::uint16_t>(centerU - 100 * s.t3 - 160 * s.t1);
     const auto vStart = static_cast<std::uint16_t>(centerV - 100 * s.t4 - 160 * s.t2);
-    // Tile mode keeps the low six bits of the texel row and of the column.
-    const std::uint16_t mask = mode == RotozoomMode::Tile ? 0x3F3F : kFullMask;
-    // The tile stays in the cache whichever way the walk goes. The whole texture does not: a walk
-    // down its columns reads lines 512 bytes apart, which share a few cache sets, and a row of
-    // 320 of them drives out the lines that the next row would read again. In strips of 64
-    // columns the next row finds them.
-    const int stripWidth = mode == RotozoomMode::Tile ? 320 : 64;
     if (fetch == TexelFetch::Inserted) {
-        DrawRowsInserted(texture, mask, stripWidth, s, uStart, vStart, frameBuffer);
+        DrawRowsInserted(mode, texture, s, uStart, vStart, frameBuffer);
     } else {
-        DrawRowsPacked(texture, mask, stripWidth, s, uStart, vStart, frameBuffer);
+        DrawRowsPacked(mode, texture, s, uStart, vStart, frameBuffer);
     }
 }
 
