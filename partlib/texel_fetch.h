@@ -45,11 +45,13 @@ struct InsertFetch {
                                                    const std::uint16_t* __restrict address) {
         std::uint64_t words[4];
         std::memcpy(words, address, sizeof words);
-        __m128i texels = _mm_setzero_si128();
-        texels = FourFromWord<0>(texels, texture, words[0]);
-        texels = FourFromWord<4>(texels, texture, words[1]);
-        texels = FourFromWord<8>(texels, texture, words[2]);
-        return FourFromWord<12>(texels, texture, words[3]);
+        // Two halves of eight, joined at the end: each chain of inserts waits on half as many.
+        __m128i low = _mm_setzero_si128(), high = _mm_setzero_si128();
+        low = FourFromWord<0>(low, texture, words[0]);
+        high = FourFromWord<0>(high, texture, words[2]);
+        low = FourFromWord<4>(low, texture, words[1]);
+        high = FourFromWord<4>(high, texture, words[3]);
+        return _mm_unpacklo_epi64(low, high);
     }
     [[gnu::target("avx2")]] static __m128i Merge(__m128i old, __m128i texels, __m128i keep) {
         return _mm_blendv_epi8(texels, old, keep);
@@ -59,8 +61,7 @@ private:
     // The addresses come as 64-bit words taken apart in registers: the inserts are what this
     // loop runs out of first, and a shift is cheaper for them than a load. Each word gives its
     // low 16 bits, then moves down 16 bits in place; the empty asm keeps the compiler from
-    // turning that back into a copy and a longer shift for every address, which costs twice
-    // the instructions.
+    // turning that back into a copy, a longer shift and a mask for every address.
     [[gnu::always_inline]] static std::uint64_t DownOneAddress(std::uint64_t word) {
         word >>= 16;
         asm("" : "+r"(word));
