@@ -3,11 +3,19 @@
 
 #include <emmintrin.h>
 
+#include <cstring>
+#include <type_traits>
+
 #include "parts/intro/intro_tables.h"
 
 namespace intro {
 
 namespace {
+// Columns side by side in 16-bit lanes, which wrap at 65,536 by themselves. Sixteen lanes are one
+// register where the build has AVX2, two SSE2 registers elsewhere.
+using EightColumns = std::uint16_t __attribute__((vector_size(16)));
+using SixteenColumns = std::uint16_t __attribute__((vector_size(32)));
+
 // A 32-bit product divided by 128, truncated toward zero, kept as 16 bits.
 std::uint16_t Scaled(std::int16_t factor, std::int32_t zoom) {
     return static_cast<std::uint16_t>((static_cast<std::int32_t>(factor) * zoom) / 128);
@@ -33,45 +41,40 @@ void DrawRows(const std::uint8_t* __restrict texture, RotozoomSteps s, std::uint
     // columns the next row finds them.
     constexpr int kStripWidth = kTile ? 320 : 64;
     // Tile mode keeps the low six bits of the texel row and of the column.
-    const __m128i rowColumnMask = _mm_set1_epi16(0x3F3F);
-    const __m128i highByte = _mm_set1_epi16(static_cast<short>(0xFF00));
-    const __m128i oneToEight = _mm_setr_epi16(1, 2, 3, 4, 5, 6, 7, 8);
-    alignas(16) std::uint16_t address[kStripWidth];
+    constexpr std::uint16_t kMask = kTile ? 0x3F3F : 0xFFFF;
+    // Sixteen columns a step pay off in the tile's long rows; in the short strips eight did better.
+    constexpr int kStep = kTile ? 16 : 8;
+    using Columns = std::conditional_t<kTile, SixteenColumns, EightColumns>;
+    alignas(32) std::uint16_t address[kStripWidth];
     for (int x0 = 0; x0 < 320; x0 += kStripWidth) {
-        // Columns x0 + 1 ... x0 + 8 side by side in 16-bit lanes, which wrap at 65,536 by
-        // themselves. From one row to the next u grows by t3 + (x + 1): the column step grows
-        // by 1/256 texel per row, so the picture shears as it goes down. v grows by t4.
-        const __m128i column = _mm_add_epi16(_mm_set1_epi16(static_cast<short>(x0)), oneToEight);
-        __m128i uRow =
-            _mm_add_epi16(_mm_set1_epi16(static_cast<short>(uStart)),
-                          _mm_mullo_epi16(_mm_set1_epi16(static_cast<short>(s.t1)), column));
-        __m128i vRow =
-            _mm_add_epi16(_mm_set1_epi16(static_cast<short>(vStart)),
-                          _mm_mullo_epi16(_mm_set1_epi16(static_cast<short>(s.t2)), column));
-        const __m128i uDown = _mm_add_epi16(_mm_set1_epi16(static_cast<short>(s.t3)), column);
-        const __m128i vDown = _mm_set1_epi16(static_cast<short>(s.t4));
-        __m128i du8 = _mm_set1_epi16(static_cast<short>(s.t1 * 8));
-        const __m128i dv8 = _mm_set1_epi16(static_cast<short>(s.t2 * 8));
+        // Columns x0 + 1 ... x0 + kStep. From one row to the next u grows by t3 + (x + 1): the
+        // column step grows by 1/256 texel per row, so the picture shears as it goes down. v grows
+        // by t4.
+        Columns column;
+        for (int k = 0; k < kStep; ++k) column[k] = static_cast<std::uint16_t>(x0 + 1 + k);
+        Columns uRow = uStart + s.t1 * column;
+        Columns vRow = vStart + s.t2 * column;
+        const Columns uDown = s.t3 + column;
         std::uint8_t* out = frameBuffer + x0;
         for (int y = 0; y < 200; ++y) {
-            __m128i u = uRow, v = vRow;
-#pragma GCC unroll 40
-            for (int x = 0; x < kStripWidth; x += 8) {
+            Columns u = uRow, v = vRow;
+            const auto du = static_cast<std::uint16_t>(kStep * (s.t1 + y));
+            const auto dv = static_cast<std::uint16_t>(kStep * s.t2);
+#pragma GCC unroll 20
+            for (int x = 0; x < kStripWidth; x += kStep) {
                 // The high bytes are the texel row and column: (v & 0xFF00) | (u >> 8).
-                const __m128i at = _mm_or_si128(_mm_and_si128(v, highByte), _mm_srli_epi16(u, 8));
-                _mm_store_si128(reinterpret_cast<__m128i*>(address + x),
-                                kTile ? _mm_and_si128(at, rowColumnMask) : at);
-                u = _mm_add_epi16(u, du8);
-                v = _mm_add_epi16(v, dv8);
+                const Columns at = ((v & 0xFF00) | (u >> 8)) & kMask;
+                std::memcpy(address + x, &at, sizeof at);
+                u += du;
+                v += dv;
             }
             // Two groups of sixteen a step.
             for (int x = 0; x < kStripWidth; x += 32) {
                 DrawSixteen<Fetch>(texture, address + x, out + x);
                 DrawSixteen<Fetch>(texture, address + x + 16, out + x + 16);
             }
-            uRow = _mm_add_epi16(uRow, uDown);
-            vRow = _mm_add_epi16(vRow, vDown);
-            du8 = _mm_add_epi16(du8, _mm_set1_epi16(8));
+            uRow += uDown;
+            vRow += s.t4;
             out += 320;
         }
     }
