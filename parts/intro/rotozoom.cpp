@@ -42,9 +42,11 @@ void DrawRows(const std::uint8_t* __restrict texture, RotozoomSteps s, std::uint
     constexpr int kStripWidth = kTile ? 320 : 64;
     // Tile mode keeps the low six bits of the texel row and of the column.
     constexpr std::uint16_t kMask = kTile ? 0x3F3F : 0xFFFF;
-    // Sixteen columns a step pay off in the tile's long rows; in the short strips eight did better.
-    constexpr int kStep = kTile ? 16 : 8;
-    using Columns = std::conditional_t<kTile, SixteenColumns, EightColumns>;
+    // Sixteen columns a step, one AVX2 register, pay off in the tile's long rows of the inserted
+    // build; in the short strips and in the SSE2 build eight did better.
+    constexpr bool kSixteen = kTile && std::is_same_v<Fetch, partlib::InsertFetch>;
+    constexpr int kStep = kSixteen ? 16 : 8;
+    using Columns = std::conditional_t<kSixteen, SixteenColumns, EightColumns>;
     alignas(32) std::uint16_t address[kStripWidth];
     for (int x0 = 0; x0 < 320; x0 += kStripWidth) {
         // Columns x0 + 1 ... x0 + kStep. From one row to the next u grows by t3 + (x + 1): the
