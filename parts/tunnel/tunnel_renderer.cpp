@@ -18,6 +18,7 @@ void DrawRows(const std::uint8_t* __restrict angleMap, const std::uint8_t* __res
         const std::uint8_t* angle = angleMap + row;
         const std::uint8_t* depth = depthMap + row;
         __m128i lowestAngle = _mm_set1_epi8(-1);
+#pragma GCC unroll 20
         for (int x = 0; x < 320; x += 16) {
             const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(angle + x));
             const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth + x));
