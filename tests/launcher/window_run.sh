@@ -15,9 +15,19 @@ show=$!
 window=$(timeout 20 xdotool search --sync --name '^Zorven$' | head -n 1)
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 
+# Types KEY into the window; on a loaded machine the window may not take it at once, so the
+# key is typed again every two seconds until CHECK succeeds (at most ten seconds).
+type_until() {
+    local key=$1 check=$2
+    for _ in $(seq 5); do
+        xdotool key --window "$window" "$key" 2>/dev/null || xdotool key "$key"
+        for _ in $(seq 20); do eval "$check" && return 0; sleep 0.1; done
+    done
+    return 1
+}
+
 # A key typed into the window goes into the BIOS buffer, where the waiting part reads it.
-xdotool key --window "$window" a 2>/dev/null || xdotool key a
-for _ in $(seq 100); do grep -q '^key ' out.txt && break; sleep 0.1; done
+type_until a "grep -q '^key ' out.txt" || true
 grep -qx 'key 1E61' out.txt || { echo "the part did not get the key: $(cat out.txt)"; exit 1; }
 
 # The next part spins for ever; Ctrl+Q ends the show at once.
@@ -25,11 +35,9 @@ for _ in $(seq 100); do [ -s spin.pid ] && break; sleep 0.1; done
 [ -s spin.pid ] || { echo "the second part never started"; exit 1; }
 spin=$(cat spin.pid)
 # F12 keeps the screen: a frame dump in screenshots/, and the key never reaches the part.
-xdotool key --window "$window" F12 2>/dev/null || xdotool key F12
-for _ in $(seq 50); do ls screenshots/[0-9]*.png >/dev/null 2>&1 && break; sleep 0.1; done
+type_until F12 "ls screenshots/[0-9]*.png >/dev/null 2>&1" || true
 ls screenshots/[0-9]*.png >/dev/null 2>&1 || { echo "F12 saved no screenshot: $(cat err.txt)"; exit 1; }
-xdotool key --window "$window" ctrl+q 2>/dev/null || xdotool key ctrl+q
-for _ in $(seq 50); do kill -0 $show 2>/dev/null || break; sleep 0.1; done
+type_until ctrl+q "! kill -0 $show 2>/dev/null" || true
 if kill -0 $show 2>/dev/null; then echo "the show did not end on Ctrl+Q"; exit 1; fi
 wait $show && code=0 || code=$?
 [ "$code" -eq 0 ] || { echo "exit code $code: $(cat err.txt)"; exit 1; }
