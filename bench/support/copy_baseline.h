@@ -14,24 +14,23 @@ namespace bench_support {
 
 constexpr std::size_t kFrame = 64000;
 
-// The best of several batches: the copy with both buffers warm in the cache.
+// The best of several batches: the copy with both buffers warm in the cache. It is measured
+// again for every benchmark, right after the benchmark's own run, so that the two share the
+// state of a shared machine (its clock and its neighbours' load change from minute to minute).
 inline double CopySeconds() {
-    static const double seconds = [] {
-        std::vector<std::uint8_t> src(kFrame, 1), dest(kFrame);
-        double best = 1e9;
-        for (int batch = 0; batch < 30; ++batch) {
-            const auto start = std::chrono::steady_clock::now();
-            for (int i = 0; i < 1000; ++i) {
-                std::memcpy(dest.data(), src.data(), kFrame);
-                benchmark::DoNotOptimize(dest.data());
-                benchmark::ClobberMemory();
-            }
-            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-            best = std::min(best, took.count() / 1000);
+    static std::vector<std::uint8_t> src(kFrame, 1), dest(kFrame);
+    double best = 1e9;
+    for (int batch = 0; batch < 40; ++batch) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < 100; ++i) {
+            std::memcpy(dest.data(), src.data(), kFrame);
+            benchmark::DoNotOptimize(dest.data());
+            benchmark::ClobberMemory();
         }
-        return best;
-    }();
-    return seconds;
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        best = std::min(best, took.count() / 100);
+    }
+    return best;
 }
 
 inline void ReportAgainstCopy(benchmark::State& state) {
