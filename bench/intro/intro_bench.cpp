@@ -1,7 +1,8 @@
 // Speed of the intro's per-frame work, per frame and against a 64,000-byte copy.
 //
-// Every effect reports `x_copy`: its time per frame divided by the time of one memcpy of
-// 64,000 bytes, measured in the same run (BM_Copy64000 shows that copy on its own).
+// Every effect runs in alternation with a memcpy of 64,000 bytes and reports `x_copy`: its
+// best time per frame divided by the copy's best time, both from the same run
+// (bench/support/copy_baseline.h); BM_Copy64000 shows that copy on its own.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -18,7 +19,7 @@
 namespace {
 
 using bench_support::kFrame;
-using bench_support::ReportAgainstCopy;
+using bench_support::AlternateWithCopy;
 using bench_support::BM_Copy64000;
 
 BENCHMARK(BM_Copy64000);
@@ -54,14 +55,12 @@ void TileFrames(benchmark::State& state, DrawFunction draw) {
     intro::TilePhases phases;
     intro::UpdatePlasmaTile(phases, tile.data());
     std::uint16_t angle = 0;
-    for (auto _ : state) {
+    AlternateWithCopy(state, [&] {
         draw(intro::RotozoomMode::Tile, tile.data(), angle, 170,
              static_cast<std::uint16_t>(64 - 7500), 25000, frame.data());
         angle = static_cast<std::uint16_t>(angle + 4);
         benchmark::DoNotOptimize(frame.data());
-        benchmark::ClobberMemory();
-    }
-    ReportAgainstCopy(state);
+    });
 }
 void BM_DrawRotozoomTile(benchmark::State& state) {
     TileFrames(state, intro::DrawRotozoom);
@@ -69,22 +68,20 @@ void BM_DrawRotozoomTile(benchmark::State& state) {
 void BM_DrawRotozoomTilePacked(benchmark::State& state) {
     TileFrames(state, DrawPacked);
 }
-BENCHMARK(BM_DrawRotozoomTile);
-BENCHMARK(BM_DrawRotozoomTilePacked);
+BENCHMARK(BM_DrawRotozoomTile)->UseManualTime();
+BENCHMARK(BM_DrawRotozoomTilePacked)->UseManualTime();
 
 void LogoFrames(benchmark::State& state, DrawFunction draw) {
     intro::BuildZoomTables();
     const std::vector<std::uint8_t> logo = LogoTexture();
     std::vector<std::uint8_t> frame(kFrame, 0);
     std::uint16_t angle = 0;
-    for (auto _ : state) {
+    AlternateWithCopy(state, [&] {
         draw(intro::RotozoomMode::Full, logo.data(), static_cast<std::uint16_t>(256 - angle), 280,
              64, 20000, frame.data());
         angle = static_cast<std::uint16_t>(angle + 4);
         benchmark::DoNotOptimize(frame.data());
-        benchmark::ClobberMemory();
-    }
-    ReportAgainstCopy(state);
+    });
 }
 void BM_DrawRotozoomLogo(benchmark::State& state) {
     LogoFrames(state, intro::DrawRotozoom);
@@ -92,20 +89,18 @@ void BM_DrawRotozoomLogo(benchmark::State& state) {
 void BM_DrawRotozoomLogoPacked(benchmark::State& state) {
     LogoFrames(state, DrawPacked);
 }
-BENCHMARK(BM_DrawRotozoomLogo);
-BENCHMARK(BM_DrawRotozoomLogoPacked);
+BENCHMARK(BM_DrawRotozoomLogo)->UseManualTime();
+BENCHMARK(BM_DrawRotozoomLogoPacked)->UseManualTime();
 
 void BM_UpdatePlasmaTile(benchmark::State& state) {
     intro::BuildWaveTables();
     std::vector<std::uint8_t> tile(65536, 0);
     intro::TilePhases phases;
-    for (auto _ : state) {
+    AlternateWithCopy(state, [&] {
         intro::UpdatePlasmaTile(phases, tile.data());
         benchmark::DoNotOptimize(tile.data());
-        benchmark::ClobberMemory();
-    }
-    ReportAgainstCopy(state);
+    });
 }
-BENCHMARK(BM_UpdatePlasmaTile);
+BENCHMARK(BM_UpdatePlasmaTile)->UseManualTime();
 
 }  // namespace

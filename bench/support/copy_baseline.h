@@ -38,6 +38,39 @@ inline void ReportAgainstCopy(benchmark::State& state) {
         CopySeconds(), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// The effect and the copy in alternation, a batch of each per iteration, and `x_copy` as the
+// ratio of their best batches: on a shared machine whose pace changes from one moment to the
+// next, the best batches of two loops run side by side are the figure that repeats. `frame`
+// draws one frame. The benchmark's time is the effect's mean time per frame (register it with
+// UseManualTime()); `best_ns` and `copy_ns` are the two best batches per frame and per copy.
+template <class Frame>
+void AlternateWithCopy(benchmark::State& state, Frame frame, int framesPerBatch = 8) {
+    static std::vector<std::uint8_t> src(kFrame, 1), dest(kFrame);
+    constexpr int kCopiesPerBatch = 100;
+    double bestCopy = 1e9, bestFrame = 1e9;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kCopiesPerBatch; ++i) {
+            std::memcpy(dest.data(), src.data(), kFrame);
+            benchmark::DoNotOptimize(dest.data());
+            benchmark::ClobberMemory();
+        }
+        std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        bestCopy = std::min(bestCopy, took.count() / kCopiesPerBatch);
+        start = std::chrono::steady_clock::now();
+        for (int i = 0; i < framesPerBatch; ++i) {
+            frame();
+            benchmark::ClobberMemory();
+        }
+        took = std::chrono::steady_clock::now() - start;
+        bestFrame = std::min(bestFrame, took.count() / framesPerBatch);
+        state.SetIterationTime(took.count() / framesPerBatch);
+    }
+    state.counters["x_copy"] = bestFrame / bestCopy;
+    state.counters["best_ns"] = bestFrame * 1e9;
+    state.counters["copy_ns"] = bestCopy * 1e9;
+}
+
 // The copy on its own, reported like the effects.
 inline void BM_Copy64000(benchmark::State& state) {
     std::vector<std::uint8_t> src(kFrame, 1), dest(kFrame);

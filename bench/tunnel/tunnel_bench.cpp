@@ -1,7 +1,8 @@
 // Speed of the tunnel part's per-frame work, per frame and against a 64,000-byte copy.
 //
-// Every effect reports `x_copy`: its time per frame divided by the time of one memcpy of
-// 64,000 bytes, measured in the same run (BM_Copy64000 shows that copy on its own).
+// Every effect runs in alternation with a memcpy of 64,000 bytes and reports `x_copy`: its
+// best time per frame divided by the copy's best time, both from the same run
+// (bench/support/copy_baseline.h); BM_Copy64000 shows that copy on its own.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -26,7 +27,7 @@
 namespace {
 
 using bench_support::kFrame;
-using bench_support::ReportAgainstCopy;
+using bench_support::AlternateWithCopy;
 using bench_support::BM_Copy64000;
 
 BENCHMARK(BM_Copy64000);
@@ -57,14 +58,12 @@ void TunnelFrames(benchmark::State& state, FrameFunction frame) {
     }
     for (int i = 0; i < 65536; ++i) texture[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 25);
     tunnel::TunnelMotion motion{0, 0, 3, 7};
-    for (auto _ : state) {
+    AlternateWithCopy(state, [&] {
         frame(angle.data(), depth.data(), texture.data(), motion.UOffset, motion.VOffset,
               screen.data());
         tunnel::MoveTunnel(motion);
         benchmark::DoNotOptimize(screen.data());
-        benchmark::ClobberMemory();
-    }
-    ReportAgainstCopy(state);
+    });
 }
 void BM_TunnelFrame(benchmark::State& state) {
     TunnelFrames(state, tunnel::TunnelFrame);
@@ -72,21 +71,19 @@ void BM_TunnelFrame(benchmark::State& state) {
 void BM_TunnelFramePacked(benchmark::State& state) {
     TunnelFrames(state, FramePacked);
 }
-BENCHMARK(BM_TunnelFrame);
-BENCHMARK(BM_TunnelFramePacked);
+BENCHMARK(BM_TunnelFrame)->UseManualTime();
+BENCHMARK(BM_TunnelFramePacked)->UseManualTime();
 
 void BM_PlasmaFrame(benchmark::State& state) {
     tunnel::PlasmaInit();
     std::vector<std::uint8_t> plasma(65536);
     tunnel::PlasmaPhases phases;
-    for (auto _ : state) {
+    AlternateWithCopy(state, [&] {
         tunnel::PlasmaFrame(phases, plasma.data());
         benchmark::DoNotOptimize(plasma.data());
-        benchmark::ClobberMemory();
-    }
-    ReportAgainstCopy(state);
+    });
 }
-BENCHMARK(BM_PlasmaFrame);
+BENCHMARK(BM_PlasmaFrame)->UseManualTime();
 
 // One frame of the face scenes with the shipped face: plasma, transform and sort, backdrop,
 // all 806 faces in plasma, the frame to the screen.
@@ -106,13 +103,15 @@ void BM_ObjectFrame(benchmark::State& state) {
     std::vector<std::uint8_t> plasma(65536), frame(kFrame);
     tunnel::PlasmaPhases phases;
     tunnel::FaceScene face{object.get(), tables.get(), 0, 1, 0, plasma.data()};
-    for (auto _ : state) {
-        tunnel::PlasmaFrame(phases, plasma.data());
-        tunnel::ObjectFrame(face, true, tunnel::Backdrop::Plasma, plasma.data(), frame.data());
-        benchmark::ClobberMemory();
-    }
-    ReportAgainstCopy(state);
+    AlternateWithCopy(
+        state,
+        [&] {
+            tunnel::PlasmaFrame(phases, plasma.data());
+            tunnel::ObjectFrame(face, true, tunnel::Backdrop::Plasma, plasma.data(),
+                                frame.data());
+        },
+        2);
 }
-BENCHMARK(BM_ObjectFrame);
+BENCHMARK(BM_ObjectFrame)->UseManualTime();
 
 }  // namespace
