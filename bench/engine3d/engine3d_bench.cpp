@@ -1,7 +1,9 @@
 // Speed of the polygon engine: fill rate of the three Gouraud fillers on triangles of several
 // sizes, and whole object frames of the shipped objects, each against a 64,000-byte memcpy
-// measured in the same run ("vs_memcpy": time per 64,000 pixels, or per frame, over the time
-// of one copy; lower is faster).
+// measured in the same run. The fillers report "vs_memcpy": their time per 64,000 pixels over
+// the time of one copy. The frames and the sort run in alternation with the copy and report
+// "x_copy": their best time per frame over the copy's best (bench/support/copy_baseline.h).
+// Lower is faster.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "assets/asset.h"
+#include "bench/support/copy_baseline.h"
 #include "engine3d/gouraud.h"
 #include "engine3d/object.h"
 #include "engine3d/p3d.h"
@@ -121,15 +124,15 @@ void ObjectFrame(benchmark::State& state, const char* entry, engine3d::ObjectFra
     engine3d::InitFaceOrder(*object, *tables);
     std::vector<std::uint8_t> frame(kFrame, 0);
     std::uint16_t angle = 0;
-    const auto start = Clock::now();
-    for (auto _ : state) {
-        std::memset(frame.data(), 0, kFrame);
-        engine3d::RenderObjectFrame(*object, *tables, angle, params, frame.data());
-        benchmark::ClobberMemory();
-        angle = static_cast<std::uint16_t>(angle + 4 == 360 ? 0 : angle + 4);
-    }
-    const double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
-    state.counters["vs_memcpy"] = ns / static_cast<double>(state.iterations()) / gMemcpyNanos;
+    // Batches of a whole turn (90 frames), so that every batch draws the same poses.
+    bench_support::AlternateWithCopy(
+        state,
+        [&] {
+            std::memset(frame.data(), 0, kFrame);
+            engine3d::RenderObjectFrame(*object, *tables, angle, params, frame.data());
+            angle = static_cast<std::uint16_t>(angle + 4 == 360 ? 0 : angle + 4);
+        },
+        90);
     state.counters["faces"] = object->faceCount;
     engine3d::LimitToPortableVectors(false);
 }
@@ -152,11 +155,11 @@ void BM_SmartyGlowFrame(benchmark::State& s) {
 void BM_DonutFramePortable(benchmark::State& s) {
     ObjectFrame(s, "DONUT.P3D", {RotationMode::Standard, 8, 255, GouraudVariant::Plain}, true);
 }
-BENCHMARK(BM_DonutFrame);
-BENCHMARK(BM_DonutShearedFrame);
-BENCHMARK(BM_SmartyFrame);
-BENCHMARK(BM_SmartyGlowFrame);
-BENCHMARK(BM_DonutFramePortable);
+BENCHMARK(BM_DonutFrame)->UseManualTime();
+BENCHMARK(BM_DonutShearedFrame)->UseManualTime();
+BENCHMARK(BM_SmartyFrame)->UseManualTime();
+BENCHMARK(BM_SmartyGlowFrame)->UseManualTime();
+BENCHMARK(BM_DonutFramePortable)->UseManualTime();
 
 // The depth sort alone, on the keys and face orders that a turn of the donut hands it (90
 // frames in sequence, as the part's frames come); each sort starts from a copy of its input
@@ -192,19 +195,19 @@ void BM_DepthSortDonut(benchmark::State& state) {
     std::vector<engine3d::P3dFace> o(faces);
     std::vector<std::int16_t> k(faces);
     int frame = 0;
-    const auto start = Clock::now();
-    for (auto _ : state) {
-        std::copy(orders[frame].begin(), orders[frame].end(), o.begin());
-        std::copy(keys[frame].begin(), keys[frame].end(), k.begin());
-        engine3d::SortFaces(o, k, 0, faces - 1);
-        benchmark::DoNotOptimize(o.data());
-        benchmark::ClobberMemory();
-        frame = frame + 1 == 90 ? 0 : frame + 1;
-    }
-    const double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
-    state.counters["vs_memcpy"] = ns / static_cast<double>(state.iterations()) / gMemcpyNanos;
+    // Batches of a whole turn, so that every batch sorts the same 90 frames.
+    bench_support::AlternateWithCopy(
+        state,
+        [&] {
+            std::copy(orders[frame].begin(), orders[frame].end(), o.begin());
+            std::copy(keys[frame].begin(), keys[frame].end(), k.begin());
+            engine3d::SortFaces(o, k, 0, faces - 1);
+            benchmark::DoNotOptimize(o.data());
+            frame = frame + 1 == 90 ? 0 : frame + 1;
+        },
+        90);
 }
-BENCHMARK(BM_DepthSortDonut);
+BENCHMARK(BM_DepthSortDonut)->UseManualTime();
 
 }  // namespace
 

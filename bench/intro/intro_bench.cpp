@@ -1,8 +1,9 @@
 // Speed of the intro's per-frame work, per frame and against a 64,000-byte copy.
 //
-// Every effect runs in alternation with a memcpy of 64,000 bytes and reports `x_copy`: its
-// best time per frame divided by the copy's best time, both from the same run
-// (bench/support/copy_baseline.h); BM_Copy64000 shows that copy on its own.
+// Every effect runs in batches of frames in alternation with a memcpy of 64,000 bytes (the time
+// shown is one batch) and reports `x_copy`: its best time per frame divided by the copy's best
+// time, both from the same run (bench/support/copy_baseline.h), and `frame_ns`, its mean time
+// per frame. BM_Copy64000 shows that copy on its own.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -18,9 +19,9 @@
 
 namespace {
 
-using bench_support::kFrame;
 using bench_support::AlternateWithCopy;
 using bench_support::BM_Copy64000;
+using bench_support::kFrame;
 
 BENCHMARK(BM_Copy64000);
 
@@ -47,6 +48,10 @@ void DrawPacked(intro::RotozoomMode mode, const std::uint8_t* texture, std::uint
                             frameBuffer);
 }
 
+// Frames per batch: a whole turn of the angle, 4 a frame, so that every batch draws the same
+// poses.
+constexpr int kTurn = 64;
+
 // Both calls of a logo frame, at a mid-run pose: the tile over the whole frame, the logo on top.
 void TileFrames(benchmark::State& state, DrawFunction draw) {
     intro::BuildZoomTables();
@@ -55,12 +60,15 @@ void TileFrames(benchmark::State& state, DrawFunction draw) {
     intro::TilePhases phases;
     intro::UpdatePlasmaTile(phases, tile.data());
     std::uint16_t angle = 0;
-    AlternateWithCopy(state, [&] {
-        draw(intro::RotozoomMode::Tile, tile.data(), angle, 170,
-             static_cast<std::uint16_t>(64 - 7500), 25000, frame.data());
-        angle = static_cast<std::uint16_t>(angle + 4);
-        benchmark::DoNotOptimize(frame.data());
-    });
+    AlternateWithCopy(
+        state,
+        [&] {
+            draw(intro::RotozoomMode::Tile, tile.data(), angle, 170,
+                 static_cast<std::uint16_t>(64 - 7500), 25000, frame.data());
+            angle = static_cast<std::uint16_t>(angle + 4);
+            benchmark::DoNotOptimize(frame.data());
+        },
+        kTurn);
 }
 void BM_DrawRotozoomTile(benchmark::State& state) {
     TileFrames(state, intro::DrawRotozoom);
@@ -76,12 +84,15 @@ void LogoFrames(benchmark::State& state, DrawFunction draw) {
     const std::vector<std::uint8_t> logo = LogoTexture();
     std::vector<std::uint8_t> frame(kFrame, 0);
     std::uint16_t angle = 0;
-    AlternateWithCopy(state, [&] {
-        draw(intro::RotozoomMode::Full, logo.data(), static_cast<std::uint16_t>(256 - angle), 280,
-             64, 20000, frame.data());
-        angle = static_cast<std::uint16_t>(angle + 4);
-        benchmark::DoNotOptimize(frame.data());
-    });
+    AlternateWithCopy(
+        state,
+        [&] {
+            draw(intro::RotozoomMode::Full, logo.data(), static_cast<std::uint16_t>(256 - angle),
+                 280, 64, 20000, frame.data());
+            angle = static_cast<std::uint16_t>(angle + 4);
+            benchmark::DoNotOptimize(frame.data());
+        },
+        kTurn);
 }
 void BM_DrawRotozoomLogo(benchmark::State& state) {
     LogoFrames(state, intro::DrawRotozoom);

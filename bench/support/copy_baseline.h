@@ -41,13 +41,14 @@ inline void ReportAgainstCopy(benchmark::State& state) {
 // The effect and the copy in alternation, a batch of each per iteration, and `x_copy` as the
 // ratio of their best batches: on a shared machine whose pace changes from one moment to the
 // next, the best batches of two loops run side by side are the figure that repeats. `frame`
-// draws one frame. The benchmark's time is the effect's mean time per frame (register it with
-// UseManualTime()); `best_ns` and `copy_ns` are the two best batches per frame and per copy.
+// draws one frame. Register the benchmark with UseManualTime(): its time is then that of one
+// batch of `framesPerBatch` frames, without the copies; `frame_ns` is the mean time per frame,
+// `best_ns` and `copy_ns` the best batch's time per frame and the best copy.
 template <class Frame>
 void AlternateWithCopy(benchmark::State& state, Frame frame, int framesPerBatch = 8) {
     static std::vector<std::uint8_t> src(kFrame, 1), dest(kFrame);
     constexpr int kCopiesPerBatch = 100;
-    double bestCopy = 1e9, bestFrame = 1e9;
+    double bestCopy = 1e9, bestFrame = 1e9, allFrames = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < kCopiesPerBatch; ++i) {
@@ -64,10 +65,13 @@ void AlternateWithCopy(benchmark::State& state, Frame frame, int framesPerBatch 
         }
         took = std::chrono::steady_clock::now() - start;
         bestFrame = std::min(bestFrame, took.count() / framesPerBatch);
-        state.SetIterationTime(took.count() / framesPerBatch);
+        allFrames += took.count();
+        state.SetIterationTime(took.count());
     }
+    const double frames = static_cast<double>(state.iterations()) * framesPerBatch;
     state.counters["x_copy"] = bestFrame / bestCopy;
     state.counters["best_ns"] = bestFrame * 1e9;
+    state.counters["frame_ns"] = frames > 0 ? allFrames / frames * 1e9 : 0;
     state.counters["copy_ns"] = bestCopy * 1e9;
 }
 

@@ -1,8 +1,9 @@
 // Speed of the tunnel part's per-frame work, per frame and against a 64,000-byte copy.
 //
-// Every effect runs in alternation with a memcpy of 64,000 bytes and reports `x_copy`: its
-// best time per frame divided by the copy's best time, both from the same run
-// (bench/support/copy_baseline.h); BM_Copy64000 shows that copy on its own.
+// Every effect runs in batches of frames in alternation with a memcpy of 64,000 bytes (the time
+// shown is one batch) and reports `x_copy`: its best time per frame divided by the copy's best
+// time, both from the same run (bench/support/copy_baseline.h), and `frame_ns`, its mean time
+// per frame. BM_Copy64000 shows that copy on its own.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -26,9 +27,9 @@
 
 namespace {
 
-using bench_support::kFrame;
 using bench_support::AlternateWithCopy;
 using bench_support::BM_Copy64000;
+using bench_support::kFrame;
 
 BENCHMARK(BM_Copy64000);
 
@@ -58,12 +59,15 @@ void TunnelFrames(benchmark::State& state, FrameFunction frame) {
     }
     for (int i = 0; i < 65536; ++i) texture[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 25);
     tunnel::TunnelMotion motion{0, 0, 3, 7};
-    AlternateWithCopy(state, [&] {
-        frame(angle.data(), depth.data(), texture.data(), motion.UOffset, motion.VOffset,
-              screen.data());
-        tunnel::MoveTunnel(motion);
-        benchmark::DoNotOptimize(screen.data());
-    });
+    AlternateWithCopy(
+        state,
+        [&] {
+            frame(angle.data(), depth.data(), texture.data(), motion.UOffset, motion.VOffset,
+                  screen.data());
+            tunnel::MoveTunnel(motion);
+            benchmark::DoNotOptimize(screen.data());
+        },
+        32);
 }
 void BM_TunnelFrame(benchmark::State& state) {
     TunnelFrames(state, tunnel::TunnelFrame);
@@ -107,8 +111,7 @@ void BM_ObjectFrame(benchmark::State& state) {
         state,
         [&] {
             tunnel::PlasmaFrame(phases, plasma.data());
-            tunnel::ObjectFrame(face, true, tunnel::Backdrop::Plasma, plasma.data(),
-                                frame.data());
+            tunnel::ObjectFrame(face, true, tunnel::Backdrop::Plasma, plasma.data(), frame.data());
         },
         2);
 }
