@@ -28,25 +28,6 @@ using engine3d::GouraudCorner;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kFrame = 64000;
-double gMemcpyNanos = 0;  // one 64,000-byte copy, measured before the benchmarks run
-
-void MeasureMemcpy() {
-    std::vector<std::uint8_t> a(kFrame, 1), b(kFrame, 2);
-    double best = 1e30;
-    for (int round = 0; round < 20; ++round) {
-        constexpr int kCopies = 2000;
-        const auto start = Clock::now();
-        for (int i = 0; i < kCopies; ++i) {
-            std::memcpy(b.data(), a.data(), kFrame);
-            benchmark::DoNotOptimize(b.data());
-            benchmark::ClobberMemory();
-        }
-        const double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
-        best = std::min(best, ns / kCopies);
-    }
-    gMemcpyNanos = best;
-}
-
 void BM_Memcpy64000(benchmark::State& state) {
     std::vector<std::uint8_t> a(kFrame, 1), b(kFrame, 2);
     for (auto _ : state) {
@@ -55,7 +36,7 @@ void BM_Memcpy64000(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFrame));
-    state.counters["memcpy_ns"] = gMemcpyNanos;
+    state.counters["memcpy_ns"] = bench_support::CopySeconds() * 1e9;
 }
 BENCHMARK(BM_Memcpy64000);
 
@@ -81,7 +62,8 @@ void FillRate(benchmark::State& state, Fill fill) {
     const double nsPerPixel = ns / static_cast<double>(state.iterations() * pixels);
     state.SetItemsProcessed(state.iterations() * pixels);  // pixels per second
     state.counters["pixels"] = static_cast<double>(pixels);
-    state.counters["vs_memcpy"] = nsPerPixel * kFrame / gMemcpyNanos;
+    // The copy measured right after the fill, in the same state of the machine.
+    state.counters["vs_memcpy"] = nsPerPixel * kFrame / (bench_support::CopySeconds() * 1e9);
 }
 
 void BM_GouraudTriangle(benchmark::State& s) {
@@ -213,7 +195,6 @@ BENCHMARK(BM_DepthSortDonut)->UseManualTime();
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    MeasureMemcpy();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
