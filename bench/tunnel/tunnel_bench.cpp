@@ -59,15 +59,14 @@ void TunnelFrames(benchmark::State& state, FrameFunction frame) {
     }
     for (int i = 0; i < 65536; ++i) texture[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 25);
     tunnel::TunnelMotion motion{0, 0, 3, 7};
-    AlternateWithCopy(
-        state,
-        [&] {
-            frame(angle.data(), depth.data(), texture.data(), motion.UOffset, motion.VOffset,
-                  screen.data());
-            tunnel::MoveTunnel(motion);
-            benchmark::DoNotOptimize(screen.data());
-        },
-        32);
+    // The offsets move the texture, not the work: every frame costs the same, so the batches
+    // are short.
+    AlternateWithCopy(state, [&] {
+        frame(angle.data(), depth.data(), texture.data(), motion.UOffset, motion.VOffset,
+              screen.data());
+        tunnel::MoveTunnel(motion);
+        benchmark::DoNotOptimize(screen.data());
+    });
 }
 void BM_TunnelFrame(benchmark::State& state) {
     TunnelFrames(state, tunnel::TunnelFrame);

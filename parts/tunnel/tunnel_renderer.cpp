@@ -30,9 +30,11 @@ void DrawRows(const std::uint8_t* __restrict angleMap, const std::uint8_t* __res
         }
         std::uint8_t* out = screen + row;
         // An angle of 0 marks the hole in the middle: the screen keeps its pixel there. Most rows
-        // do not cross it and are stored as they come, two groups of sixteen a step.
+        // do not cross it and are stored as they come, two groups of sixteen a step, the loop
+        // unrolled once more (further unrolling lost a fifth on this machine).
         const __m128i zero = _mm_setzero_si128();
         if (_mm_movemask_epi8(_mm_cmpeq_epi8(lowestAngle, zero)) == 0) {
+#pragma GCC unroll 2
             for (int x = 0; x < 320; x += 32) {
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
                                  Fetch::Sixteen(texture, address + x));
