@@ -77,22 +77,9 @@ void RearrangeLogoTexture() {
 
 void MaskedTexTriangle(const tunnel::TexCorner& a, const tunnel::TexCorner& b,
                        const tunnel::TexCorner& c) {
-    const std::uint8_t* texture = LogoTexture;
     // Texel 0 keeps the frame's pixel.
-    tunnel::WalkTexTriangle(a, b, c, WorkFrame, [texture](const tunnel::TexSpan& span) {
-        const std::uint8_t* texels = texture;  // locals: the stores could alias the captures
-        const std::uint32_t du = span.du;
-        const std::uint32_t dv = span.dv;
-        std::uint32_t u = span.u;
-        std::uint32_t v = span.v;
-        std::uint8_t* out = span.out;
-        const std::int32_t count = span.count;
-        for (std::int32_t i = 0; i < count; ++i) {
-            const std::uint8_t texel = texels[tunnel::TexelIndex(u, v)];
-            if (texel != 0) out[i] = texel;
-            u += du;
-            v += dv;
-        }
+    tunnel::WalkTexels(a, b, c, LogoTexture, WorkFrame, [](std::uint8_t& out, std::uint8_t texel) {
+        if (texel != 0) out = texel;
     });
 }
 

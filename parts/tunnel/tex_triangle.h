@@ -35,6 +35,12 @@ template <typename SpanRule>
 void WalkTexTriangle(const TexCorner& a, const TexCorner& b, const TexCorner& c,
                      std::uint8_t* frameBuffer, SpanRule&& drawSpan);
 
+// The walk with every pixel of every span taken texel by texel from the 256-wide texture:
+// pixel(std::uint8_t& out, std::uint8_t texel) decides what the pixel becomes.
+template <typename PixelRule>
+void WalkTexels(const TexCorner& a, const TexCorner& b, const TexCorner& c,
+                const std::uint8_t* texture, std::uint8_t* frameBuffer, PixelRule pixel);
+
 // Fills one triangle into the 320 x 200 frameBuffer with texels of the 256-wide texture
 // (texel (u, v) at (v * 256 + u) mod 65,536) plus colourOffset, mod 256. Texel 0 is drawn like
 // any other.
@@ -159,6 +165,27 @@ void WalkTexTriangle(const TexCorner& a, const TexCorner& b, const TexCorner& c,
         tex_walk::Edge lower(*middle, *bottom, h2);
         tex_walk::DrawRows(longEdge, lower, middle->y, h2, frameBuffer, drawSpan);
     }
+}
+
+template <typename PixelRule>
+void WalkTexels(const TexCorner& a, const TexCorner& b, const TexCorner& c,
+                const std::uint8_t* texture, std::uint8_t* frameBuffer, PixelRule pixel) {
+    WalkTexTriangle(a, b, c, frameBuffer, [texture, pixel](const TexSpan& span) {
+        // Locals: the stores through `out` could alias the captures.
+        const std::uint8_t* texels = texture;
+        const PixelRule rule = pixel;
+        const std::uint32_t du = span.du;
+        const std::uint32_t dv = span.dv;
+        std::uint32_t u = span.u;
+        std::uint32_t v = span.v;
+        std::uint8_t* out = span.out;
+        const std::int32_t count = span.count;
+        for (std::int32_t i = 0; i < count; ++i) {
+            rule(out[i], texels[TexelIndex(u, v)]);
+            u += du;
+            v += dv;
+        }
+    });
 }
 
 }  // namespace tunnel
