@@ -9,19 +9,36 @@
 
 namespace launcher {
 
+const char* const kRecordQualities[4] = {"high", "best", "small", "fast"};
+
 const char kHelpText[] =
     "usage: ZORVEN.EXE [options]\n"
     "\n"
     "Plays the show: nine effect parts, one after another, then a closing line and a key wait.\n"
     "Run it from the folder that holds ZORVEN.EXE (or by its path: it then works in its own folder).\n"
+    "With no display and no capture option it records the show to ZORVEN.mp4 in the current folder.\n"
     "\n"
     "Display\n"
     "  --window              show the show in a window (fails when no display can be opened)\n"
     "  --headless            no window: virtual time, as fast as the machine computes; the final\n"
     "                        key wait answers itself unless --keys scripts keys\n"
-    "                        (default: a window when a display is available, else headless)\n"
+    "                        (default: a window when a display is available, else a recording)\n"
     "  --pace retrace|fast   frames that nothing else paces wait for the next retrace (retrace,\n"
     "                        the default: one frame per 1/70 s) or go on at once (fast)\n"
+    "  --renderer auto|gpu|software\n"
+    "                        how the window draws: SDL's accelerated renderer on a real GPU, its\n"
+    "                        software path where OpenGL is a software rasteriser (auto, the default)\n"
+    "  --scale sharp|pixel-perfect|nearest\n"
+    "                        sharp (default): whole multiples, then a one-pixel blend to 4:3;\n"
+    "                        pixel-perfect: whole multiples only, black borders; nearest: stretched\n"
+    "  --fullscreen          start in full screen\n"
+    "  --window-size WxH     the window's first size (default: the largest sharp size that fits)\n"
+    "\n"
+    "Timeline\n"
+    "  --start WHEN          begin at WHEN: seconds (95.5), minutes and seconds (1:35.5), a retrace\n"
+    "                        (r6650) or a part's entry name (FAHNE.EXE); what comes before is\n"
+    "                        computed without being shown or captured\n"
+    "  --duration LENGTH     play LENGTH from the start: seconds, m:ss or retraces (r100)\n"
     "\n"
     "Machine\n"
     "  --memory KB           heap budget of each part in KiB (default 8192); a part that needs\n"
@@ -31,22 +48,35 @@ const char kHelpText[] =
     "  --keys T:KEY[,...]    press KEY at T seconds of the show's time (e.g. 12.5:Space,30:Enter);\n"
     "                        KEY is a character, Enter, Esc, Space, Tab, Backspace, Up, Down,\n"
     "                        Left, Right, F1..F10 or a BIOS key code in hex (0x1C0D)\n"
+    "  --part-timeout S      end a part that makes no machine call for S seconds of wall time\n"
+    "                        (default 5); the show goes on with the next one\n"
     "\n"
     "Capture (virtual time: implies --headless)\n"
     "  --frames DIR          write every retrace as DIR/NNNNNN.png, the retrace number counted\n"
     "                        from 0 at the start of the show (indexed, the DAC as palette)\n"
     "  --frame-range F:L     only retraces F to L, inclusive (either may be left out: 100: or :50)\n"
-    "  --record FILE         encode the show to a video file (.mp4 or .mkv), 70 frames per second\n"
+    "  --record FILE         encode the show to a video file, 70 frames per second, one per retrace:\n"
+    "                        .mp4 is H.264 (yuv420p) for sharing, .mkv is FFV1 lossless RGB\n"
+    "  --record-size WxH     the video's size (default 1600x1200: 5 x 6 device pixels a pixel);\n"
+    "                        from 320x240 up, sizes that are no whole multiple go through sharp\n"
+    "  --record-quality Q    .mp4 only: high (default), best, small or fast\n"
+    "                        (high: libx264 crf 14 preset veryfast; best: crf 10 preset medium;\n"
+    "                        small: crf 20 preset medium; fast: crf 16 preset ultrafast)\n"
     "  --trace FILE          write one line per machine event to FILE\n"
     "\n"
     "  --help                this text\n"
     "\n"
     "In the window: F11 or Alt+Enter toggles full screen, F12 saves the screen as\n"
-    "screenshots/NNNNNN.png, Ctrl+Q or closing the window ends the show at once; every\n"
-    "other key goes to the show.\n"
+    "screenshots/NNNNNN.png, Ctrl+S cycles the scalers, Ctrl+Q or closing the window ends the\n"
+    "show at once. The timeline: Ctrl+P or Pause pauses and resumes, Ctrl+. steps one retrace\n"
+    "(paused), Ctrl+Left and Ctrl+Right seek 5 s back and forward, Ctrl+PageUp and Ctrl+PageDown\n"
+    "one part back and forward, Ctrl+Home goes back to the beginning. Every other key goes to\n"
+    "the show.\n"
     "\n"
-    "Exit codes: 0 after the closing line; 255 when the container cannot be read or a start-up\n"
-    "check fails; 2 for a mistake on the command line.\n";
+    "Exit codes: 0 after the closing line (or when the show was ended from the window or by a\n"
+    "signal, a capture then finished); 255 when the container cannot be read or a start-up check\n"
+    "fails; 2 for a mistake on the command line or no display for --window; 1 when the video\n"
+    "file could not be written or finished.\n";
 
 namespace {
 
@@ -67,7 +97,62 @@ bool ParseInt(const std::string& text, std::int64_t& out) {
     return true;
 }
 
+bool ParseSize(const std::string& text, int& width, int& height) {
+    auto x = text.find_first_of("xX");
+    if (x == std::string::npos) return false;
+    std::int64_t w = 0, h = 0;
+    if (!ParseInt(text.substr(0, x), w) || !ParseInt(text.substr(x + 1), h) || w > 16384 || h > 16384) return false;
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+}
+
+// Seconds or minutes:seconds, as nanoseconds.
+std::optional<std::int64_t> ParseClock(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    std::string minutes, seconds = text;
+    if (auto colon = text.find(':'); colon != std::string::npos) {
+        minutes = text.substr(0, colon);
+        seconds = text.substr(colon + 1);
+        if (minutes.empty() || seconds.empty()) return std::nullopt;
+    }
+    std::int64_t m = 0;
+    if (!minutes.empty() && (!ParseInt(minutes, m) || m > 100000)) return std::nullopt;
+    if (seconds.find_first_not_of("0123456789.") != std::string::npos) return std::nullopt;
+    char* end = nullptr;
+    double sec = std::strtod(seconds.c_str(), &end);
+    if (*end != '\0' || !(sec >= 0) || sec > 1e7 || (!minutes.empty() && sec >= 60)) return std::nullopt;
+    return m * 60 * 1'000'000'000 + static_cast<std::int64_t>(std::llround(sec * 1e9));
+}
+
+std::optional<std::int64_t> ParseRetraceCount(const std::string& text) {
+    if (text.size() < 2 || (text[0] != 'r' && text[0] != 'R')) return std::nullopt;
+    std::int64_t n = 0;
+    if (!ParseInt(text.substr(1), n) || n > (std::int64_t{1} << 40)) return std::nullopt;
+    return n;
+}
+
 }  // namespace
+
+std::optional<std::int64_t> ParseShowTime(const std::string& text) {
+    if (auto n = ParseRetraceCount(text)) return n;
+    auto nanos = ParseClock(text);
+    if (!nanos) return std::nullopt;
+    // The retrace on screen at that moment: the last one that began (70 per second).
+    return *nanos * 70 / 1'000'000'000;
+}
+
+std::optional<std::int64_t> ParseShowLength(const std::string& text) {
+    std::optional<std::int64_t> n = ParseRetraceCount(text);
+    if (!n) {
+        auto nanos = ParseClock(text);
+        if (!nanos) return std::nullopt;
+        n = (*nanos * 70 + 500'000'000) / 1'000'000'000;
+        if (*n == 0 && *nanos > 0) n = 1;
+    }
+    if (*n <= 0) return std::nullopt;
+    return n;
+}
 
 std::optional<std::uint16_t> ParseKeyName(const std::string& name) {
     static const struct {
@@ -180,6 +265,55 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
         } else if (arg == "--record") {
             if (!need(v) || v.empty()) return fail("--record needs a file");
             o.recordPath = v;
+        } else if (arg == "--record-quality") {
+            if (!need(v)) return fail("--record-quality needs high, best, small or fast");
+            if (std::find(std::begin(kRecordQualities), std::end(kRecordQualities), v) == std::end(kRecordQualities))
+                return fail("--record-quality is high, best, small or fast, not '" + v + "'");
+            o.recordQuality = v;
+        } else if (arg == "--record-size") {
+            if (!need(v) || !ParseSize(v, o.recordWidth, o.recordHeight))
+                return fail("--record-size needs WIDTHxHEIGHT, e.g. 1600x1200");
+            if (o.recordWidth < 320 || o.recordHeight < 240)
+                return fail("--record-size: the smallest video is 320x240, not '" + v + "'");
+        } else if (arg == "--renderer") {
+            if (!need(v)) return fail("--renderer needs auto, gpu or software");
+            if (v == "auto") o.renderer = Renderer::Auto;
+            else if (v == "gpu") o.renderer = Renderer::Gpu;
+            else if (v == "software") o.renderer = Renderer::Software;
+            else return fail("--renderer is auto, gpu or software, not '" + v + "'");
+        } else if (arg == "--scale") {
+            if (!need(v)) return fail("--scale needs sharp, pixel-perfect or nearest");
+            if (v != "sharp" && v != "pixel-perfect" && v != "nearest")
+                return fail("--scale is sharp, pixel-perfect or nearest, not '" + v + "'");
+            o.scale = v;
+        } else if (arg == "--fullscreen") {
+            o.fullscreen = true;
+        } else if (arg == "--window-size") {
+            if (!need(v) || !ParseSize(v, o.windowWidth, o.windowHeight) || o.windowWidth < 320 ||
+                o.windowHeight < 240)
+                return fail("--window-size needs WIDTHxHEIGHT, at least 320x240");
+        } else if (arg == "--start") {
+            if (!need(v) || v.empty()) return fail("--start needs a time (95.5, 1:35.5), a retrace (r6650) or a part");
+            if (auto r = ParseShowTime(v)) {
+                o.start = ShowPoint{*r, {}};
+            } else if (std::any_of(v.begin(), v.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); })) {
+                o.start = ShowPoint{0, v};  // an entry name, looked up in the container
+            } else {
+                return fail("--start wants seconds (95.5), minutes and seconds (1:35.5), a retrace (r6650) or a "
+                            "part's entry name (FAHNE.EXE), not '" + v + "'");
+            }
+        } else if (arg == "--duration") {
+            std::optional<std::int64_t> n;
+            if (!need(v) || !(n = ParseShowLength(v)))
+                return fail("--duration wants seconds (10), minutes and seconds (1:30) or retraces (r700), more than 0");
+            o.duration = n;
+        } else if (arg == "--part-timeout") {
+            char* end = nullptr;
+            if (!need(v)) return fail("--part-timeout needs seconds");
+            double t = std::strtod(v.c_str(), &end);
+            if (v.empty() || *end != '\0' || !(t >= 0.1) || t > 86400)
+                return fail("--part-timeout wants seconds from 0.1 to 86400, not '" + v + "'");
+            o.partTimeoutSeconds = t;
         } else {
             return fail("unknown option '" + arg + "' (see --help)");
         }

@@ -11,6 +11,16 @@ namespace launcher {
 
 enum class Display { Auto, Window, Headless };
 
+// How the window draws: ask the display (auto), SDL's accelerated renderer (gpu), or SDL's
+// software path straight into the window's surface (software).
+enum class Renderer { Auto, Gpu, Software };
+
+// A point of the show: a retrace, or the first retrace of a container entry (a part).
+struct ShowPoint {
+    std::int64_t retrace = 0;
+    std::string entry;  // when not empty: that part's first retrace, found when the show runs
+};
+
 struct ScriptedKey {
     std::int64_t atNanos;
     std::uint16_t code;
@@ -27,10 +37,25 @@ struct Options {
     std::int64_t lastFrame = INT64_MAX;
     std::string tracePath;
     std::string recordPath;
+    std::string recordQuality = "high";  // one of kRecordQualities
+    int recordWidth = 1600, recordHeight = 1200;
+    // The window.
+    Renderer renderer = Renderer::Auto;
+    std::string scale = "sharp";  // sharp, pixel-perfect or nearest
+    bool fullscreen = false;
+    int windowWidth = 0, windowHeight = 0;  // 0: the largest sharp size that fits the desktop
+    // The timeline: where the show starts and how many retraces it plays from there.
+    std::optional<ShowPoint> start;
+    std::optional<std::int64_t> duration;  // retraces
+    // A part that makes no machine call for this long (wall time) is ended.
+    double partTimeoutSeconds = 5.0;
     bool help = false;
 };
 
 extern const char kHelpText[];
+
+// The names --record-quality takes, default first.
+extern const char* const kRecordQualities[4];
 
 // Parses argv; on a mistake returns nullopt and puts a one-line reason in `error`.
 std::optional<Options> ParseOptions(int argc, char** argv, std::string* error);
@@ -38,5 +63,12 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error);
 // A key name of --keys: a single character, Enter, Esc, Space, Tab, Backspace, Up, Down, Left,
 // Right, F1..F10, or a BIOS code in hex (0x1C0D). Returns the BIOS code (scan << 8 | ASCII).
 std::optional<std::uint16_t> ParseKeyName(const std::string& name);
+
+// A time of the show as a retrace: seconds ("95.5"), minutes and seconds ("1:35.5") or a retrace
+// ("r6650"). Seconds name the retrace that is on screen at that moment.
+std::optional<std::int64_t> ParseShowTime(const std::string& text);
+// A length in retraces: seconds, minutes and seconds (rounded to the nearest retrace, at least
+// one) or a count of retraces ("r100").
+std::optional<std::int64_t> ParseShowLength(const std::string& text);
 
 }  // namespace launcher

@@ -64,4 +64,53 @@ TEST(Options, ParsedValues) {
     EXPECT_EQ(o->tracePath, "t.txt");
 }
 
+TEST(Options, ShowTimesAndLengths) {
+    struct Case {
+        const char* text;
+        std::int64_t start;   // -1: refused
+        std::int64_t length;  // -1: refused
+    };
+    // 70 retraces a second: 95.5 s is retrace 6685 (the one on screen then); 1.5 s lasts 105.
+    for (const Case& c : {Case{"95.5", 6685, 6685}, Case{"1:35.5", 6685, 6685}, Case{"r6650", 6650, 6650},
+                          Case{"0", 0, -1}, Case{"r0", 0, -1}, Case{"1.5", 105, 105}, Case{"0.001", 0, 1},
+                          Case{"2:00", 8400, 8400}, Case{"1:60", -1, -1}, Case{":30", -1, -1}, Case{"-3", -1, -1},
+                          Case{"r", -1, -1}, Case{"x", -1, -1}, Case{"1e3", -1, -1}}) {
+        auto start = launcher::ParseShowTime(c.text);
+        auto length = launcher::ParseShowLength(c.text);
+        EXPECT_EQ(start.value_or(-1), c.start) << c.text;
+        EXPECT_EQ(length.value_or(-1), c.length) << c.text;
+    }
+}
+
+TEST(Options, WindowRecordAndTimeline) {
+    const char* argv[] = {"ZORVEN.EXE", "--scale", "pixel-perfect", "--renderer=software", "--window-size",
+                          "1280x960", "--fullscreen", "--start", "FAHNE.EXE", "--duration", "r100",
+                          "--part-timeout", "2.5"};
+    std::string error;
+    auto o = launcher::ParseOptions(static_cast<int>(std::size(argv)), const_cast<char**>(argv), &error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->scale, "pixel-perfect");
+    EXPECT_EQ(o->renderer, launcher::Renderer::Software);
+    EXPECT_EQ(o->windowWidth, 1280);
+    EXPECT_EQ(o->windowHeight, 960);
+    EXPECT_TRUE(o->fullscreen);
+    ASSERT_TRUE(o->start);
+    EXPECT_EQ(o->start->entry, "FAHNE.EXE");
+    EXPECT_EQ(o->duration.value_or(0), 100);
+    EXPECT_DOUBLE_EQ(o->partTimeoutSeconds, 2.5);
+    EXPECT_EQ(o->recordWidth, 1600);  // the exact 4:3 default: 5 x 6 device pixels a pixel
+    EXPECT_EQ(o->recordHeight, 1200);
+    EXPECT_EQ(o->recordQuality, "high");
+
+    for (std::vector<const char*> bad : {std::vector<const char*>{"--scale", "blur"},
+                                         {"--record-size", "319x240"}, {"--record-size", "1600"},
+                                         {"--record-quality", "ultra"}, {"--renderer", "vulkan"},
+                                         {"--window-size", "100x100"}, {"--duration", "0"},
+                                         {"--start", "1:99"}, {"--part-timeout", "0"}}) {
+        bad.insert(bad.begin(), "ZORVEN.EXE");
+        EXPECT_FALSE(launcher::ParseOptions(static_cast<int>(bad.size()), const_cast<char**>(bad.data()), &error))
+            << bad[1] << " " << bad[2];
+    }
+}
+
 }  // namespace
