@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "tests/flag/reference_flag.h"
+#include "tests/flag/whole_run.h"
 #include "tests/intro/headless_run.h"
 
 namespace {
@@ -56,12 +60,6 @@ std::string FrameFile(const std::string& dir, std::int64_t index) {
     return dir + name;
 }
 
-// The colours the flag alone can give: black, shades 24..104 of the red ramp and 144..224 of
-// the grey one. Text added onto it gives others too (1..23, 105..143, 225..255).
-bool FlagColour(int p) {
-    return p == 0 || (p >= 24 && p <= 104) || (p >= 144 && p <= 224);
-}
-
 TEST(FlagRun, ScrollsTheWholeTextThenFadesToTextMode) {
     const showrun::RunResult run = showrun::RunPart(kPart, {});
     int exitCode = -1;
@@ -83,7 +81,7 @@ TEST(FlagRun, AKeyEndsThePartAfterTheFrameThatSeesIt) {
     // first retrace being the glyph sheet's): frame 8 sees the key and is the last.
     const std::string dir = showrun::TempDir("flag-key");
     const showrun::RunResult run =
-        showrun::RunPart(kPart, {"--keys", "0.107:Space", "--frames", dir, "--frame-range", "2:9"});
+        showrun::RunPart(kPart, {"--keys", "0.107:Space", "--frames", dir, "--frame-range", "9:9"});
     int exitCode = -1;
     const auto events = showrun::PartEvents(run, kPart, exitCode);
     ASSERT_FALSE(events.empty()) << run.out;
@@ -100,14 +98,14 @@ TEST(FlagRun, AKeyEndsThePartAfterTheFrameThatSeesIt) {
                            .Add("Mtext")
                            .Build());
     EXPECT_EQ(KeysLeft(run), 1) << "the key stays in the buffer for the launcher to empty";
-    // Frames 1..8 (retraces 2..9): the first line of text comes in frame 16, so none shows.
-    for (int r = 2; r <= 9; ++r) {
-        showrun::Frame frame;
-        ASSERT_TRUE(showrun::ReadFrame(FrameFile(dir, r), frame)) << FrameFile(dir, r);
-        for (int p = 0; p < 64000; ++p) {
-            ASSERT_TRUE(FlagColour(frame.pixels[p])) << "retrace " << r << ", pixel " << p;
-        }
-    }
+    // The frame that sees the key is drawn whole (retrace 9 shows frame 8, at phase 14); no
+    // line of text has come yet, so it is the flag alone.
+    showrun::Frame frame;
+    ASSERT_TRUE(showrun::ReadFrame(FrameFile(dir, 9), frame)) << FrameFile(dir, 9);
+    wholerun::Picture want;
+    flagref::DrawFlag(want.pixels.data(), 14);
+    want.dac = flagref::Palette();
+    wholerun::ExpectShows(frame, want, "the frame that saw the key");
 }
 
 TEST(FlagRun, TooLittleMemoryEndsWithTheMessageBeforeTheModeIsSet) {
@@ -138,71 +136,99 @@ TEST(FlagRun, JustEnoughMemoryPlays) {
     EXPECT_GT(Count(events, "pace"), 30);
 }
 
-TEST(FlagRun, TextShowsOnlyInItsWindowAndTheFlagRepeatsEvery128Frames) {
-    // Retrace r shows frame r - 1, drawn at phase 2 (r - 2). Retraces 300..430: lines 16 and on,
-    // the first paragraph, in the window.
-    const std::string dir = showrun::TempDir("flag-window");
-    showrun::RunPart(kPart, {"--frames", dir, "--frame-range", "300:430"});
-    std::vector<showrun::Frame> frames(131);
-    for (int r = 300; r <= 430; ++r) {
-        ASSERT_TRUE(showrun::ReadFrame(FrameFile(dir, r), frames[r - 300])) << FrameFile(dir, r);
-        ASSERT_EQ(frames[r - 300].mode, "13h");
-    }
-    int textFrames = 0;
-    for (int f = 0; f <= 130; ++f) {
-        int text = 0;
-        for (int y = 0; y < 200; ++y) {
-            const bool inWindow = y >= 50 && y <= 149;
-            for (int x = 0; x < 320; ++x) {
-                const int p = frames[f].pixels[y * 320 + x];
-                if (inWindow) {
-                    text += !FlagColour(p);
-                } else {
-                    ASSERT_TRUE(FlagColour(p)) << "retrace " << 300 + f << " at " << x << "," << y;
-                }
+// --- The frames against the rules ------------------------------------------------------------
+
+// What the part last put on the screen: nothing yet, or the flag at a phase with the scroll
+// buffer's rows from `fine` blended in.
+struct Screen {
+    bool black = true;
+    int phase = 0;
+    int fine = 0;
+    std::shared_ptr<const std::vector<std::uint8_t>> sheet;
+};
+
+// The part as its rules tell it, with the container's glyph picture and text.
+struct FlagRules {
+    flagref::Scroller scroller;
+    wholerun::Timeline<Screen> timeline;
+    std::vector<std::int64_t> frameShown = {0};  // loop frame f (from 1): the retrace showing it
+    std::array<std::int64_t, 201> fadeShown{};   // step s (1..200): the retrace showing it
+    std::int64_t fadeStart = 0;                  // the fade's first wait: the last frame unfaded
+
+    FlagRules() {
+        const wholerun::Bytes font = wholerun::ContainerEntry("Font.PCX");
+        scroller.text = wholerun::ContainerEntry("DemoTXT.txt");
+        scroller.glyphs.assign(320 * 100, 0);
+        wholerun::DecodePcx(font, 0, 0, 100, 320, scroller.glyphs.data());
+        auto& t = timeline;
+        t.Wait();  // the glyph picture's rows, its palette after a retrace, then the flag's
+        t.dac = flagref::Palette();
+        auto sheet = std::make_shared<const std::vector<std::uint8_t>>(scroller.sheet);
+        int phase = 0, fine = 0;
+        do {
+            t.screen = {false, phase, fine, sheet};
+            fine = (fine + 1) % 16;
+            if (fine == 0) {
+                scroller.Feed();
+                sheet = std::make_shared<const std::vector<std::uint8_t>>(scroller.sheet);
             }
+            phase = (phase + 2) % 256;
+            t.Wait();
+            frameShown.push_back(t.Retrace());
+        } while (!scroller.textDone);
+        const wholerun::Palette6 before = t.dac;
+        for (int s = 200; s >= 0; --s) {
+            t.Wait();
+            if (s == 200) fadeStart = t.Retrace();
+            if (s < 200) fadeShown[s + 1] = t.Retrace();
+            t.dac = wholerun::FadeStep(before, s);
         }
-        textFrames += text > 0;
     }
-    EXPECT_GT(textFrames, 0) << "no colour of added text in the window";
-    // Phase 2 (r - 2) wraps at 256: outside the window retraces r and r + 128 are the same.
-    for (int f = 0; f <= 2; ++f) {
-        for (int y : {0, 30, 49, 150, 170, 199}) {
-            for (int x = 0; x < 320; ++x) {
-                ASSERT_EQ(frames[f].pixels[y * 320 + x], frames[f + 128].pixels[y * 320 + x])
-                    << "retraces " << 300 + f << " and " << 428 + f << " at " << x << "," << y;
-            }
-        }
+
+    wholerun::Picture Shows(std::int64_t retrace) const {
+        const auto& [screen, dac] = timeline.shown.at(retrace);
+        wholerun::Picture p;
+        p.dac = dac;
+        if (screen.black) return p;
+        flagref::DrawFlag(p.pixels.data(), screen.phase);
+        flagref::Scroller blend;
+        blend.sheet = *screen.sheet;
+        blend.Blend(p.pixels.data(), screen.fine);
+        return p;
     }
-}
+};
 
-TEST(FlagRun, LastFrameShowsBlankLinesAndTheFadeEndsInBlack) {
-    // The first frame shows at retrace 2 (retrace 1 is the glyph sheet's), so the loop's last
-    // frame at retrace 1 + 5,632. The fade's step s waits for retrace 5,633 + 201 - s and
-    // writes round(c * s / 200), 0 for every component from s = 1 on: retrace 5,834 shows the
-    // last picture still in mode 13h, all black. Text mode follows in the same retrace.
-    const int last = 1 + kFramesOfTheWholeText;
-    const int black = last + kFadeSteps;
-    const std::string dir = showrun::TempDir("flag-end");
-    char range[64];
-    std::snprintf(range, sizeof range, "%d:%d", last, black);
-    showrun::RunPart(kPart, {"--frames", dir, "--frame-range", range});
-
-    showrun::Frame frame;
-    ASSERT_TRUE(showrun::ReadFrame(FrameFile(dir, last), frame)) << FrameFile(dir, last);
-    EXPECT_EQ(frame.mode, "13h");
-    for (int p = 0; p < 64000; ++p) {
-        ASSERT_TRUE(FlagColour(frame.pixels[p])) << "text left at pixel " << p;
+// Sampled retraces of a whole run, each byte for byte the picture and palette that the rules
+// give: the first frames, the first line fed and the first text coming into the window, lines
+// of both glyph sets on their way up, the phase wrapping, a frame in the middle, the last
+// frames, the fade and its black end.
+TEST(FlagRun, SampledRetracesShowWhatTheRulesGive) {
+    const FlagRules rules;
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(rules.frameShown.size(), kFramesOfTheWholeText + 1u);
+    std::vector<std::pair<std::string, std::int64_t>> samples = {
+        {"the fade's first retrace", rules.fadeStart},
+    };
+    // Frame 16 feeds the first line after its blend; the fourth line (the first with text,
+    // fed in frame 64) reaches the window's bottom row in frame 76; frame 129 is at phase 0
+    // again, frames 100..130 show both glyph sets.
+    for (int f : {1, 2, 15, 16, 17, 28, 75, 76, 77, 100, 127, 128, 129, 2000, 2001,
+                  kFramesOfTheWholeText - 1, kFramesOfTheWholeText}) {
+        samples.emplace_back("frame " + std::to_string(f), rules.frameShown[f]);
     }
-    // The flag's palette, 6-bit values widened to 8 bits: register 119 is (62, 0, 0).
-    EXPECT_EQ(frame.palette[3 * 119], (62 << 2) | (62 >> 4));
-    EXPECT_EQ(frame.palette[3 * 119 + 1], 0);
+    for (int s : {200, 199, 100, 2, 1}) {
+        samples.emplace_back("fade step " + std::to_string(s), rules.fadeShown[s]);
+    }
+    std::set<std::int64_t> wanted;
+    for (const auto& sample : samples) wanted.insert(sample.second);
 
-    showrun::Frame end;
-    ASSERT_TRUE(showrun::ReadFrame(FrameFile(dir, black), end)) << FrameFile(dir, black);
-    EXPECT_EQ(end.mode, "13h");
-    EXPECT_EQ(end.pixels, frame.pixels) << "the fade leaves the last picture alone";
-    for (int i = 0; i < 256 * 3; ++i) ASSERT_EQ(end.palette[i], 0) << "palette byte " << i;
+    std::int64_t start = -1;
+    const auto dumps = wholerun::DumpRetraces(kPart, wanted, start);
+    ASSERT_EQ(start, 0) << "the samples' retraces count from a part that starts in retrace 0";
+    for (const auto& [what, retrace] : samples) {
+        wholerun::ExpectShows(dumps.at(retrace), rules.Shows(retrace),
+                              what + " (retrace " + std::to_string(retrace) + ")");
+    }
 }
 
 }  // namespace

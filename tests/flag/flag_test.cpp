@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "machine/machine.h"
 #include "partlib/partlib.h"
+#include "tests/flag/reference_flag.h"
 
 namespace {
 
@@ -136,37 +138,20 @@ TEST(FlagShadeTest, AddsBeforeItDivides) {
     }
 }
 
-bool FlagColour(int p) {
-    return p == 0 || (p >= 24 && p <= 104) || (p >= 144 && p <= 224);
-}
-
-TEST_F(FlagTest, DrawnFrameShowsShadedStripesOnBlack) {
-    std::memset(FlagFrame, 0xEE, 64000);
-    DisplaceFlag();
-    DrawFlag();
-    EXPECT_EQ(FlagFrame[0], 0) << "the frame is cleared first";
-    EXPECT_EQ(FlagFrame[63999], 0);
-    for (int p = 0; p < 64000; ++p) {
-        ASSERT_TRUE(FlagColour(FlagFrame[p])) << "pixel " << p << " is " << int{FlagFrame[p]};
-    }
-    // The middle of a quad lies between its corners' shades, on its stripe's ramp: quad (12, 2)
-    // on the upper red stripe, (12, 9) on the white one.
-    struct Quad {
-        int i, j, base;
-    };
-    for (Quad q : {Quad{12, 2, 0}, Quad{12, 9, 120}, Quad{3, 16, 0}}) {
-        const FlagPoint* corners[] = {&Vertex(q.i, q.j), &Vertex(q.i + 1, q.j),
-                                      &Vertex(q.i, q.j + 1), &Vertex(q.i + 1, q.j + 1)};
-        int x = 0, y = 0, lo = 255, hi = 0;
-        for (const FlagPoint* c : corners) {
-            x += c->x;
-            y += c->y;
-            lo = std::min<int>(lo, FlagShade(static_cast<std::uint16_t>(q.base), c->z));
-            hi = std::max<int>(hi, FlagShade(static_cast<std::uint16_t>(q.base), c->z));
-        }
-        const int pixel = FlagFrame[(y / 4) * 320 + x / 4];
-        EXPECT_GE(pixel, lo) << "quad " << q.i << "," << q.j;
-        EXPECT_LE(pixel, hi) << "quad " << q.i << "," << q.j;
+// The part's drawing against the rules' flag, drawn with the reference Gouraud walk, byte for
+// byte at phases that shift the rows both ways and fold the cloth over itself; the frame is
+// cleared first, whatever it held.
+TEST_F(FlagTest, DrawnFrameIsTheRulesFlag) {
+    std::vector<std::uint8_t> want(64000);
+    for (int phase : {0, 2, 64, 100, 130, 254}) {
+        std::memset(FlagFrame, 0xEE, 64000);
+        FlagPhase = static_cast<std::uint8_t>(phase);
+        DisplaceFlag();
+        DrawFlag();
+        flagref::DrawFlag(want.data(), phase);
+        int wrong = 0;
+        for (int p = 0; p < 64000; ++p) wrong += FlagFrame[p] != want[p];
+        EXPECT_EQ(wrong, 0) << "pixels that differ at phase " << phase;
     }
 }
 

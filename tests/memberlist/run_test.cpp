@@ -1,17 +1,19 @@
 // Whole headless runs of the member-list part in the container: the frame loop's 2,482 frames
-// with the one picture load inside them and the 201-step fade, the pages in the frames where
-// members change, the empty mesh at the end and the black palette the part leaves.
+// with the one picture load inside them and the 201-step fade, and sampled retraces of a run
+// against the pictures and palettes that the part's rules give.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "machine/machine.h"
-#include "partlib/partlib.h"
 #include "parts/memberlist/member_page.h"
+#include "tests/flag/whole_run.h"
 #include "tests/intro/headless_run.h"
+#include "tests/memberlist/reference_member_list.h"
 
 namespace {
 
@@ -48,144 +50,195 @@ TEST(MemberListRun, PlaysEveryFrameAndFadesOut) {
     for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(got[i], want[i]) << "run " << i;
 }
 
-// The font's glyphs as the container holds them.
-struct Font {
-    std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(760);
-    Font() {
-        machine::CreateLocal();
-        partlib::LoadEntry("ZORVEN.EXE", "Normal.fnt", bytes.data(), bytes.size());
-    }
-    unsigned Row(char ch, int r) const {
-        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-        return bytes[8 * (ch - 0x21) + r];
-    }
+// --- The frames against the rules ------------------------------------------------------------
+
+using memberref::Points;
+
+// What the part last put on the screen: nothing yet, or a frame of the loop: the page of a
+// member under the mesh at its positions, with the texture's rows from `offset` in one layout.
+struct Screen {
+    bool black = true;
+    Points pos{};
+    int offset = 0;
+    int layout = 0;  // 0: "logo04.pcx"; 1: rearranged, "logo05.pcx" below the fourth logo
+    int page = 0;
 };
 
-// A line engraved with nine passes shows white (255) under its ink and black (0) in its shadow,
-// right of and below the ink inside each cell, whatever pattern lay under it.
-void ExpectNinePassLine(const showrun::Frame& frame, const Font& font, std::string_view text,
-                        int firstColumn, int top, const std::string& where) {
-    int ink = 0;
-    int characters = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == ' ') continue;
-        ++characters;
-        for (int r = 0; r < 8; ++r) {
-            const unsigned row = font.Row(text[i], r);
-            const unsigned above = r > 0 ? font.Row(text[i], r - 1) : 0u;
-            for (int b = 7; b >= 0; --b) {
-                const int x = firstColumn + 8 * static_cast<int>(i) + 7 - b;
-                const int pixel = frame.pixels[(top + r) * 320 + x];
-                if ((row >> b) & 1u) {
-                    ++ink;
-                    ASSERT_EQ(pixel, 255)
-                        << where << ": ink of '" << text[i] << "' at " << x << "," << top + r;
-                } else if (((row >> (b + 1)) & 1u) || ((above >> b) & 1u)) {
-                    ASSERT_EQ(pixel, 0)
-                        << where << ": shadow of '" << text[i] << "' at " << x << "," << top + r;
+// The part as its rules tell it, with the container's pictures, font and key frames.
+struct MemberListRules {
+    wholerun::Bytes logo04 = wholerun::ContainerEntry("logo04.pcx");
+    wholerun::Bytes logo05 = wholerun::ContainerEntry("logo05.pcx");
+    wholerun::Bytes pattern = wholerun::ContainerEntry("Pattern.pcx");
+    wholerun::Bytes font = wholerun::ContainerEntry("Normal.fnt");
+    std::vector<std::vector<Points>> keyFrames;
+    std::array<wholerun::Bytes, 2> textures;
+    std::array<wholerun::Bytes, 7> pages;
+
+    wholerun::Timeline<Screen> timeline;
+    std::vector<std::int64_t> frameShown = {0};  // loop frame f (from 1): the retrace showing it
+    int rearrangingFrame = 0;
+    std::array<int, 7> firstFrame{}, firstScrollFrame{}, lastFrame{};
+    std::array<std::int64_t, 201> fadeShown{};  // step s (1..200): the retrace showing it
+    std::int64_t fadeStart = 0;                 // the fade's first wait: the last frame unfaded
+
+    MemberListRules() {
+        for (int m = 0; m < 7; ++m) {
+            const wholerun::Bytes bytes =
+                wholerun::ContainerEntry("test.00" + std::to_string(m + 1));
+            std::vector<Points> frames(bytes.size() / 600);
+            for (std::size_t n = 0; n < frames.size(); ++n) {
+                for (int k = 0; k < 150; ++k) {
+                    frames[n][k] = {
+                        static_cast<std::int16_t>(wholerun::Le16(bytes, 600 * n + 4 * k)),
+                        static_cast<std::int16_t>(wholerun::Le16(bytes, 600 * n + 4 * k + 2))};
                 }
             }
+            keyFrames.push_back(frames);
+        }
+        Play();
+    }
+
+    // Start-up, the frame loop and the fade, retrace by retrace.
+    void Play() {
+        auto& t = timeline;
+        t.Wait();  // "logo04.pcx" into the texture, its palette after a retrace
+        t.dac = wholerun::PcxPalette(logo04);
+        textures[0].assign(65536, 0);
+        wholerun::DecodePcx(logo04, 0, 0, 256, 256, textures[0].data());
+        t.Wait();  // "Pattern.pcx", the tile
+        t.dac = wholerun::PcxPalette(pattern);
+        wholerun::Bytes tile(64 * 64);
+        wholerun::DecodePcx(pattern, 0, 0, 64, 64, tile.data());
+        const memberref::Shades shades = memberref::ShadeMaps(t.dac);
+        // The dissolve ends with every band pixel the tile's: the page frame is the band.
+        wholerun::Bytes band(64000, 0);
+        for (int y = 71; y < 199; ++y) {
+            for (int x = 0; x < 320; ++x) band[y * 320 + x] = tile[((y - 71) % 64) * 64 + x % 64];
+        }
+        static constexpr std::string_view kCaptions[] = {
+            "AGE:", "JOB:", "GROUPWORX:", "HOBBYS:", "MORE:"};
+        for (int m = 0; m < 7; ++m) {
+            pages[m] = band;
+            std::uint8_t* p = pages[m].data();
+            memberref::Engrave(p, font, shades, memberlist::kTitleGroup, 1000, 80, 9);
+            memberref::Engrave(p, font, shades, memberlist::kTitleEvent, 1000, 90, 9);
+            memberref::Engrave(p, font, shades, "--------------------------", 1000, 100, 5);
+            for (int i = 0; i < 5; ++i)
+                memberref::Engrave(p, font, shades, kCaptions[i], 10, 120 + 10 * i, 9);
+            for (int f = 0; f < 6; ++f) {
+                memberref::Engrave(p, font, shades, memberlist::MemberList[m].fields[f], 2300,
+                                   120 + 10 * f, 5);
+            }
+        }
+
+        Points pos;
+        for (int k = 0; k < 150; ++k) {
+            pos[k] = {static_cast<std::int16_t>(30 + 17 * (k % 15)),
+                      static_cast<std::int16_t>(5 * (k / 15))};
+        }
+        int member = 0, scroll = 0, offset = 0, layout = 0;
+        Points target = keyFrames[0][0];
+        std::size_t next = 1;
+        firstFrame[0] = 1;
+        for (int frame = 1; member < 7; ++frame) {
+            const bool arrived = memberref::StepMesh(pos, target);
+            if (arrived && next < keyFrames[member].size()) {
+                target = keyFrames[member][next++];
+            } else if (arrived) {
+                if (scroll % 50 == 0 && firstScrollFrame[member] == 0)
+                    firstScrollFrame[member] = frame;
+                if (member == 3 && layout == 0) {
+                    // The second picture: the fourth logo's band moved to the top, "logo05.pcx"
+                    // below it; its palette after a retrace, inside this frame.
+                    rearrangingFrame = frame;
+                    textures[1] = textures[0];
+                    std::memmove(textures[1].data(), textures[1].data() + 150 * 256, 16000);
+                    wholerun::DecodePcx(logo05, 0, 50, 200, 256, textures[1].data());
+                    t.Wait();
+                    t.dac = wholerun::PcxPalette(logo05);
+                    layout = 1, offset = 0, scroll = 1;
+                } else {
+                    offset = scroll++;
+                }
+                if (scroll % 50 == 0) {
+                    lastFrame[member] = frame;
+                    if (++member < 7) {
+                        firstFrame[member] = frame + 1;
+                        target = keyFrames[member][0];
+                        next = 1;
+                    }
+                }
+            }
+            t.screen = {false, pos, offset, layout, std::min(member, 6)};
+            t.Wait();
+            frameShown.push_back(t.Retrace());
+        }
+        const wholerun::Palette6 before = t.dac;
+        for (int s = 200; s >= 0; --s) {
+            t.Wait();
+            if (s == 200) fadeStart = t.Retrace();
+            if (s < 200) fadeShown[s + 1] = t.Retrace();
+            t.dac = wholerun::FadeStep(before, s);
         }
     }
-    EXPECT_GT(ink, 10 * characters) << where << ": a font with so little ink tells nothing";
-}
 
-class MemberListFrames : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() {
-        const showrun::RunResult first = showrun::RunPart("FILLENV1.EXE", {});
-        int exitCode = -1;
-        const auto events = showrun::PartEvents(first, "FILLENV1.EXE", exitCode);
-        ASSERT_FALSE(events.empty());
-        for (const auto& e : events) {
-            if (e.event == "pace") paces_.push_back(e.retrace);
-        }
-        // Again, with every retrace dumped and the closing key a second after the part's end, so
-        // that the retrace after it shows what the part left.
-        after_ = events.back().retrace + 1;
-        dir_ = showrun::TempDir("memberlist-frames");
-        char key[64];
-        std::snprintf(key, sizeof key, "%.3f:Enter", events.back().nanos / 1e9 + 1.0);
-        char range[64];
-        std::snprintf(range, sizeof range, "%lld:%lld", static_cast<long long>(paces_.front()),
-                      static_cast<long long>(after_));
-        showrun::RunPart("FILLENV1.EXE", {"--frames", dir_, "--frame-range", range, "--keys", key});
+    wholerun::Picture Shows(std::int64_t retrace) const {
+        const auto& [screen, dac] = timeline.shown.at(retrace);
+        wholerun::Picture p;
+        p.dac = dac;
+        if (screen.black) return p;
+        p.pixels = pages[screen.page];
+        std::fill_n(p.pixels.begin(), 71 * 320, 0);
+        memberref::DrawMesh(p.pixels.data(), textures[screen.layout].data(), screen.pos,
+                            screen.offset);
+        return p;
     }
-    static void TearDownTestSuite() { std::filesystem::remove_all(dir_); }
-
-    // Frame n of the loop (from 1), as the retrace after its drawing shows it.
-    static showrun::Frame LoopFrame(int n) { return Dump(paces_.at(n - 1)); }
-    static showrun::Frame Dump(std::int64_t retrace) {
-        char name[64];
-        std::snprintf(name, sizeof name, "/%06lld.png", static_cast<long long>(retrace));
-        showrun::Frame frame;
-        EXPECT_TRUE(showrun::ReadFrame(dir_ + name, frame)) << dir_ + name;
-        return frame;
-    }
-
-    static inline std::vector<std::int64_t> paces_;
-    static inline std::int64_t after_ = 0;
-    static inline std::string dir_;
 };
 
-// The first frame: the rest grid (the first key frame of "test.001" is the rest grid itself)
-// over rows 0..44 with the first logo, black below it down to the band, member 0's page.
-TEST_F(MemberListFrames, FirstFrameShowsTheFlatLogoOverTheFirstPage) {
-    ASSERT_EQ(paces_.size(), 2482u);
-    const showrun::Frame frame = LoopFrame(1);
-    ASSERT_EQ(frame.pixels.size(), 64000u);
-    int logo = 0;
-    for (int y = 0; y < 71; ++y) {
-        for (int x = 0; x < 320; ++x) {
-            const int p = frame.pixels[y * 320 + x];
-            if (y >= 45 || x < 30 || x > 268) {
-                ASSERT_EQ(p, 0) << "outside the flat logo at " << x << "," << y;
-            }
-            logo += p != 0;
-        }
-    }
-    EXPECT_GT(logo, 1000) << "logo pixels";
-    for (int x = 0; x < 320; ++x) ASSERT_EQ(frame.pixels[199 * 320 + x], 0) << "row 199";
-    const Font font;
-    ExpectNinePassLine(frame, font, memberlist::kTitleGroup, 57, 80, "first title line");
-    ExpectNinePassLine(frame, font, memberlist::kTitleEvent, 61, 90, "second title line");
-    ExpectNinePassLine(frame, font, "AGE:", 17, 120, "caption");
-}
-
-// In the frame in which a member ends, the next member's page is already there: member m's
-// age (field 0, the last two cells before column 307 of rows 120..127) changes between the
-// member's last frame and the one before it, and stays into the next.
-TEST_F(MemberListFrames, NextPageArrivesInTheFrameThatEndsAMember) {
-    auto ageCells = [](const showrun::Frame& f) {
-        std::vector<std::uint8_t> cells;
-        for (int y = 120; y < 128; ++y) {
-            for (int x = 291; x <= 306; ++x) cells.push_back(f.pixels[y * 320 + x]);
-        }
-        return cells;
-    };
+// Sampled retraces of a whole run, each byte for byte the picture and palette that the rules
+// give: the start-up's palette, each member's first frames, the end of its morph, its scroll
+// with the next page arriving, the second logo picture coming in, the last frame and the fade.
+TEST(MemberListRun, SampledRetracesShowWhatTheRulesGive) {
+    const MemberListRules rules;
+    ASSERT_FALSE(HasFatalFailure());
+    // The shipped key frames' schedule: 212, 573, 254, 238, 457, 266 and 482 frames.
     int end = 0;
-    for (int m = 0; m < 6; ++m) {
+    for (int m = 0; m < 7; ++m) {
+        EXPECT_EQ(rules.firstFrame[m], end + 1) << "member " << m;
         end += kFramesPerMember[m];
-        SCOPED_TRACE("member " + std::to_string(m) + " ends in frame " + std::to_string(end));
-        EXPECT_NE(ageCells(LoopFrame(end - 1)), ageCells(LoopFrame(end)));
-        EXPECT_EQ(ageCells(LoopFrame(end)), ageCells(LoopFrame(end + 1)));
+        EXPECT_EQ(rules.lastFrame[m], end) << "member " << m;
+        EXPECT_EQ(rules.firstScrollFrame[m], end - 49) << "member " << m;
     }
-}
+    ASSERT_EQ(rules.frameShown.size(), 2483u);
+    EXPECT_EQ(rules.rearrangingFrame, rules.firstScrollFrame[3]);
 
-// The last frame scrolls the mesh onto the empty last band: no texel, rows 0..70 black; the
-// band shows member 6's page. After the fade the palette is black and the mode still 13h.
-TEST_F(MemberListFrames, EndsOnAnEmptyMeshAndABlackPalette) {
-    const showrun::Frame last = LoopFrame(2482);
-    ASSERT_EQ(last.pixels.size(), 64000u);
-    for (int i = 0; i < 71 * 320; ++i)
-        ASSERT_EQ(last.pixels[i], 0) << "pixel " << i % 320 << "," << i / 320;
-    const Font font;
-    ExpectNinePassLine(last, font, memberlist::kTitleGroup, 57, 80, "last frame's title");
+    std::vector<std::pair<std::string, std::int64_t>> samples = {
+        {"the start-up's second retrace: black, the first picture's palette", 2},
+        {"frame 81, within member 0's morph", rules.frameShown[81]},
+        {"the wait inside the rearranging frame", rules.frameShown[rules.rearrangingFrame] - 1},
+        {"the fade's first retrace", rules.fadeStart},
+    };
+    for (int m = 0; m < 7; ++m) {
+        const std::string who = "member " + std::to_string(m);
+        const int first = rules.firstFrame[m], scroll = rules.firstScrollFrame[m];
+        for (int f : {first, first + 1, first + 2, scroll - 1, scroll, scroll + 1, scroll + 24,
+                      rules.lastFrame[m] - 1, rules.lastFrame[m]}) {
+            samples.emplace_back(who + ", frame " + std::to_string(f), rules.frameShown[f]);
+        }
+    }
+    for (int s : {200, 199, 150, 100, 50, 2, 1}) {
+        samples.emplace_back("fade step " + std::to_string(s), rules.fadeShown[s]);
+    }
+    std::set<std::int64_t> wanted;
+    for (const auto& sample : samples) wanted.insert(sample.second);
 
-    const showrun::Frame after = Dump(after_);
-    EXPECT_EQ(after.mode, "13h");
-    ASSERT_EQ(after.palette.size(), 768u);
-    for (int i = 0; i < 768; ++i) ASSERT_EQ(after.palette[i], 0) << "palette byte " << i;
+    std::int64_t start = -1;
+    const auto dumps = wholerun::DumpRetraces("FILLENV1.EXE", wanted, start);
+    ASSERT_EQ(start, 0) << "the samples' retraces count from a part that starts in retrace 0";
+    for (const auto& [what, retrace] : samples) {
+        wholerun::ExpectShows(dumps.at(retrace), rules.Shows(retrace),
+                              what + " (retrace " + std::to_string(retrace) + ")");
+    }
 }
 
 }  // namespace
