@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The launcher in a real window on its own X server: keys typed into the window reach a part,
-# F12 saves a screenshot, Ctrl+Q ends the show at once and leaves no part running.
+# F12 saves a screenshot, Ctrl+Q ends the show at once and leaves no part running, and the
+# retrace waits keep to the show's clock against the wall clock.
 # usage: window_run.sh PACK LAUNCHER FIXTURE_PART   (run under xvfb-run)
 set -euo pipefail
 pack=$1 launcher=$2 fixture=$3
@@ -10,6 +11,7 @@ trap 'kill $show 2>/dev/null || true; rm -rf "$work"' EXIT
         --part WAITKEY.EXE="$fixture" --part SPIN.EXE="$fixture" >/dev/null
 
 cd "$work"
+started=$(date +%s.%N)
 ./ZORVEN.EXE --window --trace trace.txt >out.txt 2>err.txt &
 show=$!
 window=$(timeout 20 xdotool search --sync --name '^Zorven$' | head -n 1)
@@ -40,10 +42,20 @@ ls screenshots/[0-9]*.png >/dev/null 2>&1 || { echo "F12 saved no screenshot: $(
 type_until ctrl+q "! kill -0 $show 2>/dev/null" || true
 if kill -0 $show 2>/dev/null; then echo "the show did not end on Ctrl+Q"; exit 1; fi
 wait $show && code=0 || code=$?
+ended=$(date +%s.%N)
 [ "$code" -eq 0 ] || { echo "exit code $code: $(cat err.txt)"; exit 1; }
 if kill -0 "$spin" 2>/dev/null; then echo "the running part $spin was left behind"; exit 1; fi
 grep -q 'morbid' out.txt && { echo "Ctrl+Q should end the show without the closing line"; exit 1; }
-# Real time: the part's retrace waits were spread over the wall clock, not instant.
-retraces=$(grep -c $'\tretrace\t' trace.txt || true)
-[ "$retraces" -gt 0 ] || { echo "no retraces in the trace"; exit 1; }
-echo "ok: key reached the part, Ctrl+Q ended the show, no part left running"
+# Paced: retrace n begins n/70 s into the show, which ran no longer than the wall time from its
+# start to its end, so no traced retrace lies beyond 70 a second of that (waits that returned at
+# once would run thousands ahead); and each of SPIN's waits returned at a later retrace.
+awk -F'\t' -v started="$started" -v ended="$ended" '
+    $3 == "SPIN.EXE" && $4 == "retrace" { if (waits > 0 && $1 <= previous) again = 1; previous = $1; ++waits }
+    $1 > last { last = $1 }
+    END {
+        if (waits < 2) { print "SPIN.EXE traced " waits " retrace waits"; exit 1 }
+        if (again) { print "a retrace wait of SPIN.EXE returned in a retrace already passed"; exit 1 }
+        wall = ended - started
+        if (last > 70 * wall + 2) { printf "retrace %d traced within %.2f s of wall time\n", last, wall; exit 1 }
+    }' trace.txt
+echo "ok: key reached the part, Ctrl+Q ended the show, no part left running, waits paced"

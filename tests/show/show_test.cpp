@@ -1,5 +1,5 @@
-// The show as built: every playlist step runs in order and ends well, and virtual time makes
-// the same frames on every run.
+// The show as built: the playlist names the nine parts in the show's order, each runs in turn and
+// ends well, and virtual time makes the same frames on every run.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,8 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "container/container.h"
-#include "container/show_layout.h"
 
 namespace fs = std::filesystem;
 
@@ -49,37 +47,66 @@ std::vector<std::string> EventLines(const std::string& trace, const std::string&
     return found;
 }
 
+// The nine part programs in the order the show plays them.
+const std::vector<std::string> kShowOrder = {"ANFANG.EXE",   "TUNNEL6.EXE", "3DENG5.EXE",
+                                             "SMARTY3D.EXE", "OVERBLND.EXE", "LANDSCP.EXE",
+                                             "FIRE7.EXE",    "FILLENV1.EXE", "FAHNE.EXE"};
+
+unsigned Le(const std::string& b, std::size_t at, int bytes) {
+    unsigned v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(b[at + i]);
+    return v;
+}
+
+// The playlist as the launcher finds it: the offset field of the last directory record lies at
+// the file's size - 10; from there one directory index a step up to a byte 0. Each step by the
+// name of its directory record (12 bytes, blank-padded), the count N being the last two bytes
+// and the records beginning at size - 2 - 20 N.
+std::vector<std::string> PlaylistSteps(const std::string& file, std::string& lastEntry) {
+    const std::size_t size = file.size();
+    const std::size_t count = Le(file, size - 2, 2);
+    const std::size_t directory = size - 2 - 20 * count;
+    auto name = [&](std::size_t i) {
+        std::string n = file.substr(directory + 20 * i, 12);
+        return n.erase(n.find_last_not_of(' ') + 1);
+    };
+    lastEntry = name(count - 1);
+    std::vector<std::string> steps;
+    for (std::size_t at = Le(file, size - 10, 4); at < directory && file[at] != 0; ++at) {
+        const auto index = static_cast<unsigned char>(file[at]);
+        steps.push_back(index < count ? name(index) : "index " + std::to_string(index));
+    }
+    return steps;
+}
+
 class ShowRun : public ::testing::Test {
 protected:
     void SetUp() override {
         work_ = fs::temp_directory_path() / ("zorven-show-" + std::to_string(getpid()));
         fs::create_directories(work_);
-        std::string why;
-        auto c = container::Container::FromFile(SHOW_DIR "/ZORVEN.EXE", &why);
-        ASSERT_TRUE(c) << why;
-        for (std::uint8_t step : c->Playlist()) parts_.push_back(c->Directory()[step].name);
     }
     void TearDown() override { fs::remove_all(work_); }
     fs::path work_;
-    std::vector<std::string> parts_;
 };
 
 TEST_F(ShowRun, EveryStepRunsInOrderAndEndsWithExitCodeZero) {
-    // The playlist holds the parts that are built, in the show's order.
-    std::vector<std::string> expectedOrder;
-    for (auto name : container::kPartEntries)
-        if (std::find(parts_.begin(), parts_.end(), name) != parts_.end()) expectedOrder.emplace_back(name);
-    EXPECT_EQ(parts_, expectedOrder);
-    ASSERT_FALSE(parts_.empty());
+    std::string lastEntry;
+    EXPECT_EQ(PlaylistSteps(ReadText(SHOW_DIR "/ZORVEN.EXE"), lastEntry), kShowOrder);
+    EXPECT_EQ(lastEntry, "ZORVEN_Q.RUN") << "the playlist is the last entry";
 
     std::string out;
     fs::path trace = work_ / "trace.txt";
     ASSERT_EQ(Show("--trace '" + trace.string() + "'", &out), 0);
     EXPECT_TRUE(out.size() >= 19 && out.substr(out.size() - 19) == "morbid, isn`t it?\r\n") << out;
-    std::vector<std::string> expectedExits;
-    for (const auto& p : parts_) expectedExits.push_back(p + " 0");
-    EXPECT_EQ(EventLines(ReadText(trace), "exit"), expectedExits);
-    EXPECT_TRUE(EventLines(ReadText(trace), "signal").empty());
+    std::vector<std::string> starts, exits;
+    for (const auto& p : kShowOrder) {
+        starts.push_back(p + " " + p);  // the part itself runs when its start is traced
+        exits.push_back(p + " 0");
+    }
+    const std::string text = ReadText(trace);
+    EXPECT_EQ(EventLines(text, "start"), starts);
+    EXPECT_EQ(EventLines(text, "exit"), exits);
+    EXPECT_TRUE(EventLines(text, "signal").empty());
 }
 
 TEST_F(ShowRun, VirtualTimeGivesTheSameFramesEveryRun) {
