@@ -222,12 +222,10 @@ TEST(FlagRun, SampledRetracesShowWhatTheRulesGive) {
     std::set<std::int64_t> wanted;
     for (const auto& sample : samples) wanted.insert(sample.second);
 
-    std::int64_t start = -1;
-    const auto dumps = wholerun::DumpRetraces(kPart, wanted, start);
-    ASSERT_EQ(start, 0) << "the samples' retraces count from a part that starts in retrace 0";
+    const auto dumps = wholerun::DumpRetraces(kPart, wanted);
     for (const auto& [what, retrace] : samples) {
         wholerun::ExpectShows(dumps.at(retrace), rules.Shows(retrace),
-                              what + " (retrace " + std::to_string(retrace) + ")");
+                              what + " (the part's retrace " + std::to_string(retrace) + ")");
     }
 }
 

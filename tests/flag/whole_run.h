@@ -132,13 +132,11 @@ struct Timeline {
 
 // Runs ENTRY alone, headless, once per cluster of the wanted retraces (a gap of more than `gap`
 // starts another run) with --frames over the cluster, and reads the dumps of the wanted ones.
-// `startRetrace` gets the retrace in which the part started (every run's the same).
+// Retraces count from the one in which the part starts: the runs are planned for a part that
+// starts in retrace 0, and planned again from the first run's trace when it starts later.
 inline std::map<std::int64_t, showrun::Frame> DumpRetraces(const std::string& entry,
                                                            const std::set<std::int64_t>& wanted,
-                                                           std::int64_t& startRetrace,
                                                            std::int64_t gap = 120) {
-    std::map<std::int64_t, showrun::Frame> frames;
-    startRetrace = -1;
     std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
     for (std::int64_t r : wanted) {
         if (ranges.empty() || r - ranges.back().second > gap) {
@@ -147,22 +145,39 @@ inline std::map<std::int64_t, showrun::Frame> DumpRetraces(const std::string& en
             ranges.back().second = r;
         }
     }
-    for (const auto& [first, last] : ranges) {
+    std::map<std::int64_t, showrun::Frame> frames;
+    std::int64_t start = 0;
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        const auto [first, last] = ranges[i];
         const std::string dir = showrun::TempDir("dumps-" + entry);
-        const std::string range = std::to_string(first) + ":" + std::to_string(last);
+        const std::string range =
+            std::to_string(start + first) + ":" + std::to_string(start + last);
         const showrun::RunResult run =
             showrun::RunPart(entry, {"--frames", dir, "--frame-range", range});
+        std::int64_t started = -1;
         for (const auto& t : run.trace) {
-            if (t.event == "start" && t.args == entry) {
-                EXPECT_TRUE(startRetrace < 0 || startRetrace == t.retrace) << "runs differ";
-                startRetrace = t.retrace;
-            }
+            if (t.event == "start" && t.args == entry) started = t.retrace;
+        }
+        if (started < 0) {
+            ADD_FAILURE() << "no start of " << entry << " in the trace:\n" << run.out;
+            return frames;
+        }
+        if (started != start && (i != 0 || start != 0)) {
+            ADD_FAILURE() << "the runs started " << entry << " in different retraces";
+            return frames;
+        }
+        if (started != start) {
+            start = started;
+            std::filesystem::remove_all(dir);
+            i = static_cast<std::size_t>(-1);  // plan again from the first cluster
+            continue;
         }
         for (std::int64_t r : wanted) {
             if (r < first || r > last) continue;
             char name[32];
-            std::snprintf(name, sizeof name, "/%06lld.png", static_cast<long long>(r));
-            EXPECT_TRUE(showrun::ReadFrame(dir + name, frames[r])) << "no dump of retrace " << r;
+            std::snprintf(name, sizeof name, "/%06lld.png", static_cast<long long>(start + r));
+            EXPECT_TRUE(showrun::ReadFrame(dir + name, frames[r]))
+                << "no dump of retrace " << start + r << " (" << r << " of the part)";
         }
         std::filesystem::remove_all(dir);
     }
