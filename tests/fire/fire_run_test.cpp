@@ -1,16 +1,15 @@
-// One whole headless run of the fire part in the container: its machine events in order, the
-// picture it starts from and the burnt picture it leaves.
+// Whole headless runs of the fire part in the container: its machine events in order, and
+// sampled frames of the zoom, the pause and the burning, pixels and palette, against the
+// part's rules.
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "machine/machine.h"
-#include "partlib/partlib.h"
 #include "tests/fire/fire_rule.h"
 #include "tests/intro/headless_run.h"
+#include "tests/landscape/frame_rules.h"
 
 namespace {
 
@@ -29,15 +28,9 @@ std::vector<std::string> MachineEvents(const std::vector<showrun::TraceLine>& ev
     return out;
 }
 
-std::string FramePath(const std::string& dir, std::int64_t retrace) {
-    char name[32];
-    std::snprintf(name, sizeof name, "/%06lld.png", static_cast<long long>(retrace));
-    return dir + name;
-}
-
-// The fire palette as a frame dump writes it: each 6-bit value v as (v << 2) | (v >> 4).
-std::vector<std::uint8_t> FirePaletteIn8Bits() {
-    std::vector<std::uint8_t> pal;
+// The fire palette of the rules, 6-bit.
+framerules::Bytes FirePalette() {
+    framerules::Bytes pal;
     for (int i = 0; i < 256; ++i) {
         int r = 0, g = 0, b = 0;
         if (i <= 10) {
@@ -53,7 +46,7 @@ std::vector<std::uint8_t> FirePaletteIn8Bits() {
         } else {
             r = 63, g = 63;
         }
-        for (int v : {r, g, b}) pal.push_back(static_cast<std::uint8_t>((v << 2) | (v >> 4)));
+        for (int v : {r, g, b}) pal.push_back(static_cast<std::uint8_t>(v));
     }
     return pal;
 }
@@ -101,49 +94,60 @@ TEST_F(FireRun, StretchesZoomsPausesAndBurnsFor101Frames) {
     for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(got[i], want[i]) << "event " << i;
 }
 
-// A frame in the pause shows the picture as loaded, in the fire palette; the frame after the
-// part's end shows that picture after 101 fire steps, rows 100..199 still black.
-TEST_F(FireRun, LeavesThePictureBurntByItsFireSteps) {
-    ASSERT_FALSE(events_->empty());
-    std::int64_t pauseRetrace = -1;
-    for (const showrun::TraceLine& t : *events_) {
-        if (t.event == "delay") pauseRetrace = t.retrace + 1;
-    }
-    ASSERT_GE(pauseRetrace, 0);
-    const std::int64_t endRetrace = events_->back().retrace + 1;
+// Retraces from the part's start. The picture is decoded onto the screen behind the blanked
+// display, 21 scan lines a row, and the load waits at 1 before its palette goes to the DAC; the
+// display comes on and the fire palette replaces the picture's before the next wait. The zoom
+// waits at 2 ... 19 and writes 20 ... 3 after each (shown from the retrace after: 23 - n at
+// n); the pause of a second runs to 89; fire step k is shown at 89 + k, the 101st at 190,
+// where the part ends.
+struct Sample {
+    int retrace;
+    int steps;  // fire steps taken
+    int crtc9;
+    bool display;
+    const char* what;
+};
+const Sample kSamples[] = {
+    {1, 0, 20, false, "loaded behind the blanked display"},
+    {2, 0, 20, true, "shown in the fire palette, 21 scan lines a row"},
+    {3, 0, 20, true, "zoom, first write"},
+    {4, 0, 19, true, "zoom"},
+    {12, 0, 11, true, "zoom"},
+    {19, 0, 4, true, "zoom"},
+    {20, 0, 3, true, "zoom done: 4 scan lines a row"},
+    {54, 0, 3, true, "pause"},
+    {89, 0, 3, true, "pause, last frame"},
+    {90, 1, 3, true, "fire step 1"},
+    {91, 2, 3, true, "fire step 2"},
+    {92, 3, 3, true, "fire step 3"},
+    {140, 51, 3, true, "fire step 51"},
+    {189, 100, 3, true, "fire step 100"},
+    {190, 101, 3, true, "fire step 101, the part's last retrace"},
+};
 
-    // Again, with the closing key a second after the end, so the retrace after it is captured.
-    const std::string dir = showrun::TempDir("fire-frames");
-    char range[64];
-    std::snprintf(range, sizeof range, "%lld:%lld", static_cast<long long>(pauseRetrace),
-                  static_cast<long long>(endRetrace));
-    char key[64];
-    std::snprintf(key, sizeof key, "%.3f:Enter", events_->back().nanos / 1e9 + 1.0);
-    showrun::RunPart(kPart, {"--frames", dir, "--frame-range", range, "--keys", key});
+TEST(FireRules, ZoomPauseAndFireAreTheRulesByteForByte) {
+    std::vector<std::int64_t> offsets;
+    for (const Sample& s : kSamples) offsets.push_back(s.retrace);
+    const framerules::PartDump run = framerules::DumpPart(kPart, offsets);
+    ASSERT_GE(run.start, 0) << run.out;
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exit, run.start + 190);
 
-    showrun::Frame pause, end;
-    ASSERT_TRUE(showrun::ReadFrame(FramePath(dir, pauseRetrace), pause));
-    ASSERT_TRUE(showrun::ReadFrame(FramePath(dir, endRetrace), end));
-    const std::vector<std::uint8_t> firePalette = FirePaletteIn8Bits();
-    EXPECT_EQ(pause.palette, firePalette);
-    EXPECT_EQ(end.palette, firePalette);
-    EXPECT_EQ(end.mode, "13h");
-
-    // The picture as the library's loader decodes it from the same container.
-    machine::CreateLocal();
-    partlib::InitLibrary();
-    std::vector<std::uint8_t> member(64000, 0);
-    partlib::SkipPalette = 1;
-    partlib::LoadPcx("ZORVEN.EXE", "member.pcx", 0, 0, 200, member.data(), member.size());
-    ASSERT_EQ(pause.pixels, member);
-
+    const framerules::Bytes fire = FirePalette();
+    framerules::Bytes screen = framerules::LoadPicture("member.pcx").pixels;
     std::uint16_t counter = 0;
-    for (int i = 0; i < 101; ++i) firetest::PlainFireStep(counter, member.data());
-    ASSERT_EQ(end.pixels.size(), member.size());
-    for (std::size_t i = 0; i < member.size(); ++i) {
-        ASSERT_EQ(end.pixels[i], member[i]) << "pixel (" << i % 320 << ", " << i / 320 << ")";
+    int steps = 0;
+    for (const Sample& s : kSamples) {
+        for (; steps < s.steps; ++steps) firetest::PlainFireStep(counter, screen.data());
+        framerules::Expected want;
+        want.program = kPart;
+        want.pixels = screen;
+        // Before the display comes on the DAC holds the mode's own colours, which no rule names.
+        if (s.display) want.palette = fire;
+        want.crtc9 = s.crtc9;
+        want.display = s.display;
+        framerules::ExpectDump(run, s.retrace, want, s.what);
     }
-    for (std::size_t i = 100 * 320; i < member.size(); ++i) ASSERT_EQ(end.pixels[i], 0);
 }
 
 }  // namespace

@@ -1,15 +1,16 @@
-// Whole headless runs of the overblend part in the container: its scenes by their waits, the
-// blends its frames show, the pink and the black at its end.
+// Whole headless runs of the overblend part in the container: its scenes by their waits, and
+// sampled frames of every scene, pixels and palette, against the part's rules.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
-#include <cstdio>
+#include <map>
+#include <numbers>
 #include <string>
 #include <vector>
 
-#include "machine/machine.h"
-#include "partlib/partlib.h"
 #include "tests/intro/headless_run.h"
+#include "tests/landscape/frame_rules.h"
 
 namespace {
 
@@ -62,144 +63,181 @@ TEST(OverblendRun, PlaysEveryScene) {
     for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(scenes[i], want[i]) << "run " << i;
 }
 
-// The run's frames, by the order of its waits, and what they are checked against: the picture
-// as the container holds it.
-class OverblendFrames : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() {
-        machine::CreateLocal();
-        partlib::InitLibrary();
-        partlib::SkipPalette = 1;
-        picture_.assign(kWidth * kHeight, 0);
-        partlib::LoadPcx("ZORVEN.EXE", "plovik2.pcx", 0, 0, 200, picture_.data(), picture_.size());
+// --- Every scene's frames against the rules ---------------------------------------------------
 
-        const showrun::RunResult first = showrun::RunPart("OVERBLND.EXE", {});
-        int exitCode = -1;
-        const auto events = showrun::PartEvents(first, "OVERBLND.EXE", exitCode);
-        ASSERT_FALSE(events.empty()) << first.out;
-        for (const auto& e : events) {
-            if (e.event == "pace" || e.event == "retrace") waits_.push_back(e.retrace);
-        }
-        ASSERT_EQ(waits_.size(), 484u);
-        after_ = events.back().retrace + 1;
-        // Again, with the closing key a second after the part's end, dumping from the first
-        // frame to the first retrace after the end, which shows what the part left.
-        dir_ = showrun::TempDir("overblend-frames");
-        char range[64];
-        std::snprintf(range, sizeof range, "%lld:%lld", static_cast<long long>(waits_.front()),
-                      static_cast<long long>(after_));
-        char key[64];
-        std::snprintf(key, sizeof key, "%.3f:Enter", events.back().nanos / 1e9 + 1.0);
-        showrun::RunPart("OVERBLND.EXE", {"--frames", dir_, "--frame-range", range, "--keys", key});
-    }
+// The part's rules written plainly: the orbit tables, the gradient palette, the two passes.
+int OrbitEntry(int i, bool cosine) {
+    // At the quarter points the exact values, not double arithmetic's near misses.
+    constexpr int kQuarterSin[] = {20, 40, 20, 0}, kQuarterCos[] = {40, 20, 0, 20};
+    if (i % 64 == 0) return cosine ? kQuarterCos[i / 64] : kQuarterSin[i / 64];
+    const double a = i * std::numbers::pi / 128;
+    return static_cast<int>(std::trunc((cosine ? std::cos(a) : std::sin(a)) * 20 + 20));
+}
+int OrbitSin(int i) {
+    return OrbitEntry(i & 255, false);
+}
+int OrbitCos(int i) {
+    return OrbitEntry(i & 255, true);
+}
 
-    static int V(int x, int y) { return x < 0 || y < 0 ? 0 : picture_[y * kWidth + x]; }
-
-    // The frame dumped at retrace `index`.
-    static showrun::Frame FrameAt(std::int64_t index) {
-        char name[64];
-        std::snprintf(name, sizeof name, "/%06lld.png", static_cast<long long>(index));
-        showrun::Frame f;
-        EXPECT_TRUE(showrun::ReadFrame(dir_ + name, f)) << dir_ + name;
-        return f;
-    }
-    // The frame that the k-th wait of the run (from 0) shows.
-    static showrun::Frame Wait(int k) { return FrameAt(waits_.at(k)); }
-
-    // A dump's colour of register i as 6-bit values back from (v << 2) | (v >> 4).
-    static std::vector<int> Colour(const showrun::Frame& f, int i) {
-        return {f.palette[3 * i] >> 2, f.palette[3 * i + 1] >> 2, f.palette[3 * i + 2] >> 2};
-    }
-
-    // Frames of the first three scenes: the mask stays in place, so each pixel is 16v of its
-    // own picture value plus the value of the added copy at (ax, ay), and nothing else: where
-    // the mask is 0 the last frame's sum was below 16 and has decayed to 0.
-    static void ExpectInPlaceBlend(const showrun::Frame& f, int ax, int ay) {
-        ASSERT_EQ(f.pixels.size(), 64000u);
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x)
-                ASSERT_EQ(f.pixels[y * kWidth + x], 16 * V(x, y) + V(x - ax, y - ay))
-                    << "at " << x << "," << y << " with the copy at " << ax << "," << ay;
-    }
-
-    // Frames of the orbit: where the moved mask is stamped, the pixel is its block plus the
-    // added copy's value; the trail elsewhere is not checked.
-    static void ExpectStampedBlend(const showrun::Frame& f, int dx, int dy, int ax, int ay) {
-        ASSERT_EQ(f.pixels.size(), 64000u);
-        int stamped = 0;
-        for (int y = dy; y < kHeight; ++y)
-            for (int x = dx; x < kWidth; ++x) {
-                const int v = V(x - dx, y - dy);
-                if (v == 0) continue;
-                ++stamped;
-                ASSERT_EQ(f.pixels[y * kWidth + x], 16 * v + V(x - ax, y - ay))
-                    << "at " << x << "," << y << " with the mask at " << dx << "," << dy
-                    << " and the copy at " << ax << "," << ay;
+// Block i runs from (0, 4i, i) to (3i, 0, 4i); between them a sixteenth of the way a register.
+framerules::Bytes BlockPalette() {
+    framerules::Bytes pal(768);
+    for (int i = 0; i < 16; ++i) {
+        for (int j = 0; j < 16; ++j) {
+            std::uint8_t* reg = &pal[3 * (16 * i + j)];
+            if (j == 0) {
+                reg[0] = 0, reg[1] = 4 * i, reg[2] = i;
+            } else if (j == 15) {
+                reg[0] = 3 * i, reg[1] = 0, reg[2] = 4 * i;
+            } else {
+                reg[0] = 3 * i * j / 16, reg[1] = i * (16 - j) / 4, reg[2] = i + 3 * i * j / 16;
             }
-        EXPECT_GT(stamped, 1000);
+        }
     }
+    return pal;
+}
 
-    static inline std::vector<std::uint8_t> picture_;
-    static inline std::vector<std::int64_t> waits_;
-    static inline std::int64_t after_ = 0;
-    static inline std::string dir_;
+struct Offsets {
+    int dx, dy, ax, ay;
 };
 
-TEST_F(OverblendFrames, PictureInItsGradientColours) {
-    const showrun::Frame f = Wait(0);
-    ExpectInPlaceBlend(f, 0, 0);  // value v shows register 17v
-    ExpectInPlaceBlend(Wait(30), 0, 0);
+// The offsets of drawn frame d (from 1): 31 in place, 21 with the copy at (2, 1), 101 circling
+// from b = 160 by 4, then 201 + 65 orbiting from b = 52 (160 + 4 * 101) by 6 and c = 160 by 3.
+Offsets OffsetsOf(int d) {
+    if (d <= 31) return {0, 0, 0, 0};
+    if (d <= 52) return {0, 0, 2, 1};
+    if (d <= 153) {
+        const int b = 160 + 4 * (d - 53);
+        return {0, 0, OrbitCos(b), OrbitSin(b)};
+    }
+    const int b = 52 + 6 * (d - 154), c = 160 + 3 * (d - 154);
+    return {2 * OrbitSin(c), OrbitCos(b), OrbitCos(b), OrbitSin(b)};
+}
+
+// One drawn frame: the mask (16 v) stamped at (dx, dy) where it is not 0, every other byte one
+// block down; then the picture added at (ax, ay), modulo 256.
+void DrawFrame(framerules::Bytes& frame, const framerules::Bytes& picture, Offsets o) {
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            std::uint8_t& p = frame[y * kWidth + x];
+            const int s = x >= o.dx && y >= o.dy ? 16 * picture[(y - o.dy) * kWidth + x - o.dx] : 0;
+            p = static_cast<std::uint8_t>(s != 0 ? s : (p < 16 ? 0 : p - 16));
+        }
+    }
+    for (int y = o.ay; y < kHeight; ++y) {
+        for (int x = o.ax; x < kWidth; ++x) {
+            frame[y * kWidth + x] += picture[(y - o.ay) * kWidth + x - o.ax];
+        }
+    }
+}
+
+TEST(OverblendRules, ReferencesAgreeWithTheRulesFigures) {
+    EXPECT_EQ(OrbitSin(32), 34);
+    EXPECT_EQ(OrbitSin(160), 5);
+    EXPECT_EQ(OrbitCos(96), 5);
+    for (int i = 0; i < 256; ++i) EXPECT_EQ(OrbitCos(i) == 0, i >= 116 && i <= 140) << i;
+    const framerules::Bytes pal = BlockPalette();
     struct Entry {
         int index, r, g, b;
     };
-    for (Entry e : {Entry{0, 0, 0, 0}, Entry{17, 0, 3, 1}, Entry{34, 0, 7, 2},
-                    Entry{240, 0, 60, 15}, Entry{254, 39, 7, 54}, Entry{255, 45, 0, 60}}) {
-        EXPECT_EQ(Colour(f, e.index), (std::vector<int>{e.r, e.g, e.b})) << "register " << e.index;
+    for (Entry e :
+         {Entry{17, 0, 3, 1}, Entry{34, 0, 7, 2}, Entry{240, 0, 60, 15}, Entry{241, 2, 56, 17},
+          Entry{242, 5, 52, 20}, Entry{254, 39, 7, 54}, Entry{255, 45, 0, 60}}) {
+        EXPECT_EQ(pal[3 * e.index], e.r) << e.index;
+        EXPECT_EQ(pal[3 * e.index + 1], e.g) << e.index;
+        EXPECT_EQ(pal[3 * e.index + 2], e.b) << e.index;
     }
 }
 
-TEST_F(OverblendFrames, AddedCopyStepsAsideThenCircles) {
-    ExpectInPlaceBlend(Wait(31), 2, 1);
-    ExpectInPlaceBlend(Wait(51), 2, 1);
-    // b = 160: (OrbitCos, OrbitSin) = (trunc(20 - 14.14), trunc(20 - 14.14)).
-    ExpectInPlaceBlend(Wait(52), 5, 5);
-    // The 101st frame, b = 160 + 400 = 48 (mod 256): (trunc(20 + 7.65), trunc(20 + 18.48)).
-    ExpectInPlaceBlend(Wait(152), 27, 38);
-}
+// Retraces from the part's start. Scenes 1-3 draw a frame a retrace (drawn frame d is shown
+// at d). Scene 4 sets white and waits before each of its 22 fade steps (0, 3, ..., 63), so
+// retrace 154 + i shows the frame drawn before (153 + i) under step 3 (i - 1), and from its
+// 23rd frame on, paced again, retrace 154 + i shows frame 154 + i under step 63 (frame 175,
+// drawn between two fade steps, is never shown). Scene 5 draws, then waits: retrace 355 + j
+// shows frame 355 + j under pink step j - 1. Scene 6 draws nothing: retrace 420 + s shows
+// frame 419 under black step s - 1. The screen is cleared after the last step, at 484.
+enum class Pal { Block, Flash, Pink, Black };
+struct Sample {
+    int retrace;
+    int drawn;  // the drawn frame on the screen, 0 for the cleared screen
+    Pal pal;
+    int step;
+    const char* what;
+};
+const Sample kSamples[] = {
+    {1, 1, Pal::Block, 0, "in place: the picture in its block colours"},
+    {2, 2, Pal::Block, 0, "in place, second frame"},
+    {31, 31, Pal::Block, 0, "in place, last"},
+    {32, 32, Pal::Block, 0, "the copy aside by (2, 1), first"},
+    {52, 52, Pal::Block, 0, "aside, last"},
+    {53, 53, Pal::Block, 0, "circling, first: b = 160"},
+    {100, 100, Pal::Block, 0, "circling"},
+    {153, 153, Pal::Block, 0, "circling, last: b = 148"},
+    {154, 153, Pal::Flash, 0, "the white flash over the last circling frame"},
+    {155, 154, Pal::Flash, 0, "orbit, first frame, fade step 0"},
+    {156, 155, Pal::Flash, 3, "orbit, fade step 3"},
+    {175, 174, Pal::Flash, 60, "orbit, fade step 60"},
+    {176, 176, Pal::Flash, 63, "orbit paced again, fade stopped at 63"},
+    {260, 260, Pal::Flash, 63, "orbit"},
+    {354, 354, Pal::Flash, 63, "orbit, last"},
+    {355, 355, Pal::Pink, 0, "into pink, first frame"},
+    {357, 357, Pal::Pink, 1, "into pink, step 1"},
+    {390, 390, Pal::Pink, 34, "into pink, step 34"},
+    {419, 419, Pal::Pink, 63, "into pink, last frame drawn"},
+    {420, 419, Pal::Pink, 64, "all pink"},
+    {421, 419, Pal::Black, 0, "to black, step 0"},
+    {422, 419, Pal::Black, 1, "to black, step 1"},
+    {452, 419, Pal::Black, 31, "to black, step 31"},
+    {484, 419, Pal::Black, 63, "to black, step 63: (1, 1, 1)"},
+    {485, 0, Pal::Black, 64, "after the part: cleared screen, black"},
+};
 
-TEST_F(OverblendFrames, FlashThenBothCopiesOrbit) {
-    // The first fade step's retrace still shows the last circling frame, all white.
-    const showrun::Frame flash = Wait(153);
-    ExpectInPlaceBlend(flash, 27, 38);
-    for (int i = 0; i < 256; ++i) ASSERT_EQ(Colour(flash, i), (std::vector<int>{63, 63, 63}));
-    // The orbit's first frame: b = 52, c = 160; the mask at (2 * OrbitSin[160], OrbitCos[52]),
-    // the copy at (OrbitCos[52], OrbitSin[52]) = (trunc(20 + 5.81), trunc(20 + 19.14)).
-    ExpectStampedBlend(Wait(154), 10, 25, 25, 39);
-    // Frame 22 follows frame 21 without a retrace between; from there on the k-th frame (from
-    // 0) is shown by wait 153 + k. Frame 32: b = 52 + 192 = 244, c = 256, the mask at
-    // (2 * 20, OrbitCos[244]) and the copy at (trunc(20 + 19.14), trunc(20 - 5.81)).
-    ExpectStampedBlend(Wait(185), 40, 39, 39, 14);
-    // The 201st: b = 52 + 1200 = 228, c = 160 + 600 = 248 (mod 256); the palette stopped at
-    // step 63 from white: register 0 is 63 - trunc(63 * 63 / 64) = 1, register 255 (45, 0, 60)
-    // is (63 - 17, 63 - 62, 63 - 2).
-    const showrun::Frame last = Wait(353);
-    ExpectStampedBlend(last, 32, 35, 35, 7);
-    EXPECT_EQ(Colour(last, 0), (std::vector<int>{1, 1, 1}));
-    EXPECT_EQ(Colour(last, 255), (std::vector<int>{46, 1, 61}));
-}
+TEST(OverblendRules, EveryScenesFramesAreTheRulesByteForByte) {
+    std::vector<std::int64_t> offsets;
+    for (const Sample& s : kSamples) offsets.push_back(s.retrace);
+    const framerules::PartDump run = framerules::DumpPart("OVERBLND.EXE", offsets);
+    ASSERT_GE(run.start, 0) << run.out;
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exit, run.start + 484);
 
-TEST_F(OverblendFrames, OrbitEndsInPinkAndThePartInBlack) {
-    // The last pink frame, b = 52 + 1590 = 106, c = 160 + 795 = 187 (mod 256), shown by the
-    // first step to black: every register pink.
-    const showrun::Frame pink = Wait(419);
-    ExpectStampedBlend(pink, 0, 2, 2, 30);
-    for (int i = 0; i < 256; ++i) ASSERT_EQ(Colour(pink, i), (std::vector<int>{63, 30, 63}));
-    // What the part left: mode 13h, a black palette, a cleared screen.
-    const showrun::Frame end = FrameAt(after_);
-    EXPECT_EQ(end.mode, "13h");
-    for (int i = 0; i < 256 * 3; ++i) ASSERT_EQ(end.palette[i], 0) << "palette byte " << i;
-    ASSERT_EQ(end.pixels.size(), 64000u);
-    for (int p = 0; p < 64000; ++p) ASSERT_EQ(end.pixels[p], 0) << "pixel " << p;
+    const framerules::Bytes picture = framerules::LoadPicture("plovik2.pcx").pixels;
+    const framerules::Bytes block = BlockPalette();
+    const framerules::Bytes white = framerules::AllRegisters(63, 63, 63);
+    const framerules::Bytes pink = framerules::AllRegisters(63, 30, 63);
+    const framerules::Bytes black = framerules::AllRegisters(0, 0, 0);
+    const framerules::Bytes flashEnd = framerules::FadeStep(white, block, 63);
+    const framerules::Bytes pinkEnd = framerules::FadeStep(flashEnd, pink, 64);
+
+    std::map<int, framerules::Bytes> shown;
+    shown[0] = framerules::Bytes(kWidth * kHeight, 0);
+    framerules::Bytes frame(kWidth * kHeight, 0);
+    for (int d = 1; d <= 419; ++d) {
+        DrawFrame(frame, picture, OffsetsOf(d));
+        for (const Sample& s : kSamples) {
+            if (s.drawn == d) shown[d] = frame;
+        }
+    }
+    for (const Sample& s : kSamples) {
+        framerules::Expected want;
+        want.program = s.retrace <= 484 ? "OVERBLND.EXE" : "KELPRUN.EXE";  // then the launcher
+        want.pixels = shown.at(s.drawn);
+        switch (s.pal) {
+            case Pal::Block:
+                want.palette = block;
+                break;
+            case Pal::Flash:
+                want.palette = framerules::FadeStep(white, block, s.step);
+                break;
+            case Pal::Pink:
+                want.palette = framerules::FadeStep(flashEnd, pink, s.step);
+                break;
+            case Pal::Black:
+                want.palette = framerules::FadeStep(pinkEnd, black, s.step);
+                break;
+        }
+        framerules::ExpectDump(run, s.retrace, want, s.what);
+    }
 }
 
 }  // namespace
