@@ -22,14 +22,34 @@ enum class ScaleMode {
 
 std::string_view ScaleModeName(ScaleMode mode);  // "sharp", "pixel-perfect", "nearest"
 std::optional<ScaleMode> ParseScaleMode(std::string_view name);
+ScaleMode NextScaleMode(ScaleMode mode);  // sharp, pixel-perfect, nearest, sharp, ...
 
 // Where the picture goes in an output of `width` x `height` device pixels for this mode.
+//
+// sharp: the largest 4:3 area that fits, centred. Nearest-neighbour to the largest whole
+//   multiple of the source that fits and bilinear from there to the area come to this: inside
+//   each source pixel the output is flat, and each pixel edge falls in one device pixel, which
+//   takes both sides in proportion to its share of it. Where the area is a whole multiple
+//   every source pixel is a block of identical device pixels (1600 x 1200: 5 x 6 a mode 13h
+//   pixel). On an axis smaller than the source, plain bilinear.
+// pixel-perfect: k device pixels a source pixel across and the whole number nearest 1.2 k a
+//   mode 13h pixel (times (register 9 + 1) / 2 for the scan-line zoom; 1.2 k a text dot) down,
+//   the largest k that fits, centred. Where not even k = 1 fits, as sharp.
+// nearest: the largest 4:3 area with even scan lines where cheap (Area43), each device pixel
+//   the dot under its centre.
 struct PictureArea {
     int x, y, width, height;
 };
 
+// The largest 4:3 area that fits, centred. With `evenScanLines` its height snaps down to a
+// whole number of device rows per scan line when that costs at most an eighth of the height.
+PictureArea Area43(int width, int height, bool evenScanLines);
+
+PictureArea PlacePicture(const DisplaySnapshot& snapshot, ScaleMode mode, int width, int height);
+
 // Draws what `snapshot` shows into `out` (0xAARRGGBB, `width` x `height`, `stride` pixels per
-// row), the picture placed as the mode says and black around it.
+// row), the picture placed as the mode says and black around it. Safe to call from several
+// threads at once; each thread keeps the tables of its last output size.
 void ScaleDisplay(const DisplaySnapshot& snapshot, ScaleMode mode, std::uint32_t* out, int width, int height,
                   int stride);
 

@@ -1,0 +1,271 @@
+// The display scaled to any output: per-axis tables of source pixel and blend weight, one
+// horizontal pass per source row, and output rows copied or blended from those.
+#include "host/scaler.h"
+
+#include <algorithm>
+#include <cstring>
+#include <span>
+#include <vector>
+
+namespace host {
+
+std::string_view ScaleModeName(ScaleMode mode) {
+    switch (mode) {
+    case ScaleMode::Sharp: return "sharp";
+    case ScaleMode::PixelPerfect: return "pixel-perfect";
+    case ScaleMode::Nearest: return "nearest";
+    }
+    return "sharp";
+}
+
+std::optional<ScaleMode> ParseScaleMode(std::string_view name) {
+    for (ScaleMode mode : {ScaleMode::Sharp, ScaleMode::PixelPerfect, ScaleMode::Nearest})
+        if (name == ScaleModeName(mode)) return mode;
+    return std::nullopt;
+}
+
+ScaleMode NextScaleMode(ScaleMode mode) {
+    switch (mode) {
+    case ScaleMode::Sharp: return ScaleMode::PixelPerfect;
+    case ScaleMode::PixelPerfect: return ScaleMode::Nearest;
+    case ScaleMode::Nearest: return ScaleMode::Sharp;
+    }
+    return ScaleMode::Sharp;
+}
+
+PictureArea Area43(int width, int height, bool evenScanLines) {
+    // 640 x 400 shown at 4:3: scan lines are 1.2 times as tall as a dot is wide.
+    int h = std::min(height, width * 3 / 4);
+    const int linesEach = h / kDisplayHeight;
+    if (evenScanLines && linesEach >= 1 && linesEach * kDisplayHeight * 8 >= h * 7) h = linesEach * kDisplayHeight;
+    const int w = std::min(width, (h * 8 + 3) / 6);  // h * 4 / 3, rounded
+    return {(width - w) / 2, (height - h) / 2, w, h};
+}
+
+namespace {
+
+constexpr std::uint32_t kBlack = 0xFF000000u;
+
+// One axis of the source: `count` pixels, each `units` long (dots across, scan lines down) of
+// the axis's `total`; the last one is cut short where `units` does not divide `total`.
+struct Axis {
+    int total, units, count;
+};
+
+enum class Kind { Black, Graphics, Text };
+
+struct Source {
+    Kind kind;
+    Axis across, down;
+};
+
+Source SourceOf(const DisplaySnapshot& snapshot) {
+    if (snapshot.displayEnabled && snapshot.videoMode == machine::kModeGraphics) {
+        // Register 9, bits 0-4: each pixel row is shown for that many scan lines plus one.
+        const int lines = (snapshot.crtcMaxScanLine & 0x1F) + 1;
+        return {Kind::Graphics, {kDisplayWidth, 2, machine::kScreenWidth},
+                {kDisplayHeight, lines, (kDisplayHeight + lines - 1) / lines}};
+    }
+    if (snapshot.displayEnabled && snapshot.videoMode == machine::kModeText)
+        return {Kind::Text, {kDisplayWidth, 1, kDisplayWidth}, {kDisplayHeight, 1, kDisplayHeight}};
+    return {Kind::Black, {kDisplayWidth, 2, machine::kScreenWidth}, {kDisplayHeight, 2, machine::kScreenHeight}};
+}
+
+// The whole-multiple placement: k device pixels a source pixel across, `down` per pixel row.
+struct Multiple {
+    int across, down;
+    PictureArea area;
+};
+
+std::optional<Multiple> LargestMultiple(const Source& source, int width, int height) {
+    // A source pixel's height over its width in the 4:3 picture: a scan line is 1.2 dots.
+    for (int k = width / source.across.count; k >= 1; --k) {
+        const int m = (12 * k * source.down.units + 5 * source.across.units) / (10 * source.across.units);
+        const int w = k * source.across.count;
+        const int h = (m * source.down.total + source.down.units / 2) / source.down.units;
+        if (w <= width && h <= height) return Multiple{k, m, {(width - w) / 2, (height - h) / 2, w, h}};
+    }
+    return std::nullopt;
+}
+
+// A device pixel takes source pixel `index` and, by weight/256, the one after it.
+struct Tap {
+    std::uint16_t index;
+    std::uint16_t weight;
+};
+
+// Sharp: each device pixel takes the source pixels it covers in proportion to their shares of
+// it. At one device pixel per source pixel or more it covers at most one edge; below that the
+// axis is bilinear at the device pixel's centre.
+void SharpAxis(const Axis& axis, int n, std::vector<Tap>& taps) {
+    taps.resize(n);
+    const std::int64_t total = axis.total, pixel = std::int64_t{axis.units} * n;  // in units times n
+    if (pixel >= total) {
+        for (int d = 0; d < n; ++d) {
+            const std::int64_t start = d * total, end = start + total;
+            const std::int64_t j = std::min<std::int64_t>(start / pixel, axis.count - 1);
+            const std::int64_t edge = (j + 1) * pixel;
+            std::int64_t weight = 0;
+            if (end > edge && j + 1 < axis.count) weight = ((end - edge) * 256 + total / 2) / total;
+            taps[d] = {static_cast<std::uint16_t>(j), static_cast<std::uint16_t>(weight)};
+        }
+    } else {
+        for (int d = 0; d < n; ++d) {
+            // The centre in 1/256 source pixels, less half a pixel: between two pixel centres.
+            std::int64_t at = (2 * d + 1) * total * 256 / (2 * pixel) - 128;
+            at = std::max<std::int64_t>(at, 0);
+            std::int64_t j = at >> 8, weight = at & 255;
+            if (j >= axis.count - 1) j = axis.count - 1, weight = 0;
+            taps[d] = {static_cast<std::uint16_t>(j), static_cast<std::uint16_t>(weight)};
+        }
+    }
+}
+
+void MultipleAxis(const Axis& axis, int n, int each, std::vector<Tap>& taps) {
+    taps.resize(n);
+    for (int d = 0; d < n; ++d) taps[d] = {static_cast<std::uint16_t>(std::min(d / each, axis.count - 1)), 0};
+}
+
+void NearestAxis(const Axis& axis, int n, std::vector<Tap>& taps) {
+    taps.resize(n);
+    for (int d = 0; d < n; ++d) {
+        const std::int64_t unit = (2 * d + 1) * std::int64_t{axis.total} / (2 * std::int64_t{n});
+        taps[d] = {static_cast<std::uint16_t>(std::min<std::int64_t>(unit / axis.units, axis.count - 1)), 0};
+    }
+}
+
+struct Layout {
+    PictureArea area;
+    std::optional<Multiple> multiple;  // pixel-perfect where it fits
+};
+
+Layout LayoutOf(const Source& source, ScaleMode mode, int width, int height) {
+    if (mode == ScaleMode::PixelPerfect)
+        if (auto multiple = LargestMultiple(source, width, height)) return {multiple->area, multiple};
+    return {Area43(width, height, mode == ScaleMode::Nearest), std::nullopt};
+}
+
+// a and b mixed by weight/256 of b (0 to 256), two channels a multiply: red and blue share one
+// 32-bit product without reaching each other, green has its own.
+inline std::uint32_t Mix(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
+    const std::uint32_t keep = 256 - weight;
+    const std::uint32_t rb = (((a & 0xFF00FFu) * keep + (b & 0xFF00FFu) * weight) >> 8) & 0xFF00FFu;
+    const std::uint32_t g = (((a & 0xFF00u) * keep + (b & 0xFF00u) * weight) >> 8) & 0xFF00u;
+    return kBlack | rb | g;
+}
+
+// The tables for one output size and source shape, and the rows of the current frame.
+struct Scaler {
+    ScaleMode mode{};
+    int width = -1, height = -1, acrossUnits = 0, downUnits = 0;
+    PictureArea area{};
+    std::vector<Tap> across, down;
+    std::vector<std::uint32_t> rows[2];  // horizontally scaled source rows
+    int rowIndex[2] = {-1, -1};
+    std::uint32_t palette[256];
+    std::uint32_t colours[kDisplayWidth];
+    std::vector<std::uint32_t> text;  // the text screen's dots
+
+    void Prepare(const Source& source, ScaleMode m, int w, int h) {
+        if (m == mode && w == width && h == height && source.across.units == acrossUnits &&
+            source.down.units == downUnits)
+            return;
+        mode = m;
+        width = w;
+        height = h;
+        acrossUnits = source.across.units;
+        downUnits = source.down.units;
+        const Layout layout = LayoutOf(source, m, w, h);
+        area = layout.area;
+        if (layout.multiple) {
+            MultipleAxis(source.across, area.width, layout.multiple->across, across);
+            MultipleAxis(source.down, area.height, layout.multiple->down, down);
+        } else if (m == ScaleMode::Nearest) {
+            NearestAxis(source.across, area.width, across);
+            NearestAxis(source.down, area.height, down);
+        } else {
+            SharpAxis(source.across, area.width, across);
+            SharpAxis(source.down, area.height, down);
+        }
+        for (auto& row : rows) row.resize(area.width);
+    }
+
+    // Source row `j` scaled across, computed once a frame; `other` is the slot not to reuse.
+    const std::uint32_t* Row(const DisplaySnapshot& snapshot, Kind kind, int j, int other) {
+        for (int s = 0; s < 2; ++s)
+            if (rowIndex[s] == j) return rows[s].data();
+        int slot = rowIndex[0] < rowIndex[1] ? 0 : 1;
+        if (slot == other) slot = 1 - slot;
+        const std::uint32_t* source;
+        if (kind == Kind::Graphics) {
+            // Rows past the end of the 64 KiB wrap to its start, as the CRTC's address counter does.
+            const std::uint32_t start = static_cast<std::uint32_t>(j) * machine::kScreenWidth;
+            for (int x = 0; x < machine::kScreenWidth; ++x) colours[x] = palette[snapshot.video[(start + x) & 0xFFFF]];
+            source = colours;
+        } else {
+            source = text.data() + static_cast<std::size_t>(j) * kDisplayWidth;
+        }
+        std::uint32_t* out = rows[slot].data();
+        const Tap* taps = across.data();
+        for (int x = 0, n = area.width; x < n; ++x) {
+            const Tap t = taps[x];
+            out[x] = t.weight ? Mix(source[t.index], source[t.index + 1], t.weight) : source[t.index];
+        }
+        rowIndex[slot] = j;
+        return out;
+    }
+
+    int SlotOf(int j) const { return rowIndex[0] == j ? 0 : 1; }
+
+    void Draw(const DisplaySnapshot& snapshot, const Source& source, std::uint32_t* out, int stride) {
+        rowIndex[0] = rowIndex[1] = -1;
+        if (source.kind == Kind::Graphics) {
+            for (int i = 0; i < 256; ++i) palette[i] = DacColour(snapshot, i);
+        } else {
+            text.resize(kDisplayPixels);
+            Render(snapshot, std::span<std::uint32_t, kDisplayPixels>(text.data(), kDisplayPixels));
+        }
+        const std::size_t right = static_cast<std::size_t>(width - area.x - area.width);
+        for (int y = 0; y < height; ++y) {
+            std::uint32_t* line = out + static_cast<std::size_t>(y) * stride;
+            const int row = y - area.y;
+            if (row < 0 || row >= area.height) {
+                std::fill_n(line, width, kBlack);
+                continue;
+            }
+            std::fill_n(line, area.x, kBlack);
+            std::fill_n(line + area.x + area.width, right, kBlack);
+            std::uint32_t* dst = line + area.x;
+            const Tap t = down[row];
+            const std::uint32_t* a = Row(snapshot, source.kind, t.index, -1);
+            if (t.weight == 0) {
+                std::memcpy(dst, a, static_cast<std::size_t>(area.width) * sizeof *dst);
+            } else {
+                const std::uint32_t* b = Row(snapshot, source.kind, t.index + 1, SlotOf(t.index));
+                const std::uint32_t weight = t.weight;
+                for (int x = 0, n = area.width; x < n; ++x) dst[x] = Mix(a[x], b[x], weight);
+            }
+        }
+    }
+};
+
+}  // namespace
+
+PictureArea PlacePicture(const DisplaySnapshot& snapshot, ScaleMode mode, int width, int height) {
+    return LayoutOf(SourceOf(snapshot), mode, width, height).area;
+}
+
+void ScaleDisplay(const DisplaySnapshot& snapshot, ScaleMode mode, std::uint32_t* out, int width, int height,
+                  int stride) {
+    if (width <= 0 || height <= 0) return;
+    const Source source = SourceOf(snapshot);
+    if (source.kind == Kind::Black) {
+        for (int y = 0; y < height; ++y) std::fill_n(out + static_cast<std::size_t>(y) * stride, width, kBlack);
+        return;
+    }
+    thread_local Scaler scaler;
+    scaler.Prepare(source, mode, width, height);
+    scaler.Draw(snapshot, source, out, stride);
+}
+
+}  // namespace host
