@@ -23,7 +23,6 @@ namespace {
 constexpr std::string_view kContainer = "ZORVEN.EXE";
 constexpr std::size_t kTextureSize = 65536;
 constexpr std::size_t kFrameSize = 64000;
-constexpr std::int16_t kFullFace = 806;  // the shipped face's count
 
 // Heap blocks.
 std::uint8_t* TunnelTexture;
@@ -79,15 +78,17 @@ void BuildUpFace(std::int16_t step, int holdFrames, Backdrop backdrop) {
     }
 }
 
-// The face loses its farthest faces, 10 per frame, while the plasma fades in behind it.
+// The face loses its farthest faces, 10 per frame, while the plasma fades in behind it; the
+// scene ends when the cut has passed all the object's faces.
 void DissolveFace() {
+    const std::int16_t faceCount = Face.object->faceCount;
     bool done = false;
     while (!done) {
         PlasmaFrame(Plasma, MapBlock);
         ObjectFrame(Face, true, Backdrop::Plasma, MapBlock, FrameBuffer);
         Face.FaceCut = static_cast<std::int16_t>(Face.FaceCut + 10);
-        if (Face.FaceCut >= kFullFace) {
-            Face.FaceCut = kFullFace;
+        if (Face.FaceCut >= faceCount) {
+            Face.FaceCut = faceCount;
             done = true;
         }
         if (FadeStepRange < 65) {
