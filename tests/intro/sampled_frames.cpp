@@ -121,10 +121,6 @@ bool RuleMachine::Wanted(const std::string& scene, int frame) const {
     return false;
 }
 
-bool RuleMachine::NextIsSampled() const {
-    return Wanted(scene_, frame_ + 1) || Wanted(scene_, -1);
-}
-
 void RuleMachine::CloseScene() {
     if (haveLast_) {
         shots_.push_back(last_);

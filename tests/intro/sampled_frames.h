@@ -70,9 +70,6 @@ class RuleMachine {
     // under the retrace pace.
     void WaitRetrace();
     void Delay(int milliseconds);
-    // Whether the next retrace passed will be kept (a frame nobody looks at need not be drawn,
-    // where nothing of it carries over).
-    bool NextIsSampled() const;
 
     // Closes the last scene. `unmet` gets one line per sample that no retrace answered.
     std::vector<Shot> Finish(std::vector<std::string>& unmet);
