@@ -2,8 +2,10 @@
 BUILD   ?= build
 DEBUG   ?= build-debug
 JOBS    ?= 3
+FUZZ    ?= build-fuzz
+FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build run check debug check-debug bench contact-sheet clean
+.PHONY: all deps build run check debug check-debug fuzz bench contact-sheet clean
 
 all: build
 
@@ -28,6 +30,10 @@ debug: deps
 
 check-debug: debug
 	cd $(DEBUG) && ctest --output-on-failure -j$(JOBS)
+
+# Every fuzz target for FUZZ_SECONDS, from the seed corpora the build made (see fuzz/run.sh).
+fuzz: build
+	fuzz/run.sh $(BUILD) $(FUZZ) $(FUZZ_SECONDS)
 
 bench: build
 	@for b in $(BUILD)/bench/*/*_bench; do [ -x "$$b" ] && "$$b"; done
