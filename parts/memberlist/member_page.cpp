@@ -26,9 +26,14 @@ void LoadBitmapFont() {
     std::int32_t offset = 0;
     std::int32_t size = 0;
     partlib::FindEntry(kContainer, "Normal.fnt", offset, size);
-    // Not found, the offset is -1: the seek fails and stops the part.
+    // Not found, the offset is -1: the seek fails and stops the part. An entry shorter than the
+    // glyphs is a short read too: the bytes behind it belong to another entry.
     const int file = partlib::io::OpenOrStop(kContainer, "LoadBitmapFont");
     partlib::io::SeekOrStop(file, offset, "LoadBitmapFont");
+    if (size < static_cast<std::int32_t>(sizeof BitmapFont)) {
+        partlib::io::CloseAndStop(file, partlib::kErrorDiskRead,
+                                  "LoadBitmapFont: the font entry is shorter than its glyphs");
+    }
     partlib::io::ReadExactOrStop(file, BitmapFont, sizeof BitmapFont, "LoadBitmapFont");
     machine::FileClose(file);
 }

@@ -18,8 +18,8 @@ inline constexpr int kLoadedGlyphs = 64;  // 21h..60h: text is upper-cased befor
 // leftmost pixel, a set bit is ink.
 extern std::uint8_t BitmapFont[kLoadedGlyphs * 8];
 
-// Reads the first 512 bytes of "Normal.fnt" from the container into BitmapFont. A missing entry
-// or a short read ends the part with run-time error 100.
+// Reads the first 512 bytes of "Normal.fnt" from the container into BitmapFont. A missing entry,
+// an entry shorter than 512 bytes or a short read ends the part with run-time error 100.
 void LoadBitmapFont();
 
 // The glyph rows of a character after upper-casing (a-z only), or nullptr for a character

@@ -30,6 +30,13 @@ int KeyFrameFile = -1;
 std::int32_t KeyFrameOffset;
 std::int32_t KeyFrameSize;
 
+// A key frame point is a screen position. One off the screen, which only a damaged entry holds,
+// is held to the screen's edge: the mesh walks two pixels a frame, and a target 32,000 pixels
+// away would hold the show for minutes per key frame.
+MeshPoint OnScreen(MeshPoint p) {
+    return {std::clamp<std::int16_t>(p.x, 0, 319), std::clamp<std::int16_t>(p.y, 0, 199)};
+}
+
 // Reads the next key frame into MeshTarget: only the entry's own bytes; a short last record
 // leaves the rest of the target as it was.
 void ReadKeyFrame() {
@@ -42,7 +49,7 @@ void ReadKeyFrame() {
                                   : kKeyFrameBytes;
     const std::size_t got = io::ReadOrStop(KeyFrameFile, bytes, count, "ReadKeyFrame");
     const MeshPoints frame = KeyFrameFromBytes(bytes);
-    for (std::size_t k = 0; k < got / 4; ++k) MeshTarget[k] = frame[k];
+    for (std::size_t k = 0; k < got / 4; ++k) MeshTarget[k] = OnScreen(frame[k]);
 }
 
 bool KeyFramesLeft() {
