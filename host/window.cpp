@@ -1,76 +1,198 @@
-// The SDL window: a streaming texture of the display, scaled nearest-neighbour into a 4:3 area.
+// The SDL window: the scaler draws the whole output, into a streaming texture of the
+// accelerated renderer or straight into the window's own surface, and only when what the
+// screen shows has changed.
 #include "host/window.h"
 
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
 
 #include "host/keyboard.h"
+#include "host/renderer_probe.h"
 
 namespace host {
 
 ContentArea FitContent(int outputWidth, int outputHeight) {
-    // 640 x 400 shown at 4:3: scan lines are 1.2 times as tall as a device pixel is wide.
-    int height = std::min(outputHeight, outputWidth * 3 / 4);
-    const int linesEach = height / kDisplayHeight;
-    if (linesEach >= 1 && linesEach * kDisplayHeight * 8 >= height * 7) height = linesEach * kDisplayHeight;
-    const int width = std::min(outputWidth, (height * 8 + 3) / 6);  // height * 4 / 3, rounded
-    return {(outputWidth - width) / 2, (outputHeight - height) / 2, width, height};
+    const PictureArea a = Area43(outputWidth, outputHeight, true);
+    return {a.x, a.y, a.width, a.height};
 }
 
 namespace {
 
-std::string SdlError(const char* what) { return std::string(what) + ": " + SDL_GetError(); }
+constexpr const char* kTitle = "Zorven";
+constexpr std::uint64_t kTitleMillis = 2000;  // how long the title names a new scaler
 
-// The largest of a few sharp 4:3 sizes that fits on the desktop.
+std::string SdlError(const std::string& what) { return what + ": " + SDL_GetError(); }
+
+bool Set(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+// Why SDL found nothing better than a driver that shows nothing.
+std::string NoServer() {
+    if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) return " (DISPLAY and WAYLAND_DISPLAY are not set)";
+    return " (no X11 or Wayland server answered)";
+}
+
+// Drivers that draw into memory or nowhere: a window there shows nothing to anyone.
+bool ShowsNothing(const char* driver) {
+    for (const char* name : {"offscreen", "dummy", "evdev"})
+        if (SDL_strcasecmp(driver, name) == 0) return true;
+    return false;
+}
+
+// The largest whole multiple of 320 x 240 that fits on the desktop, 640 x 480 at least.
 void DefaultSize(int* width, int* height) {
     SDL_Rect usable{0, 0, 640, 480};
     SDL_GetDisplayUsableBounds(0, &usable);
-    for (int h : {960, 720, 480}) {
-        *width = h * 4 / 3;
-        *height = h;
-        if (*width <= usable.w && *height <= usable.h) return;
+    *width = 640;
+    *height = 480;
+    for (int k = 5; k >= 2; --k)
+        if (k * 320 <= usable.w && k * 240 <= usable.h) {
+            *width = k * 320;
+            *height = k * 240;
+            return;
+        }
+}
+
+enum class Shown { Black, Graphics, Text };
+
+Shown ShownKind(const DisplaySnapshot& s) {
+    if (s.displayEnabled && s.videoMode == machine::kModeGraphics) return Shown::Graphics;
+    if (s.displayEnabled && s.videoMode == machine::kModeText) return Shown::Text;
+    return Shown::Black;
+}
+
+// Whether the two show the same picture: only what the display reads in its mode counts.
+bool ShowTheSame(const DisplaySnapshot& a, const DisplaySnapshot& b) {
+    const Shown kind = ShownKind(a);
+    if (kind != ShownKind(b)) return false;
+    switch (kind) {
+    case Shown::Black:
+        return true;
+    case Shown::Graphics: {
+        const int lines = (a.crtcMaxScanLine & 0x1F) + 1;
+        if (lines != (b.crtcMaxScanLine & 0x1F) + 1) return false;
+        const std::size_t rows = (kDisplayHeight + lines - 1) / lines;
+        const std::size_t bytes = std::min(sizeof a.video, rows * machine::kScreenWidth);
+        return std::memcmp(a.dac, b.dac, sizeof a.dac) == 0 && std::memcmp(a.video, b.video, bytes) == 0;
     }
+    case Shown::Text:
+        return a.cursorRow == b.cursorRow && a.cursorColumn == b.cursorColumn &&
+               std::memcmp(a.dac, b.dac, sizeof a.dac) == 0 &&
+               std::memcmp(a.textCells, b.textCells, sizeof a.textCells) == 0;
+    }
+    return false;
+}
+
+std::string GlRendererString() {
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* gl = getString ? getString(0x1F01) : nullptr;  // GL_RENDERER
+    return gl ? reinterpret_cast<const char*>(gl) : "";
+}
+
+std::int64_t Nanos() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 }  // namespace
 
-std::unique_ptr<Window> Window::Open(std::string* error) {
+std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string* error) {
+    // Which path draws. Auto asks the display in a child process before this one opens it.
+    bool accelerated = settings.renderer == RendererChoice::Gpu;
+    std::string why = settings.renderer == RendererChoice::Software ? "chosen" : "";
+    if (settings.renderer == RendererChoice::Auto) {
+        if (SDL_WasInit(SDL_INIT_VIDEO)) {
+            why = "the display could not be asked";
+        } else {
+            const RendererProbe probe = ProbeRenderer();
+            accelerated = probe.answered && probe.accelerated;
+            why = probe.answered ? probe.what : "the display did not answer";
+        }
+    }
+    const char* renderDriver = std::getenv("SDL_RENDER_DRIVER");
+    if (renderDriver && SDL_strcasecmp(renderDriver, "software") == 0) accelerated = false, why = "SDL_RENDER_DRIVER";
+
     // The launcher keeps its own signal handling.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        *error = SdlError("cannot open a display");
+        *error = SdlError("no display") + NoServer();
         return nullptr;
     }
     std::unique_ptr<Window> w(new Window);
-    int width = 0, height = 0;
-    DefaultSize(&width, &height);
-    w->window_ = SDL_CreateWindow("Zorven", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || ShowsNothing(driver)) {
+        *error = std::string("no display: SDL's only video driver is \"") + (driver ? driver : "?") +
+                 "\", which shows nothing" + NoServer();
+        return nullptr;
+    }
+    if (SDL_GetNumVideoDisplays() < 1) {
+        *error = std::string("no display: SDL's \"") + driver + "\" video driver finds no screen";
+        return nullptr;
+    }
+
+    int width = settings.width, height = settings.height;
+    if (width <= 0 || height <= 0) DefaultSize(&width, &height);
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (accelerated) flags |= SDL_WINDOW_OPENGL;
+    if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    w->window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    if (!w->window_ && accelerated) {
+        flags &= ~SDL_WINDOW_OPENGL;
+        accelerated = false;
+        why = SdlError("no OpenGL window");
+        w->window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    }
     if (!w->window_) {
-        *error = SdlError("cannot create the window");
+        *error = SdlError(std::string("no display: \"") + driver + "\" cannot create a window");
+        return nullptr;
+    }
+    if (SDL_GetWindowFlags(w->window_) & SDL_WINDOW_HIDDEN) {
+        *error = std::string("no display: \"") + driver + "\" cannot show a window";
         return nullptr;
     }
     SDL_SetWindowMinimumSize(w->window_, 320, 240);
     SDL_StopTextInput();  // key presses only: no input method in between
-    w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_ACCELERATED);
-    if (!w->renderer_) w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE);
+
+    if (accelerated) {
+        w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        if (!w->renderer_) w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_ACCELERATED);
+        if (w->renderer_) {
+            SDL_RendererInfo info{};
+            SDL_GetRendererInfo(w->renderer_, &info);
+            w->vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+            const std::string name = info.name ? info.name : "?";
+            std::string gl = name.rfind("opengl", 0) == 0 ? GlRendererString() : "";
+            w->rendererDescription_ = "gpu: SDL's " + name + " renderer" + (gl.empty() ? "" : " on " + gl) +
+                                      (w->vsync_ ? ", vsync" : "");
+            SDL_DisplayMode mode{};
+            if (SDL_GetWindowDisplayMode(w->window_, &mode) == 0 && mode.refresh_rate > 0)
+                w->refreshHz_ = mode.refresh_rate;
+        } else {
+            why = SdlError("no accelerated renderer");
+        }
+    }
     if (!w->renderer_) {
-        *error = SdlError("cannot create a renderer");
-        return nullptr;
+        // The window's own framebuffer (X11: shared memory images), not one made by a renderer.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (!SDL_GetWindowSurface(w->window_)) {
+            *error = SdlError("no display: the window has no surface to draw on");
+            return nullptr;
+        }
+        w->rendererDescription_ = "software: the scaler into the window's surface" + (why.empty() ? "" : " (" + why + ")");
     }
-    w->texture_ = SDL_CreateTexture(w->renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                    kDisplayWidth, kDisplayHeight);
-    if (!w->texture_) {
-        *error = SdlError("cannot create the display texture");
-        return nullptr;
-    }
-    SDL_SetTextureScaleMode(w->texture_, SDL_ScaleModeNearest);
-    w->snapshot_ = std::make_unique<DisplaySnapshot>();
-    w->pixels_.assign(kDisplayPixels, 0xFF000000u);
-    SDL_UpdateTexture(w->texture_, nullptr, w->pixels_.data(), kDisplayWidth * 4);
+    w->scale_ = settings.scale;
+    w->shown_ = std::make_unique<DisplaySnapshot>();
+    std::memset(w->shown_.get(), 0, sizeof(DisplaySnapshot));  // display off: black
+    w->taken_ = std::make_unique<DisplaySnapshot>();
+    w->lastCreditTicks_ = static_cast<std::uint64_t>(Nanos());
     w->Draw();
-    SDL_RenderPresent(w->renderer_);
     return w;
 }
 
@@ -81,48 +203,156 @@ Window::~Window() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+void Window::Paint(std::uint32_t* pixels, int width, int height, int stride) {
+    ScaleDisplay(*shown_, scale_, pixels, width, height, stride);
+    if (overlay_) DrawTimelineBar(*overlay_, PlacePicture(*shown_, scale_, width, height), pixels, stride);
+}
+
+bool Window::PresentAllowed() {
+    // With vsync, at most one present a refresh on average, so that presents never queue up
+    // behind the display and hold up the caller (a 60 Hz display drops one retrace in seven).
+    if (!vsync_) return true;
+    const std::uint64_t now = static_cast<std::uint64_t>(Nanos());
+    presentCredit_ = std::min(2.0, presentCredit_ + static_cast<double>(now - lastCreditTicks_) * 1e-9 * refreshHz_);
+    lastCreditTicks_ = now;
+    if (presentCredit_ < 1) return false;
+    presentCredit_ -= 1;
+    return true;
+}
+
 void Window::Draw() {
-    int outputWidth = 0, outputHeight = 0;
-    SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
-    const ContentArea area = FitContent(outputWidth, outputHeight);
-    const SDL_Rect dst{area.x, area.y, area.width, area.height};
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+    if (renderer_) {
+        int width = 0, height = 0;
+        SDL_GetRendererOutputSize(renderer_, &width, &height);
+        if (width <= 0 || height <= 0) return;
+        if (!texture_ || width != textureWidth_ || height != textureHeight_) {
+            if (texture_) SDL_DestroyTexture(texture_);
+            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+            if (!texture_) return;
+            textureWidth_ = width;
+            textureHeight_ = height;
+        }
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
+        Paint(static_cast<std::uint32_t*>(pixels), width, height, pitch / 4);
+        SDL_UnlockTexture(texture_);
+        SDL_RenderSetViewport(renderer_, nullptr);  // the whole output, as it is now
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        const std::int64_t start = Nanos();
+        SDL_RenderPresent(renderer_);
+        // A display that keeps every present waiting for long gets no vsync.
+        if (vsync_) {
+            slowPresents_ = Nanos() - start > 8'000'000 ? slowPresents_ + 1 : 0;
+            if (slowPresents_ >= 8 && SDL_RenderSetVSync(renderer_, 0) == 0) vsync_ = false;
+        }
+    } else {
+        SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        if (!surface) return;
+        const SDL_PixelFormat* f = surface->format;
+        const bool direct = f->BytesPerPixel == 4 && f->Rmask == 0xFF0000u && f->Gmask == 0xFF00u && f->Bmask == 0xFFu;
+        if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+        if (direct) {
+            Paint(static_cast<std::uint32_t*>(surface->pixels), surface->w, surface->h, surface->pitch / 4);
+        } else {
+            converted_.resize(static_cast<std::size_t>(surface->w) * surface->h);
+            Paint(converted_.data(), surface->w, surface->h, surface->w);
+            SDL_ConvertPixels(surface->w, surface->h, SDL_PIXELFORMAT_ARGB8888, converted_.data(), surface->w * 4,
+                              f->format, surface->pixels, surface->pitch);
+        }
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        SDL_UpdateWindowSurface(window_);
+    }
+    ++presents_;
+    behind_ = false;
+    redraw_ = false;
+}
+
+void Window::Show(const DisplaySnapshot& snapshot, const TimelineOverlay* overlay) {
+    const bool sameOverlay = overlay ? overlay_ && *overlay_ == *overlay : !overlay_;
+    if (!sameOverlay || !ShowTheSame(*shown_, snapshot)) {
+        std::memcpy(shown_.get(), &snapshot, sizeof snapshot);
+        if (overlay) overlay_ = *overlay;
+        else overlay_.reset();
+        behind_ = true;
+    }
+    if ((behind_ || redraw_) && PresentAllowed()) Draw();
 }
 
 void Window::Present(const machine::SharedState& state) {
-    TakeSnapshot(state, snapshot_.get());
-    Render(*snapshot_, std::span<std::uint32_t, kDisplayPixels>(pixels_.data(), kDisplayPixels));
-    SDL_UpdateTexture(texture_, nullptr, pixels_.data(), kDisplayWidth * 4);
-    Draw();
-    SDL_RenderPresent(renderer_);
+    TakeSnapshot(state, taken_.get());
+    Show(*taken_, nullptr);
+}
+
+void Window::ShowTitle() {
+    const std::string title = std::string(kTitle) + ": " + std::string(ScaleModeName(scale_));
+    SDL_SetWindowTitle(window_, title.c_str());
+    titleUntil_ = SDL_GetTicks64() + kTitleMillis;
+}
+
+void Window::SetScale(ScaleMode mode) {
+    scale_ = mode;
+    redraw_ = true;
 }
 
 PollResult Window::Poll() {
     PollResult result;
     SDL_Event event;
-    bool redraw = false;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
         case SDL_QUIT:
             result.quit = true;
             break;
         case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_CLOSE) result.quit = true;
-            if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-                redraw = true;
+            switch (event.window.event) {
+            case SDL_WINDOWEVENT_CLOSE: result.quit = true; break;
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_RESIZED:
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+            case SDL_WINDOWEVENT_MAXIMIZED:
+            case SDL_WINDOWEVENT_RESTORED:
+                redraw_ = true;
+                // Some OpenGL drivers (Mesa's software ones) learn of a new size only when they
+                // present: the first picture after it may be drawn at the old one.
+                if (renderer_) settleDraws_ = 2;
+                break;
+            default: break;
+            }
             break;
         case SDL_KEYDOWN: {
             const SDL_Scancode key = event.key.keysym.scancode;
             const std::uint16_t mod = event.key.keysym.mod;
-            if (key == SDL_SCANCODE_Q && (mod & KMOD_CTRL) && !(mod & KMOD_ALT)) {
+            const bool ctrl = (mod & KMOD_CTRL) && !(mod & KMOD_ALT), again = event.key.repeat != 0;
+            auto timeline = [&](TimelineKey k, bool repeats) {
+                if (repeats || !again) result.timeline.push_back(k);
+            };
+            if (ctrl && key == SDL_SCANCODE_Q) {
                 result.quit = true;
+            } else if (ctrl && key == SDL_SCANCODE_S) {
+                if (!again) {
+                    SetScale(NextScaleMode(scale_));
+                    ShowTitle();
+                }
+            } else if ((ctrl && key == SDL_SCANCODE_P) || key == SDL_SCANCODE_PAUSE) {
+                timeline(TimelineKey::PauseResume, false);
+            } else if (ctrl && key == SDL_SCANCODE_PERIOD) {
+                timeline(TimelineKey::StepRetrace, true);
+            } else if (ctrl && key == SDL_SCANCODE_LEFT) {
+                timeline(TimelineKey::SeekBack, true);
+            } else if (ctrl && key == SDL_SCANCODE_RIGHT) {
+                timeline(TimelineKey::SeekForward, true);
+            } else if (ctrl && key == SDL_SCANCODE_PAGEUP) {
+                timeline(TimelineKey::PartBack, false);
+            } else if (ctrl && key == SDL_SCANCODE_PAGEDOWN) {
+                timeline(TimelineKey::PartForward, false);
+            } else if (ctrl && key == SDL_SCANCODE_HOME) {
+                timeline(TimelineKey::ToBeginning, false);
             } else if (key == SDL_SCANCODE_F11 ||
                        ((key == SDL_SCANCODE_RETURN || key == SDL_SCANCODE_KP_ENTER) && (mod & KMOD_ALT))) {
-                if (!event.key.repeat) ToggleFullscreen();
+                if (!again) ToggleFullscreen();
             } else if (key == SDL_SCANCODE_F12 && !(mod & (KMOD_CTRL | KMOD_ALT | KMOD_SHIFT))) {
-                if (!event.key.repeat) result.screenshot = true;
+                if (!again) result.screenshot = true;
             } else if (auto code = BiosKeyCode(key, mod)) {
                 result.keys.push_back(*code);
             }
@@ -132,27 +362,57 @@ PollResult Window::Poll() {
             break;
         }
     }
-    if (redraw) {
-        Draw();
-        SDL_RenderPresent(renderer_);
+    if (titleUntil_ != 0 && SDL_GetTicks64() >= titleUntil_) {
+        SDL_SetWindowTitle(window_, kTitle);
+        titleUntil_ = 0;
     }
+    if (settleDraws_ > 0 && !redraw_) {
+        --settleDraws_;
+        redraw_ = true;
+    }
+    if ((redraw_ || behind_) && PresentAllowed()) Draw();
     return result;
 }
 
+void Window::WaitForEvent(int timeoutMs) { SDL_WaitEventTimeout(nullptr, timeoutMs); }
+
 void Window::ToggleFullscreen() {
     SDL_SetWindowFullscreen(window_, IsFullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    redraw_ = true;
 }
 
 bool Window::IsFullscreen() const {
     return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
 }
 
+void Window::OutputSize(int* width, int* height) const {
+    if (renderer_) SDL_GetRendererOutputSize(renderer_, width, height);
+    else SDL_GetWindowSizeInPixels(window_, width, height);
+}
+
 std::vector<std::uint32_t> Window::ReadBack(int* width, int* height) {
-    SDL_GetRendererOutputSize(renderer_, width, height);
-    std::vector<std::uint32_t> image(static_cast<std::size_t>(*width) * *height);
-    Draw();
-    if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, image.data(), *width * 4) != 0)
-        image.clear();
+    std::vector<std::uint32_t> image;
+    if (renderer_) {
+        // Presenting first lets a driver that learns of a new size only when it presents catch up.
+        Draw();
+        SDL_GetRendererOutputSize(renderer_, width, height);
+        image.resize(static_cast<std::size_t>(*width) * *height);
+        SDL_RenderSetViewport(renderer_, nullptr);
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, image.data(), *width * 4) != 0)
+            image.clear();
+        return image;
+    }
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface) return image;
+    *width = surface->w;
+    *height = surface->h;
+    image.resize(static_cast<std::size_t>(*width) * *height);
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    SDL_ConvertPixels(*width, *height, surface->format->format, surface->pixels, surface->pitch,
+                      SDL_PIXELFORMAT_ARGB8888, image.data(), *width * 4);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    for (auto& p : image) p |= 0xFF000000u;
     return image;
 }
 

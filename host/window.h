@@ -1,13 +1,17 @@
-// The window that shows the machine to a person: the display at 4:3, sharp, resizable, with a
-// fullscreen toggle, and the keyboard turned into BIOS key codes.
+// The window that shows the machine to a person: the display at 4:3 through the scalers,
+// resizable, with a fullscreen toggle and the timeline bar, and the keyboard turned into BIOS
+// key codes and the host's own commands.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/display.h"
+#include "host/scaler.h"
+#include "host/timeline_bar.h"
 #include "machine/state.h"
 
 struct SDL_Window;
@@ -25,32 +29,77 @@ struct ContentArea {
 // per scan line when that costs at most an eighth of the height, so scan lines stay even.
 ContentArea FitContent(int outputWidth, int outputHeight);
 
+// How the window puts pictures on the screen: ask the display (auto: SDL's accelerated
+// renderer on a GPU, the software path where OpenGL is a software rasteriser), SDL's
+// accelerated renderer (gpu), or the scaler straight into the window's own surface (software).
+enum class RendererChoice { Auto, Gpu, Software };
+
+struct WindowSettings {
+    RendererChoice renderer = RendererChoice::Auto;
+    ScaleMode scale = ScaleMode::Sharp;
+    bool fullscreen = false;
+    int width = 0, height = 0;  // the first size; 0: the largest whole multiple of 320 x 240 that fits
+};
+
+// The timeline keys, for whoever runs the show to act on.
+enum class TimelineKey {
+    PauseResume,  // Ctrl+P or Pause
+    StepRetrace,  // Ctrl+. : one retrace forward
+    SeekBack,     // Ctrl+Left: 5 s back
+    SeekForward,  // Ctrl+Right: 5 s forward
+    PartBack,     // Ctrl+PageUp: one part back
+    PartForward,  // Ctrl+PageDown: one part forward
+    ToBeginning,  // Ctrl+Home
+};
+
 struct PollResult {
-    bool quit = false;                 // window closed or Ctrl+Q
-    bool screenshot = false;           // F12: save what the screen shows
-    std::vector<std::uint16_t> keys;   // BIOS key codes of the presses, oldest first
+    bool quit = false;                  // window closed or Ctrl+Q
+    bool screenshot = false;            // F12: save what the screen shows
+    std::vector<std::uint16_t> keys;    // BIOS key codes of the presses, oldest first
+    std::vector<TimelineKey> timeline;  // timeline keys, oldest first
 };
 
 class Window {
 public:
-    // Opens the window; nullptr with a message in *error when there is no display to open it on.
-    static std::unique_ptr<Window> Open(std::string* error);
+    // Opens the window; nullptr with a one-line reason in *error when there is no display to
+    // open it on. SDL's offscreen and dummy drivers, and drivers with no screen, are no display.
+    static std::unique_ptr<Window> Open(const WindowSettings& settings, std::string* error);
+    static std::unique_ptr<Window> Open(std::string* error) { return Open(WindowSettings{}, error); }
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
-    // Draws what the display shows now and puts it on the screen.
+    // Puts what `snapshot` shows on the screen, with the timeline bar over it unless `overlay`
+    // is null. Does nothing when that is what the screen shows already and the window needs no
+    // redraw; never waits for the display for longer than a refresh.
+    void Show(const DisplaySnapshot& snapshot, const TimelineOverlay* overlay);
+    // Takes a snapshot of the machine and shows it without the bar.
     void Present(const machine::SharedState& state);
 
-    // Handles the pending window and keyboard events. Ctrl+Q and closing the window ask to
-    // quit; F11 and Alt+Enter switch fullscreen. These stay with the host; every other key
-    // press (auto-repeat included) comes back as its BIOS code for the key buffer.
+    // Handles the pending window and keyboard events, and redraws when the window asks for it.
+    // Host keys stay with the host: Ctrl+Q and closing the window ask to quit; F11 and
+    // Alt+Enter switch fullscreen; F12 asks for a screenshot; Ctrl+S goes to the next scaler
+    // (its name in the title for 2 s); the timeline keys come back in `timeline`. Every other
+    // key press (auto-repeat included) comes back as its BIOS code for the key buffer.
     PollResult Poll();
+    // Sleeps until an event is pending or `timeoutMs` has passed; the event stays for Poll().
+    void WaitForEvent(int timeoutMs);
 
     void ToggleFullscreen();
     bool IsFullscreen() const;
+    ScaleMode Scale() const { return scale_; }
+    void SetScale(ScaleMode mode);
 
-    // The window's content as last presented, 0xAARRGGBB, *width x *height output pixels
+    // Which path draws: the accelerated renderer or the window's surface, and why.
+    bool Accelerated() const { return renderer_ != nullptr; }
+    const std::string& RendererDescription() const { return rendererDescription_; }
+    bool VsyncOn() const { return vsync_; }
+    // How many times a picture was put on the screen.
+    std::int64_t PresentCount() const { return presents_; }
+
+    // The size of what is drawn, in device pixels.
+    void OutputSize(int* width, int* height) const;
+    // The window's content as last shown, 0xAARRGGBB, *width x *height device pixels
     // (screenshots, tests).
     std::vector<std::uint32_t> ReadBack(int* width, int* height);
 
@@ -59,13 +108,32 @@ public:
 
 private:
     Window() = default;
+    bool OpenRenderer(bool accelerated, std::string* error);
+    void Paint(std::uint32_t* pixels, int width, int height, int stride);
     void Draw();
+    bool PresentAllowed();
+    void ShowTitle();
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
-    std::unique_ptr<DisplaySnapshot> snapshot_;
-    std::vector<std::uint32_t> pixels_;
+    int textureWidth_ = 0, textureHeight_ = 0;
+    std::string rendererDescription_;
+    ScaleMode scale_ = ScaleMode::Sharp;
+    std::unique_ptr<DisplaySnapshot> shown_;    // what the screen shows
+    std::unique_ptr<DisplaySnapshot> taken_;    // Present's snapshot
+    std::optional<TimelineOverlay> overlay_;    // the bar over it
+    std::vector<std::uint32_t> converted_;      // for window surfaces of another pixel format
+    bool redraw_ = false;   // the window asked for its content again
+    bool behind_ = false;   // the screen is behind shown_: a present had to wait
+    int settleDraws_ = 0;   // redraws still to come after a change of size
+    bool vsync_ = false;
+    double refreshHz_ = 60;
+    double presentCredit_ = 1;
+    std::uint64_t lastCreditTicks_ = 0;
+    int slowPresents_ = 0;
+    std::uint64_t titleUntil_ = 0;
+    std::int64_t presents_ = 0;
 };
 
 }  // namespace host

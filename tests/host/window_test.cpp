@@ -1,8 +1,17 @@
 // The window on a real X server: Xvfb, started here on a display number it picks itself.
 #include "host/window.h"
 
+#include "host/renderer_probe.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
+// After gtest: X11's headers define None, Bool and friends as macros.
+#include <SDL_syswm.h>
+#undef None
+#undef Bool
+#undef Status
+#undef True
+#undef False
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -10,7 +19,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -45,8 +58,30 @@ TEST(Window, OpenFailsCleanlyWithoutADisplay) {
     setenv("SDL_VIDEODRIVER", "x11", 1);
     std::string error;
     EXPECT_EQ(host::Window::Open(&error), nullptr);
-    EXPECT_FALSE(error.empty());
+    EXPECT_NE(error.find("no display"), std::string::npos) << error;
     if (display) setenv("DISPLAY", saved.c_str(), 1);
+}
+
+TEST(Window, OpenRefusesDriversThatShowNothing) {
+    // SDL's offscreen and dummy drivers open windows that no one sees: no display.
+    for (const char* driver : {"offscreen", "dummy"}) {
+        setenv("SDL_VIDEODRIVER", driver, 1);
+        std::string error;
+        EXPECT_EQ(host::Window::Open(&error), nullptr) << driver;
+        EXPECT_NE(error.find("no display"), std::string::npos) << error;
+        EXPECT_NE(error.find(driver), std::string::npos) << error;
+    }
+    unsetenv("SDL_VIDEODRIVER");
+}
+
+TEST(Window, SoftwareRasterisersAreKnownByTheirOpenGLName) {
+    EXPECT_TRUE(host::IsSoftwareRasteriser("llvmpipe (LLVM 15.0.6, 256 bits)"));
+    EXPECT_TRUE(host::IsSoftwareRasteriser("softpipe"));
+    EXPECT_TRUE(host::IsSoftwareRasteriser("Mesa X11 swrast"));
+    EXPECT_TRUE(host::IsSoftwareRasteriser("Software Rasterizer"));
+    EXPECT_FALSE(host::IsSoftwareRasteriser("Mesa Intel(R) UHD Graphics 620 (KBL GT2)"));
+    EXPECT_FALSE(host::IsSoftwareRasteriser("NVIDIA GeForce GTX 1060/PCIe/SSE2"));
+    EXPECT_FALSE(host::IsSoftwareRasteriser("AMD Radeon RX 580 (polaris10, LLVM 15.0.6, DRM 3.49)"));
 }
 
 // One Xvfb for the tests of a process, stopped when they are done.
@@ -91,9 +126,7 @@ protected:
     }
 
     void SetUp() override {
-        std::string error;
-        window = host::Window::Open(&error);
-        ASSERT_NE(window, nullptr) << error;
+        Open({});
         // Four quarters: red, green over blue, white.
         state->videoMode = machine::kModeGraphics;
         state->displayEnabled = 1;
@@ -105,12 +138,19 @@ protected:
             for (int x = 0; x < 320; ++x) state->video[y * 320 + x] = 1 + (x >= 160) + 2 * (y >= 100);
     }
 
+    void Open(const host::WindowSettings& settings) {
+        window.reset();
+        std::string error;
+        window = host::Window::Open(settings, &error);
+        ASSERT_NE(window, nullptr) << error;
+    }
+
     // Pumps events until the window's output has the given size; the keys seen are dropped.
     bool WaitForOutputSize(int width, int height) {
         for (int tries = 0; tries < 300; ++tries) {
             window->Poll();
             int w = 0, h = 0;
-            SDL_GetRendererOutputSize(SDL_GetRenderer(window->Handle()), &w, &h);
+            window->OutputSize(&w, &h);
             if (w == width && h == height) return true;
             SDL_Delay(10);
         }
@@ -150,15 +190,69 @@ protected:
         EXPECT_EQ(at(qx[0], area.y + area.height / 2 + 1), 0xFF0000FFu);
     }
 
-    void PushKey(SDL_Scancode key, std::uint16_t mod, Uint32 type = SDL_KEYDOWN) {
+    void PushKey(SDL_Scancode key, std::uint16_t mod, Uint32 type = SDL_KEYDOWN, bool repeat = false) {
         SDL_Event event{};
         event.type = type;
         event.key.windowID = SDL_GetWindowID(window->Handle());
         event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        event.key.repeat = repeat ? 1 : 0;
         event.key.keysym.scancode = key;
         event.key.keysym.sym = SDL_GetKeyFromScancode(key);
         event.key.keysym.mod = mod;
         ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    }
+
+    // What the X server shows in the window, read with ImageMagick's import: 0xFFRRGGBB.
+    struct Screen {
+        int width = 0, height = 0;
+        std::vector<std::uint32_t> pixels;
+        std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+    };
+    Screen Capture() {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        EXPECT_TRUE(SDL_GetWindowWMInfo(window->Handle(), &info)) << SDL_GetError();
+        const std::string path = testing::TempDir() + "window_capture_" + std::to_string(getpid()) + ".rgb";
+        Screen screen;
+        window->OutputSize(&screen.width, &screen.height);
+        const std::string command = "import -window " + std::to_string(info.info.x11.window) +
+                                    " -depth 8 rgb:" + path + " 2>&1";
+        // The server may not have the last image yet: the capture is taken again until two agree.
+        std::vector<char> bytes, last;
+        for (int tries = 0; tries < 20; ++tries) {
+            window->Poll();
+            EXPECT_EQ(std::system(command.c_str()), 0) << command;
+            std::ifstream in(path, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            if (!bytes.empty() && bytes == last) break;
+            last = bytes;
+            SDL_Delay(50);
+        }
+        std::remove(path.c_str());
+        EXPECT_EQ(bytes.size(), static_cast<std::size_t>(screen.width) * screen.height * 3);
+        screen.pixels.resize(bytes.size() / 3);
+        for (std::size_t i = 0; i < screen.pixels.size(); ++i)
+            screen.pixels[i] = 0xFF000000u | static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[3 * i])) << 16 |
+                               static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[3 * i + 1])) << 8 |
+                               static_cast<std::uint8_t>(bytes[3 * i + 2]);
+        return screen;
+    }
+
+    // A mode 13h picture in which every pixel differs from the four around it.
+    std::unique_ptr<host::DisplaySnapshot> Busy() {
+        auto s = std::make_unique<host::DisplaySnapshot>();
+        std::memset(s.get(), 0, sizeof *s);
+        s->videoMode = machine::kModeGraphics;
+        s->displayEnabled = true;
+        s->crtcMaxScanLine = 1;
+        for (int i = 0; i < 256; ++i) {
+            s->dac[i][0] = static_cast<std::uint8_t>(i & 63);
+            s->dac[i][1] = static_cast<std::uint8_t>((i >> 6) * 21);
+            s->dac[i][2] = static_cast<std::uint8_t>(63 - (i & 63));
+        }
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 320; ++x) s->video[y * 320 + x] = static_cast<std::uint8_t>(x * 7 + y * 13);
+        return s;
     }
 
     static pid_t xvfb_;
@@ -168,10 +262,15 @@ protected:
 
 pid_t WindowTest::xvfb_ = 0;
 
+constexpr host::RendererChoice kRenderers[] = {host::RendererChoice::Software, host::RendererChoice::Gpu};
+
+const char* Name(host::RendererChoice r) { return r == host::RendererChoice::Gpu ? "gpu" : "software"; }
+
 TEST_F(WindowTest, ShowsTheDisplayAt43LetterboxedAsTheWindowIsResized) {
     int w = 0, h = 0;
     SDL_GetWindowSize(window->Handle(), &w, &h);
     EXPECT_EQ(w * 3, h * 4) << "default size " << w << "x" << h;
+    EXPECT_EQ(w % 320, 0) << "default size " << w << "x" << h;
     EXPECT_TRUE(SDL_GetWindowFlags(window->Handle()) & SDL_WINDOW_RESIZABLE);
 
     struct Case {
@@ -182,12 +281,184 @@ TEST_F(WindowTest, ShowsTheDisplayAt43LetterboxedAsTheWindowIsResized) {
         {800, 800, {0, 100, 800, 600}},
         {640, 480, {0, 0, 640, 480}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
-        SDL_SetWindowSize(window->Handle(), c.width, c.height);
-        ASSERT_TRUE(WaitForOutputSize(c.width, c.height));
-        ExpectPicture(c.area);
+    for (host::RendererChoice renderer : kRenderers) {
+        Open({.renderer = renderer});
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << Name(renderer) << " " << c.width << "x" << c.height);
+            SDL_SetWindowSize(window->Handle(), c.width, c.height);
+            ASSERT_TRUE(WaitForOutputSize(c.width, c.height));
+            ExpectPicture(c.area);
+        }
     }
+}
+
+TEST_F(WindowTest, TheChosenRendererDraws) {
+    Open({.renderer = host::RendererChoice::Software});
+    EXPECT_FALSE(window->Accelerated()) << window->RendererDescription();
+    Open({.renderer = host::RendererChoice::Gpu});
+    EXPECT_TRUE(window->Accelerated()) << window->RendererDescription();
+    // Xvfb has no GPU: its OpenGL is Mesa's software rasteriser, so auto draws in software.
+    Open({.renderer = host::RendererChoice::Auto});
+    EXPECT_FALSE(window->Accelerated()) << window->RendererDescription();
+    EXPECT_NE(window->RendererDescription().find("llvmpipe"), std::string::npos) << window->RendererDescription();
+}
+
+TEST_F(WindowTest, PixelPerfectOnScreenIsUniformBlocks) {
+    // 1280 x 1024: 4 x 5 device pixels a pixel, 1280 x 1000 centred, 12 black rows above and below.
+    const auto busy = Busy();
+    for (host::RendererChoice renderer : kRenderers) {
+        SCOPED_TRACE(Name(renderer));
+        Open({.renderer = renderer, .scale = host::ScaleMode::PixelPerfect, .width = 1280, .height = 1024});
+        ASSERT_TRUE(WaitForOutputSize(1280, 1024));
+        window->Show(*busy, nullptr);
+        const Screen screen = Capture();
+        ASSERT_EQ(screen.width, 1280);
+        ASSERT_EQ(screen.height, 1024);
+        int wrong = 0;
+        for (int y = 0; y < 1024; ++y)
+            for (int x = 0; x < 1280; ++x) {
+                const bool inside = y >= 12 && y < 1012;
+                const std::uint32_t want =
+                    inside ? host::DacColour(*busy, busy->video[(y - 12) / 5 * 320 + x / 4]) : 0xFF000000u;
+                if (screen.At(x, y) != want && ++wrong < 5) ADD_FAILURE() << "at " << x << "," << y;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+TEST_F(WindowTest, SharpOnScreenBlendsAtMostOneDevicePixelAtAnEdge) {
+    // 1000 x 750: 3.125 device pixels a column, 3.75 a row. Black and white stripes, one pixel
+    // wide, first upright, then lying: along every line across them, runs of black and white
+    // with at most one device pixel of grey between two, and no run shorter than two.
+    auto stripes = Busy();
+    for (int c = 0; c < 3; ++c) stripes->dac[0][c] = 0, stripes->dac[1][c] = 63;
+    auto kind = [](std::uint32_t p) { return p == 0xFF000000u ? 0 : p == 0xFFFFFFFFu ? 1 : 2; };
+    // One line of `count` pixels, `step` apart from `first`: returns the black and white runs.
+    auto line = [&](const Screen& screen, std::size_t first, std::size_t step, int count) {
+        std::vector<std::pair<int, int>> runs;  // kind, length
+        for (int i = 0; i < count; ++i) {
+            const std::uint32_t p = screen.pixels[first + static_cast<std::size_t>(i) * step];
+            const int k = kind(p);
+            if (k == 2) {
+                EXPECT_TRUE((p & 0xFF) == ((p >> 8) & 0xFF) && (p & 0xFF) == ((p >> 16) & 0xFF)) << std::hex << p;
+            }
+            if (!runs.empty() && runs.back().first == k) {
+                ++runs.back().second;
+            } else {
+                runs.push_back({k, 1});
+            }
+        }
+        int flat = 0;
+        for (auto [k, length] : runs) {
+            if (k == 2) {
+                EXPECT_EQ(length, 1) << "blended pixels side by side";
+            } else {
+                EXPECT_GE(length, 2) << "a pixel that lost its middle";
+                ++flat;
+            }
+        }
+        return flat;
+    };
+    for (host::RendererChoice renderer : kRenderers) {
+        SCOPED_TRACE(Name(renderer));
+        Open({.renderer = renderer, .scale = host::ScaleMode::Sharp, .width = 1000, .height = 750});
+        ASSERT_TRUE(WaitForOutputSize(1000, 750));
+        for (bool upright : {true, false}) {
+            for (int y = 0; y < 200; ++y)
+                for (int x = 0; x < 320; ++x) stripes->video[y * 320 + x] = (upright ? x : y) & 1;
+            window->Show(*stripes, nullptr);
+            const Screen screen = Capture();
+            ASSERT_EQ(screen.width, 1000);
+            ASSERT_EQ(screen.height, 750);
+            if (upright) {
+                for (int y = 0; y < 750; y += 7) EXPECT_EQ(line(screen, y * 1000u, 1, 1000), 320) << "row " << y;
+            } else {
+                for (int x = 0; x < 1000; x += 7) EXPECT_EQ(line(screen, x, 1000, 750), 200) << "column " << x;
+            }
+        }
+    }
+}
+
+TEST_F(WindowTest, PresentsOnlyWhatChanged) {
+    Open({.renderer = host::RendererChoice::Software});
+    const auto shown = Busy();
+    auto next = std::make_unique<host::DisplaySnapshot>(*shown);
+    window->Show(*shown, nullptr);
+    std::int64_t presents = window->PresentCount();
+    auto expectPresents = [&](int more, const char* what) {
+        EXPECT_EQ(window->PresentCount(), presents + more) << what;
+        presents = window->PresentCount();
+    };
+    window->Show(*next, nullptr);
+    expectPresents(0, "the same picture");
+    next->video[64000] ^= 1;  // past the 200 rows shown
+    next->textCells[5] ^= 1;  // the text screen, not shown in mode 13h
+    next->cursorRow = 7;
+    window->Show(*next, nullptr);
+    expectPresents(0, "memory the display does not show");
+    next->video[63999] ^= 1;
+    window->Show(*next, nullptr);
+    expectPresents(1, "the last pixel");
+    next->dac[255][2] ^= 1;
+    window->Show(*next, nullptr);
+    expectPresents(1, "a DAC register");
+    next->crtcMaxScanLine = 3;
+    window->Show(*next, nullptr);
+    expectPresents(1, "the scan-line register");
+    next->displayEnabled = false;
+    window->Show(*next, nullptr);
+    expectPresents(1, "display off");
+    next->video[0] ^= 1;
+    window->Show(*next, nullptr);
+    expectPresents(0, "memory while the display is off");
+
+    host::TimelineOverlay bar{{{"FIRST.EXE", 0, 700}, {"SECOND.EXE", 700, 2100}}, 2100, 100, false};
+    window->Show(*next, &bar);
+    expectPresents(1, "the bar shown");
+    window->Show(*next, &bar);
+    expectPresents(0, "the same bar");
+    bar.position = 101;
+    window->Show(*next, &bar);
+    expectPresents(1, "the bar moved");
+    window->Show(*next, nullptr);
+    expectPresents(1, "the bar gone");
+
+    // The window asking for its content again: exposed, resized, another scaler.
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = SDL_WINDOWEVENT_EXPOSED;
+    event.window.windowID = SDL_GetWindowID(window->Handle());
+    SDL_PushEvent(&event);
+    window->Poll();
+    expectPresents(1, "exposed");
+    window->Poll();
+    expectPresents(0, "nothing new");
+    window->SetScale(host::ScaleMode::Nearest);
+    window->Show(*next, nullptr);
+    expectPresents(1, "another scaler");
+}
+
+TEST_F(WindowTest, TheBarIsDrawnOverThePictureOnly) {
+    Open({.renderer = host::RendererChoice::Software, .width = 640, .height = 480});
+    ASSERT_TRUE(WaitForOutputSize(640, 480));
+    const auto busy = Busy();
+    window->Show(*busy, nullptr);
+    int w = 0, h = 0;
+    const auto plain = window->ReadBack(&w, &h);
+    const host::TimelineOverlay bar{{{"FIRST.EXE", 0, 700}, {"SECOND.EXE", 700, 2100}}, 2100, 1050, true};
+    window->Show(*busy, &bar);
+    const auto withBar = window->ReadBack(&w, &h);
+    ASSERT_EQ(plain.size(), withBar.size());
+    const host::PictureArea panel = host::TimelinePanel(bar, {0, 0, 640, 480});
+    EXPECT_EQ(panel.y + panel.height, 480);
+    int changed = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * w + x;
+            if (y < panel.y) ASSERT_EQ(withBar[i], plain[i]) << x << "," << y;
+            else changed += withBar[i] != plain[i];
+        }
+    EXPECT_GT(changed, panel.width * panel.height / 2);
 }
 
 TEST_F(WindowTest, KeysBecomeBiosCodesAndTheHostKeepsItsOwn) {
@@ -203,6 +474,7 @@ TEST_F(WindowTest, KeysBecomeBiosCodesAndTheHostKeepsItsOwn) {
     host::PollResult result = window->Poll();
     EXPECT_FALSE(result.quit);
     EXPECT_EQ(result.keys, (std::vector<std::uint16_t>{0x1E61, 0x1E41, 0x1C0D, 0x011B, 0x4800, 0x3B00, 0x3920}));
+    EXPECT_TRUE(result.timeline.empty());
 
     PushKey(SDL_SCANCODE_Q, KMOD_NONE);
     PushKey(SDL_SCANCODE_Q, KMOD_LCTRL);
@@ -211,16 +483,57 @@ TEST_F(WindowTest, KeysBecomeBiosCodesAndTheHostKeepsItsOwn) {
     EXPECT_EQ(result.keys, (std::vector<std::uint16_t>{0x1071}));  // Ctrl+Q stays with the host
 }
 
+TEST_F(WindowTest, TimelineKeysStayWithTheHost) {
+    using K = host::TimelineKey;
+    PushKey(SDL_SCANCODE_P, KMOD_LCTRL);
+    PushKey(SDL_SCANCODE_P, KMOD_LCTRL, SDL_KEYDOWN, true);  // held: once
+    PushKey(SDL_SCANCODE_PAUSE, KMOD_NONE);
+    PushKey(SDL_SCANCODE_PERIOD, KMOD_RCTRL);
+    PushKey(SDL_SCANCODE_PERIOD, KMOD_RCTRL, SDL_KEYDOWN, true);  // held: steps on
+    PushKey(SDL_SCANCODE_LEFT, KMOD_LCTRL);
+    PushKey(SDL_SCANCODE_RIGHT, KMOD_LCTRL);
+    PushKey(SDL_SCANCODE_RIGHT, KMOD_LCTRL, SDL_KEYDOWN, true);
+    PushKey(SDL_SCANCODE_PAGEUP, KMOD_LCTRL);
+    PushKey(SDL_SCANCODE_PAGEDOWN, KMOD_LCTRL);
+    PushKey(SDL_SCANCODE_PAGEDOWN, KMOD_LCTRL, SDL_KEYDOWN, true);  // held: once
+    PushKey(SDL_SCANCODE_HOME, KMOD_LCTRL);
+    // Without Ctrl these are the show's.
+    PushKey(SDL_SCANCODE_P, KMOD_NONE);
+    PushKey(SDL_SCANCODE_LEFT, KMOD_NONE);
+    PushKey(SDL_SCANCODE_HOME, KMOD_NONE);
+    host::PollResult result = window->Poll();
+    EXPECT_EQ(result.timeline, (std::vector<K>{K::PauseResume, K::PauseResume, K::StepRetrace, K::StepRetrace,
+                                               K::SeekBack, K::SeekForward, K::SeekForward, K::PartBack,
+                                               K::PartForward, K::ToBeginning}));
+    EXPECT_EQ(result.keys, (std::vector<std::uint16_t>{0x1970, 0x4B00, 0x4700}));
+    EXPECT_FALSE(result.quit);
+    EXPECT_FALSE(result.screenshot);
+}
+
+TEST_F(WindowTest, CtrlSCyclesTheScalersAndNamesThemInTheTitle) {
+    ASSERT_EQ(window->Scale(), host::ScaleMode::Sharp);
+    EXPECT_STREQ(SDL_GetWindowTitle(window->Handle()), "Zorven");
+    const host::ScaleMode order[] = {host::ScaleMode::PixelPerfect, host::ScaleMode::Nearest, host::ScaleMode::Sharp};
+    for (host::ScaleMode mode : order) {
+        PushKey(SDL_SCANCODE_S, KMOD_LCTRL);
+        const host::PollResult result = window->Poll();
+        EXPECT_TRUE(result.keys.empty());
+        EXPECT_EQ(window->Scale(), mode);
+        EXPECT_EQ(SDL_GetWindowTitle(window->Handle()), "Zorven: " + std::string(host::ScaleModeName(mode)));
+    }
+    PushKey(SDL_SCANCODE_S, KMOD_LCTRL, SDL_KEYDOWN, true);  // held: no more
+    window->Poll();
+    EXPECT_EQ(window->Scale(), host::ScaleMode::Sharp);
+    SDL_Delay(2100);
+    window->Poll();
+    EXPECT_STREQ(SDL_GetWindowTitle(window->Handle()), "Zorven");
+}
+
 TEST_F(WindowTest, F11AndAltEnterSwitchFullscreen) {
     // Xvfb runs no window manager to carry out a fullscreen request, so the X window itself
-    // keeps its size; SDL's software renderer draws into a surface of the size SDL gives the
-    // window, which shows the fullscreen layout.
-    window.reset();
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-    std::string error;
-    window = host::Window::Open(&error);
-    SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
-    ASSERT_NE(window, nullptr) << error;
+    // keeps its size; the software path draws into a surface of the size SDL gives the window,
+    // which shows the fullscreen layout.
+    Open({.renderer = host::RendererChoice::Software});
     ASSERT_FALSE(window->IsFullscreen());
 
     PushKey(SDL_SCANCODE_F11, KMOD_NONE);
@@ -237,6 +550,17 @@ TEST_F(WindowTest, F11AndAltEnterSwitchFullscreen) {
     EXPECT_TRUE(result.keys.empty());
     EXPECT_FALSE(window->IsFullscreen());
     EXPECT_EQ(SDL_GetWindowFlags(window->Handle()) & SDL_WINDOW_FULLSCREEN, 0u);
+}
+
+TEST_F(WindowTest, StartsInFullscreenAndAtTheSizeAsked) {
+    Open({.renderer = host::RendererChoice::Software, .width = 800, .height = 500});
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window->Handle(), &w, &h);
+    EXPECT_EQ(w, 800);
+    EXPECT_EQ(h, 500);
+    Open({.renderer = host::RendererChoice::Software, .fullscreen = true});
+    EXPECT_TRUE(window->IsFullscreen());
+    ASSERT_TRUE(WaitForOutputSize(1280, 1024));
 }
 
 TEST_F(WindowTest, ClosingTheWindowQuits) {

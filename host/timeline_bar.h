@@ -1,0 +1,41 @@
+// The timeline bar the window draws over the picture: the show's parts along its length with
+// their names, where it stands (time and retrace), and while paused the keys that move it.
+// Only the window shows it; frame dumps and videos never do.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/scaler.h"
+
+namespace host {
+
+struct TimelineSegment {
+    std::string name;
+    std::int64_t first = 0, end = 0;  // retraces [first, end) of the show
+    bool operator==(const TimelineSegment&) const = default;
+};
+
+struct TimelineOverlay {
+    std::vector<TimelineSegment> parts;
+    std::int64_t length = 0;    // retraces in the whole show
+    std::int64_t position = 0;  // the retrace on screen
+    bool paused = false;
+    bool operator==(const TimelineOverlay&) const = default;
+};
+
+// "m:ss.cc" of a retrace of the show (70 a second).
+std::string ShowTimeText(std::int64_t retrace);
+
+// The bar's text is the 8 x 16 text font, each dot a square of this many device pixels: 1 for
+// a picture below 1280 x 960, 2 from there, and so on.
+int TimelineTextScale(const PictureArea& area);
+
+// Where the bar's panel goes: along the bottom of the picture, the whole picture's width.
+PictureArea TimelinePanel(const TimelineOverlay& overlay, const PictureArea& area);
+
+// Draws the bar into `pixels` (0xAARRGGBB, `stride` pixels a row) over the picture at `area`.
+void DrawTimelineBar(const TimelineOverlay& overlay, const PictureArea& area, std::uint32_t* pixels, int stride);
+
+}  // namespace host

@@ -1,0 +1,122 @@
+// The timeline bar: read back as a person would, its labels in the text font, the marker where
+// the show stands along the bar, and nothing drawn outside its panel.
+#include "host/timeline_bar.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/text_font.h"
+
+namespace {
+
+TEST(TimelineBar, TimeOfARetrace) {
+    const struct {
+        std::int64_t retrace;
+        const char* text;
+    } cases[] = {
+        {0, "0:00.00"},   {1, "0:00.01"},    {35, "0:00.50"},    {69, "0:00.98"},
+        {70, "0:01.00"},  {4199, "0:59.98"}, {4200, "1:00.00"}, {6650, "1:35.00"},
+        {42000, "10:00.00"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(host::ShowTimeText(c.retrace), c.text) << c.retrace;
+}
+
+struct Picture {
+    int width, height;
+    std::vector<std::uint32_t> pixels;
+    std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+// Whether `text` is written with its top left corner at (x, y), each font dot scale x scale:
+// every dot of a glyph in one colour, and none of the cell's other pixels in it.
+bool TextAt(const Picture& p, int x, int y, int scale, const std::string& text) {
+    const int cell = host::kGlyphWidth * scale;
+    if (x < 0 || y < 0 || x + cell * static_cast<int>(text.size()) > p.width || y + host::kGlyphHeight * scale > p.height)
+        return false;
+    std::uint32_t ink = 0;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        for (int gy = 0; gy < host::kGlyphHeight; ++gy)
+            for (int gx = 0; gx < host::kGlyphWidth; ++gx) {
+                const bool dot = host::kTextFont[static_cast<unsigned char>(text[i])][gy] & (0x80 >> gx);
+                for (int sy = 0; sy < scale; ++sy)
+                    for (int sx = 0; sx < scale; ++sx) {
+                        const std::uint32_t c = p.At(x + static_cast<int>(i) * cell + gx * scale + sx, y + gy * scale + sy);
+                        if (dot && ink == 0) ink = c;
+                        if (dot != (c == ink)) return false;
+                    }
+            }
+    return ink != 0;
+}
+
+bool FindText(const Picture& p, const host::PictureArea& in, int scale, const std::string& text) {
+    for (int y = in.y; y < in.y + in.height; ++y)
+        for (int x = in.x; x < in.x + in.width; ++x)
+            if (TextAt(p, x, y, scale, text)) return true;
+    return false;
+}
+
+TEST(TimelineBar, ReadsAsTheShowStandsAndStaysInItsPanel) {
+    const host::TimelineOverlay playing{
+        {{"FIRST.EXE", 0, 700}, {"SECOND.EXE", 700, 1400}, {"THIRD.EXE", 1400, 2100}}, 2100, 1050, false};
+    host::TimelineOverlay paused = playing;
+    paused.paused = true;
+    struct Case {
+        int width, height;
+        host::PictureArea area;
+        int scale;
+    } cases[] = {
+        {640, 480, {0, 0, 640, 480}, 1},
+        {800, 600, {100, 60, 600, 450}, 1},  // a picture that does not fill its output
+        {1280, 1024, {0, 32, 1280, 960}, 2},
+    };
+    for (const Case& c : cases)
+        for (const host::TimelineOverlay* bar : {&playing, static_cast<const host::TimelineOverlay*>(&paused)}) {
+            SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << (bar->paused ? " paused" : ""));
+            Picture p{c.width, c.height, {}};
+            p.pixels.resize(static_cast<std::size_t>(c.width) * c.height);
+            for (std::size_t i = 0; i < p.pixels.size(); ++i) p.pixels[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 2654435761u) >> 8;
+            const Picture before = p;
+            host::DrawTimelineBar(*bar, c.area, p.pixels.data(), c.width);
+            EXPECT_EQ(host::TimelineTextScale(c.area), c.scale);
+
+            // Along the bottom of the picture, the picture's width, at most a fifth of its height.
+            const host::PictureArea panel = host::TimelinePanel(*bar, c.area);
+            EXPECT_EQ(panel.x, c.area.x);
+            EXPECT_EQ(panel.width, c.area.width);
+            EXPECT_EQ(panel.y + panel.height, c.area.y + c.area.height);
+            EXPECT_LE(panel.height * 5, c.area.height);
+            for (int y = 0; y < c.height; ++y)
+                for (int x = 0; x < c.width; ++x)
+                    if (y < panel.y || y >= panel.y + panel.height || x < panel.x || x >= panel.x + panel.width) {
+                        ASSERT_EQ(p.At(x, y), before.At(x, y)) << x << "," << y;
+                    }
+
+            // The labels: where it stands, the length, the parts' names, the keys while paused.
+            EXPECT_TRUE(FindText(p, panel, c.scale, "0:15.00  r1050"));
+            EXPECT_TRUE(FindText(p, panel, c.scale, "0:30.00"));
+            for (const char* name : {"FIRST", "SECOND", "THIRD"}) EXPECT_TRUE(FindText(p, panel, c.scale, name)) << name;
+            EXPECT_EQ(FindText(p, panel, c.scale, "Ctrl+P or Pause"), bar->paused);
+
+            // The marker: the one white stroke taller than a line of text, half way along the
+            // blocks of the parts, which span the row it crosses.
+            int markerX = -1, markerY = -1;
+            for (int x = panel.x; x < panel.x + panel.width && markerX < 0; ++x) {
+                int run = 0;
+                for (int y = panel.y; y < panel.y + panel.height; ++y) {
+                    run = p.At(x, y) == 0xFFFFFFFFu ? run + 1 : 0;
+                    if (run > host::kGlyphHeight * c.scale) markerX = x, markerY = y - run / 2;
+                }
+            }
+            ASSERT_GE(markerX, 0);
+            int left = panel.x, right = panel.x + panel.width - 1;
+            auto darkened = [&](int x) { return p.At(x, markerY) == (0xFF000000u | ((before.At(x, markerY) >> 2) & 0x3F3F3Fu)); };
+            while (left < right && darkened(left)) ++left;
+            while (right > left && darkened(right)) --right;
+            const double along = (markerX + c.scale - left) / static_cast<double>(right + 1 - left);
+            EXPECT_NEAR(along, 0.5, 2.0 / (right - left));
+        }
+}
+
+}  // namespace
