@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kDrawEvery = 16;  // frames between drawings of the mesh, besides each arrival
+constexpr int kDrawEvery = 32;  // frames between drawings of the mesh, besides each arrival
 
 }  // namespace
 

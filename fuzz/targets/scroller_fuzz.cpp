@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kBlendEvery = 4;  // lines between blends (each blend takes one fine position)
+constexpr int kBlendEvery = 16;  // lines between blends (each blend takes one fine position)
 
 }  // namespace
 
