@@ -39,6 +39,8 @@ if [ ${#targets[@]} -eq 0 ]; then
   for program in "$fuzz"/fuzz_*; do targets+=("${program##*/fuzz_}"); done
 fi
 
+# tmp/ holds the targets' scratch folders; a target that crashed leaves its own behind.
+rm -rf "$fuzz/tmp"
 mkdir -p "$fuzz/logs" "$fuzz/tmp"
 run_one() {
   local name=$1
