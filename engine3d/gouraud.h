@@ -9,6 +9,7 @@
 // For a triangle on screen these guards change nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace engine3d {
@@ -29,6 +30,11 @@ void GouraudTriangle(std::uint8_t* frame, GouraudCorner p0, GouraudCorner p1, Go
 void GouraudTriangleClip(std::uint8_t* frame, GouraudCorner p0, GouraudCorner p1, GouraudCorner p2);
 // pixel := min(255, pixel + shade), the bytes added as unsigned 8-bit numbers.
 void GouraudTriangleAdd(std::uint8_t* frame, GouraudCorner p0, GouraudCorner p1, GouraudCorner p2);
+
+// pixel := shade for `count` triangles, corners[3k], corners[3k + 1] and corners[3k + 2] for
+// k = 0, 1, ..., in that order: the same bytes as GouraudTriangle on each, for a mesh drawn in
+// one call.
+void GouraudTriangles(std::uint8_t* frame, const GouraudCorner* corners, std::size_t count);
 
 // The fillers draw on-screen triangles with AVX2 where the processor has it, otherwise with
 // SSE2 alone; both give the same bytes. true keeps them to SSE2 (for comparing the two).

@@ -2,6 +2,7 @@
 #include "parts/flag/flag.h"
 
 #include <cmath>
+#include <initializer_list>
 
 #include "engine3d/gouraud.h"
 #include "partlib/screen.h"
@@ -90,14 +91,18 @@ void DisplaceFlag() {
 }
 
 void DrawFlagTriangles() {
+    // The corners of all triangles first, then the whole mesh in one call, which draws the same
+    // bytes as a call per triangle without a call's cost for each of them.
+    static engine3d::GouraudCorner corners[3 * kTriangles];
+    engine3d::GouraudCorner* out = corners;
     for (int t = 0; t < kTriangles; ++t) {
         const FlagFace& f = FlagTriangle[t];
-        auto corner = [&f](std::uint16_t k) {
+        for (const std::uint16_t k : {f.a, f.b, f.c}) {
             const FlagPoint& v = FlagVertex[k];
-            return engine3d::GouraudCorner{v.x, v.y, FlagShade(f.base, v.z)};
-        };
-        engine3d::GouraudTriangle(FlagFrame, corner(f.a), corner(f.b), corner(f.c));
+            *out++ = {v.x, v.y, FlagShade(f.base, v.z)};
+        }
     }
+    engine3d::GouraudTriangles(FlagFrame, corners, kTriangles);
 }
 
 void DrawFlag() {

@@ -167,6 +167,58 @@ TEST_P(BothVectorPaths, FillersDrawWhatTheRuleDraws) {
     }
 }
 
+// A mesh in one call: quads of a grid, two triangles each, whose rows and shared edges overlap
+// their neighbours' so that the order of the triangles shows; the vertices pushed about by up
+// to `shake` pixels, some grids reaching past the screen's edges. Every triangle is drawn by
+// the rule in turn.
+TEST_P(BothVectorPaths, MeshInOneCallDrawsWhatTheRuleDraws) {
+    struct Grid {
+        int left, top, spacing, columns, rows, shake, shadeSpread;
+    };
+    const Grid grids[] = {
+        {69, 30, 7, 26, 20, 12, 40},     // small quads on the screen, like a waving cloth
+        {0, 0, 3, 107, 67, 2, 255},      // tiny ones over the whole screen
+        {10, 150, 9, 34, 6, 6, 200},     // down to the last rows
+        {-40, -30, 23, 18, 13, 15, 60},  // past every edge
+        {40, 20, 31, 9, 6, 25, 3000},    // large ones, shades far apart
+    };
+    std::mt19937 random(GetParam() ? 12 : 11);
+    for (const Grid& g : grids) {
+        SCOPED_TRACE(g.spacing);
+        const auto in = [&](int lo, int hi) {
+            return std::uniform_int_distribution<int>(lo, hi)(random);
+        };
+        std::vector<GouraudCorner> vertices;
+        for (int j = 0; j < g.rows; ++j) {
+            for (int i = 0; i < g.columns; ++i) {
+                vertices.push_back(
+                    {static_cast<std::int16_t>(g.left + g.spacing * i + in(-g.shake, g.shake)),
+                     static_cast<std::int16_t>(g.top + g.spacing * j + in(-g.shake, g.shake)),
+                     static_cast<std::int16_t>(100 + in(0, g.shadeSpread))});
+            }
+        }
+        std::vector<GouraudCorner> corners;
+        for (int j = 0; j + 1 < g.rows; ++j) {
+            for (int i = 0; i + 1 < g.columns; ++i) {
+                const int v = g.columns * j + i;
+                for (const int k :
+                     {v, v + 1, v + g.columns + 1, v, v + g.columns, v + g.columns + 1}) {
+                    corners.push_back(vertices[k]);
+                }
+            }
+        }
+        std::vector<std::uint8_t> engine(3 * kFrame, 0xA5), expected(3 * kFrame, 0xA5);
+        for (int i = 0; i < kFrame; ++i)
+            engine[kFrame + i] = expected[kFrame + i] = static_cast<std::uint8_t>(i * 7 >> 5);
+        engine3d::GouraudTriangles(engine.data() + kFrame, corners.data(), corners.size() / 3);
+        for (std::size_t t = 0; t < corners.size(); t += 3) {
+            reference::Triangle(expected.data() + kFrame, corners[t], corners[t + 1],
+                                corners[t + 2], reference::Pixel::Write);
+        }
+        ASSERT_TRUE(engine == expected);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Whole frames.
 
