@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -100,19 +101,31 @@ void AdvanceVirtualClock(std::int64_t target) {
     SharedState& s = State();
     std::int64_t from = s.virtualNanos.load();
     if (target <= from) return;
+    // Retrace 0 begins with the show: the first move of the clock passes it.
     if (s.captureFrames) {
-        for (std::int64_t n = RetraceIndexAt(from) + 1; RetraceStart(n) <= target; ++n) {
-            s.virtualNanos = RetraceStart(n);
+        const std::int64_t last = RetraceIndexAt(target);
+        for (std::int64_t n = std::max(s.nextRetrace, s.captureFrom); n <= last; ++n) {
+            s.virtualNanos = std::max(from, RetraceStart(n));
+            s.nextRetrace = n + 1;
             DeliverScriptedKeys(s.virtualNanos);
             HandOverFrame(n);
         }
     }
     s.virtualNanos = target;
+    s.nextRetrace = std::max(s.nextRetrace, RetraceIndexAt(target) + 1);
     DeliverScriptedKeys(target);
 }
 
+void Beat() {
+    if (!IsAttached()) return;
+    SharedState& s = State();
+    s.heartbeat.store(s.heartbeat.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
 void CheckQuit() {
-    if (IsAttached() && State().quitRequested.load() != 0) Terminate(0);
+    if (!IsAttached()) return;
+    Beat();
+    if (State().quitRequested.load() != 0) Terminate(0);
 }
 
 }  // namespace detail

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "machine/internal.h"
 #include "machine/machine.h"
 
 namespace machine {
@@ -33,6 +34,7 @@ int OpenCaseInsensitive(const std::string& name) {
 }  // namespace
 
 int FileOpen(std::string_view name) {
+    detail::Beat();
     if (name.empty()) return -1;
     int fd = OpenCaseInsensitive(std::string(name));
     if (fd < 0) return -1;
@@ -45,6 +47,7 @@ int FileOpen(std::string_view name) {
 }
 
 bool FileSeek(int handle, std::int64_t position) {
+    detail::Beat();
     if (position < 0) return false;
     return lseek(handle, position, SEEK_SET) == position;
 }
@@ -57,6 +60,7 @@ std::int64_t FileSize(int handle) {
 }
 
 std::int64_t FileRead(int handle, void* buffer, std::size_t count) {
+    detail::Beat();
     auto* out = static_cast<char*>(buffer);
     std::size_t done = 0;
     while (done < count) {

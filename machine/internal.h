@@ -14,7 +14,9 @@ void NoteDacRegisterWritten(std::uint8_t index);
 void AdvanceVirtualClock(std::int64_t target);
 // Scripted keys that fall due by time `now` go into the key buffer.
 void DeliverScriptedKeys(std::int64_t now);
-// Ends the program when the host asked it to stop.
+// Ends the program when the host asked it to stop; counts as a machine call.
 void CheckQuit();
+// Counts one machine call of the running program (see SharedState::heartbeat).
+void Beat();
 
 }  // namespace machine::detail

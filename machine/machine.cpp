@@ -112,6 +112,41 @@ SharedState* CreateSharedState(int fd, Pace pace, std::uint64_t heapBudget) {
     return s;
 }
 
+void SaveMachine(MachineSnapshot* snapshot) {
+    SharedState& s = State();
+    detail::FlushDacBurst();
+    std::memcpy(snapshot->video, s.video, sizeof s.video);
+    snapshot->dac = s.dac;
+    snapshot->videoMode = s.videoMode;
+    snapshot->displayEnabled = s.displayEnabled;
+    snapshot->crtcIndex = s.crtcIndex;
+    snapshot->crtcMaxScanLine = s.crtcMaxScanLine;
+    snapshot->text = s.text;
+    snapshot->keyHead = s.keyHead;
+    snapshot->keyTail = s.keyTail;
+    std::memcpy(snapshot->keyRing, s.keyRing, sizeof s.keyRing);
+    snapshot->virtualNanos = s.virtualNanos.load();
+    snapshot->nextRetrace = s.nextRetrace;
+}
+
+void RestoreMachine(const MachineSnapshot& snapshot) {
+    SharedState& s = State();
+    std::memcpy(s.video, snapshot.video, sizeof s.video);
+    s.dac = snapshot.dac;
+    s.videoMode = snapshot.videoMode;
+    s.displayEnabled = snapshot.displayEnabled;
+    s.crtcIndex = snapshot.crtcIndex;
+    s.crtcMaxScanLine = snapshot.crtcMaxScanLine;
+    s.text = snapshot.text;
+    s.keyHead = snapshot.keyHead;
+    s.keyTail = snapshot.keyTail;
+    std::memcpy(s.keyRing, snapshot.keyRing, sizeof s.keyRing);
+    s.virtualNanos = snapshot.virtualNanos;
+    s.nextRetrace = snapshot.nextRetrace;
+    s.dacBurstCount = 0;
+    s.heapUsed = 0;
+}
+
 void Attach() {
     if (state != nullptr) return;
     const char* fdText = std::getenv("ZORVEN_MACHINE_FD");
@@ -201,6 +236,7 @@ void OutDacReadIndex(std::uint8_t index) {
 }
 
 void OutDacData(std::uint8_t value) {
+    detail::Beat();
     Dac& dac = State().dac;
     dac.reg[dac.writeIndex][dac.writeComponent] = value & 0x3F;  // the DAC keeps 6 bits
     if (++dac.writeComponent == 3) {
@@ -211,6 +247,7 @@ void OutDacData(std::uint8_t value) {
 }
 
 std::uint8_t InDacData() {
+    detail::Beat();
     Dac& dac = State().dac;
     std::uint8_t value = dac.reg[dac.readIndex][dac.readComponent];
     if (++dac.readComponent == 3) {

@@ -8,7 +8,7 @@
 namespace machine {
 
 constexpr std::uint32_t kStateMagic = 0x5A4D4348;  // "ZMCH"
-constexpr std::uint32_t kStateVersion = 2;
+constexpr std::uint32_t kStateVersion = 3;
 
 constexpr std::size_t kVideoMemorySize = 65536;  // one 64 KiB window at A000h
 constexpr int kScreenWidth = 320;
@@ -88,11 +88,19 @@ struct SharedState {
     std::atomic<std::int64_t> virtualNanos;  // the virtual clock
     std::int64_t realEpochNanos;             // CLOCK_MONOTONIC at the show's time 0
 
-    // Frame capture: in virtual time each retrace the clock passes is handed to the host.
+    // Frame capture: in virtual time each retrace the clock passes from `captureFrom` on is
+    // handed to the host, which holds the program until it has taken the frame.
     std::uint8_t captureFrames;
+    std::int64_t captureFrom;               // the first retrace handed over
+    std::int64_t nextRetrace;               // the next retrace the virtual clock will pass
     std::atomic<std::uint32_t> frameReady;  // futex words: part -> host, host -> part
     std::atomic<std::uint32_t> frameTaken;
     std::int64_t capturedRetrace;           // index of the retrace being handed over
+
+    // Counts the running program's machine calls (waits, pacing, delays, key polls, palette and
+    // file access), so that the host can tell a program that still drives the machine from one
+    // that hangs.
+    std::atomic<std::uint32_t> heartbeat;
 
     // The running part's heap budget in bytes.
     std::uint64_t heapBudget;

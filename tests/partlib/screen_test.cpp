@@ -104,6 +104,7 @@ protected:
         LibraryTest::SetUp();
         gFrames.clear();
         machine::State().captureFrames = 1;
+        machine::State().nextRetrace = 1;  // retrace 0 has gone by: the frames start with the first wait
         machine::SetLocalFrameSink(CaptureDac);
     }
     void TearDown() override {
