@@ -6,11 +6,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <strings.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <memory>
 #include <vector>
 
 #include "container/container.h"
@@ -20,6 +24,9 @@
 #include "launcher/options.h"
 #include "launcher/part_image.h"
 #include "launcher/part_process.h"
+#include "launcher/show.h"
+#include "launcher/stop_signals.h"
+#include "launcher/survey.h"
 #include "machine/host_side.h"
 #include "machine/machine.h"
 
@@ -29,7 +36,7 @@ namespace {
 HostPump* activePump = nullptr;
 
 void CaptureFromLauncher(std::int64_t retrace) {
-    if (activePump != nullptr) activePump->CaptureRetrace(retrace);
+    if (activePump != nullptr) activePump->OnFrame(retrace);
 }
 
 void SetRunningName(std::string_view name) {
@@ -52,113 +59,60 @@ std::optional<container::Container> OpenContainer() {
         if (!ec && self.has_parent_path() && chdir(self.parent_path().c_str()) == 0)
             fd = machine::FileOpen(container::kContainerName);
     }
-    if (fd < 0) return std::nullopt;
+    const std::string name(container::kContainerName);
+    if (fd < 0) {
+        std::fprintf(stderr, "ZORVEN: no %s in this folder or beside the launcher\n", name.c_str());
+        return std::nullopt;
+    }
     std::int64_t size = machine::FileSize(fd);
     std::vector<std::uint8_t> bytes(size > 0 ? static_cast<std::size_t>(size) : 0);
     bool read = size > 0 && machine::FileRead(fd, bytes.data(), bytes.size()) == size;
     machine::FileClose(fd);
-    if (!read) return std::nullopt;
+    if (!read) {
+        std::fprintf(stderr, "ZORVEN: %s: %s\n", name.c_str(), size == 0 ? "the file is empty" : "cannot be read");
+        return std::nullopt;
+    }
     std::string why;
     auto c = container::Container::FromBytes(std::move(bytes), &why);
     if (!c) std::fprintf(stderr, "ZORVEN: %s: %s\n", std::string(container::kContainerName).c_str(), why.c_str());
     return c;
 }
 
-// The steps to play: the playlist, read as the launcher always did (the cursor from the offset
-// field of the last record, the part's offset from record b counted from the end of the file),
-// or the entries named by --only.
-struct Step {
-    int index;         // directory index, or -1 for a name not in the directory
-    std::string name;  // for messages
-};
-
-std::vector<Step> PlannedSteps(const container::Container& c, const Options& o) {
-    std::vector<Step> steps;
-    if (!o.only.empty()) {
-        for (const auto& name : o.only) steps.push_back({c.Find(name), name});
-        return steps;
-    }
-    for (std::uint8_t b : c.Playlist()) {
-        std::string name = b < c.Count() ? c.Directory()[b].name : "entry " + std::to_string(b);
-        steps.push_back({b, name});
-    }
-    return steps;
+// Paths given on the command line name files from the folder the user is in, even when the
+// launcher moves to its own folder to find the container.
+void MakePathsAbsolute(Options& o) {
+    std::error_code ec;
+    for (std::string* path : {&o.framesDir, &o.recordPath, &o.tracePath})
+        if (!path->empty()) *path = std::filesystem::absolute(*path, ec).string();
 }
 
-// Runs one step; false when the person watching ended the show.
-bool RunStep(const container::Container& c, const Step& step, int machineFd, HostPump& pump) {
-    machine::SharedState& s = machine::State();
-    const int launcherIndex = 0, playlistIndex = static_cast<int>(c.Count()) - 1;
-    auto skip = [&](const std::string& why) {
-        std::fprintf(stderr, "ZORVEN: skipping %s: %s\n", step.name.c_str(), why.c_str());
-        machine::TraceEvent("skip", std::to_string(step.index) + " " + why);
-        return true;
-    };
-    if (step.index < 0) return skip("no such entry in the container");
-    if (step.index >= static_cast<int>(c.Count())) return skip("past the end of the directory");
-    if (step.index == launcherIndex) return skip("that is the launcher");
-    if (step.index == playlistIndex) return skip("that is the playlist");
-    auto image = c.EntryBytes(static_cast<std::size_t>(step.index));
-    ImageVerdict verdict = CheckPartImage(image);
-    if (verdict != ImageVerdict::Part) return skip(std::string(Describe(verdict)));
+bool SameName(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
+}
 
-    // The part runs under its directory name, whatever letter case --only used.
-    const std::string& entryName = c.Directory()[static_cast<std::size_t>(step.index)].name;
-    s.heapUsed = 0;
-    s.frameReady = 0;
-    s.frameTaken = 0;
-    SetRunningName(entryName);
-    machine::TraceEvent("start", entryName);
-    StartedPart part = StartPart(image, entryName, machineFd, s.traceFd);
-    if (part.pid < 0) {
-        SetRunningName(container::kLauncherEntry);
-        return skip(part.error);
-    }
-
-    int status = 0;
-    bool quit = false;
-    for (;;) {
-        pid_t done = waitpid(part.pid, &status, pump.NeedsService() ? WNOHANG : 0);
-        if (done == part.pid) break;
-        if (done < 0 && errno != EINTR) break;
-        if (pump.NeedsService() && !pump.Service(10)) {
-            kill(part.pid, SIGKILL);
-            waitpid(part.pid, &status, 0);
-            quit = true;
-            break;
-        }
-    }
-    if (WIFSIGNALED(status)) machine::TraceEvent("signal", std::to_string(WTERMSIG(status)));
-    else machine::TraceEvent("exit", std::to_string(WEXITSTATUS(status)));
+// The survey's run: the same show on a machine of its own, headless and unseen.
+void SurveyShow(const container::Container& c, const Options& o, const std::vector<Step>& steps, SurveyReport& report) {
+    int fd = memfd_create("zorven-survey", MFD_CLOEXEC);
+    machine::SharedState* s = fd < 0 ? nullptr : machine::CreateSharedState(fd, o.fastPace ? machine::Pace::Fast : machine::Pace::Retrace, o.memoryBytes);
+    if (s == nullptr) return;
+    Options quiet = o;
+    quiet.display = Display::Headless;
+    quiet.framesDir.clear();
+    quiet.recordPath.clear();
+    quiet.tracePath.clear();
+    quiet.start.reset();
+    quiet.duration.reset();
     SetRunningName(container::kLauncherEntry);
-    if (WIFSIGNALED(status) && !quit)
-        std::fprintf(stderr, "ZORVEN: %s was ended by signal %d (%s)\n", entryName.c_str(), WTERMSIG(status),
-                     strsignal(WTERMSIG(status)));
-    // Keys pressed during a part never reach the next one.
-    machine::TraceEvent("flush", std::to_string(machine::FlushKeys()));
-    return !quit;
+    for (const ScriptedKey& k : quiet.keys) s->script[s->scriptCount++] = {k.atNanos, k.code};
+    HostPump pump(quiet, *s);
+    std::string error;
+    if (!pump.Open(&error)) return;
+    machine::SetLocalFrameSink(nullptr);
+    Show show(c, quiet, steps, fd, pump, &report);
+    show.Play();
 }
 
-// The closing key wait. Headless, it answers itself once the scripted keys are used up.
-bool WaitForClosingKey(HostPump& pump) {
-    machine::SharedState& s = machine::State();
-    for (;;) {
-        if (machine::KeyAvailable()) {
-            machine::ReadKey();
-            return true;
-        }
-        if (pump.RealTime()) {
-            if (!pump.Service(10)) return false;
-        } else if (s.scriptNext >= s.scriptCount) {
-            machine::TraceEvent("keyauto");
-            machine::PushKey(0x1C0D);
-        } else {
-            machine::Delay(10);
-        }
-    }
-}
-
-int Run(const Options& o) {
+int Run(Options o) {
     // Start-up checks, as the show always made them, asked of this host.
     utsname un{};
     if (uname(&un) != 0 || !KernelRecentEnough(un.release)) {
@@ -169,6 +123,7 @@ int Run(const Options& o) {
         Say(kCpuMessage);
         return kStartupFailure;
     }
+    MakePathsAbsolute(o);
 
     int machineFd = memfd_create("zorven-machine", MFD_CLOEXEC);
     if (machineFd < 0) {
@@ -185,6 +140,12 @@ int Run(const Options& o) {
         Say(kDatafileMessage);
         return kStartupFailure;
     }
+    std::vector<Step> steps = PlannedSteps(*c, o);
+    if (o.start && !o.start->entry.empty() &&
+        std::none_of(steps.begin(), steps.end(), [&](const Step& st) { return SameName(st.name, o.start->entry) || (st.index >= 0 && SameName(c->Directory()[static_cast<std::size_t>(st.index)].name, o.start->entry)); })) {
+        std::fprintf(stderr, "ZORVEN.EXE: --start %s: no such part in this show\n", o.start->entry.c_str());
+        return 2;
+    }
 
     if (!o.tracePath.empty()) {
         s->traceFd = open(o.tracePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
@@ -196,31 +157,46 @@ int Run(const Options& o) {
     SetRunningName(container::kLauncherEntry);
     for (const ScriptedKey& k : o.keys) s->script[s->scriptCount++] = {k.atNanos, k.code};
 
+    // Who watches or keeps the show wants to know its course before it gets there. The survey
+    // starts before the window or the encoder brings threads into this process.
+    std::unique_ptr<Survey> survey;
+    const bool capture = !o.framesDir.empty() || !o.recordPath.empty();
+    if (o.display != Display::Headless || capture) {
+        const container::Container& cc = *c;
+        survey = Survey::Start([&](SurveyReport& report) { SurveyShow(cc, o, steps, report); });
+    }
+
     HostPump pump(o, *s);
     std::string error;
     if (!pump.Open(&error)) {
         std::fprintf(stderr, "ZORVEN: %s\n", error.c_str());
         return 2;
     }
+    pump.SetSurvey(std::move(survey));
+    InstallStopSignals();
     activePump = &pump;
-    machine::SetLocalFrameSink(pump.Capturing() ? CaptureFromLauncher : nullptr);
+    machine::SetLocalFrameSink(CaptureFromLauncher);
 
-    std::vector<Step> steps = PlannedSteps(*c, o);
-    bool quit = false;
-    for (std::size_t i = 0; i < steps.size() && !quit; ++i) {
-        pump.SetCurrentPart(steps[i].name, static_cast<int>(i) + 1, static_cast<int>(steps.size()));
-        quit = !RunStep(*c, steps[i], machineFd, pump);
-    }
-    if (!quit) {
-        pump.SetCurrentPart("closing", static_cast<int>(steps.size()), static_cast<int>(steps.size()));
-        machine::ConsoleWrite(kClosingLine);
-        quit = !WaitForClosingKey(pump);
-    }
-    if (!pump.Finish(&error)) {
+    Show show(*c, o, steps, machineFd, pump);
+    ShowOutcome outcome = show.Play();
+    const bool early = outcome.kind == ShowOutcome::Stopped;
+    if (!pump.Finish(early, &error)) {
         std::fprintf(stderr, "ZORVEN: %s\n", error.c_str());
         return 1;
     }
-    return 0;
+    activePump = nullptr;
+    switch (outcome.kind) {
+    case ShowOutcome::PastTheEnd:
+        std::fprintf(stderr, "ZORVEN.EXE: --start r%lld is past the end of the show (its last retrace is r%lld)\n",
+                     static_cast<long long>(o.start->retrace), static_cast<long long>(outcome.length - 1));
+        return 2;
+    case ShowOutcome::Stopped:
+        if (outcome.signal == 0) return 1;  // the capture failed: said already
+        std::fprintf(stderr, "ZORVEN: stopped by signal %d (%s)\n", outcome.signal, strsignal(outcome.signal));
+        return 128 + outcome.signal;
+    default:
+        return 0;
+    }
 }
 
 }  // namespace

@@ -73,10 +73,13 @@ const char kHelpText[] =
     "one part back and forward, Ctrl+Home goes back to the beginning. Every other key goes to\n"
     "the show.\n"
     "\n"
-    "Exit codes: 0 after the closing line (or when the show was ended from the window or by a\n"
-    "signal, a capture then finished); 255 when the container cannot be read or a start-up check\n"
-    "fails; 2 for a mistake on the command line or no display for --window; 1 when the video\n"
-    "file could not be written or finished.\n";
+    "Ctrl+C, SIGTERM or SIGHUP end the show (a video being recorded is finished first); a second\n"
+    "Ctrl+C ends it at once.\n"
+    "\n"
+    "Exit codes: 0 after the closing line (or when the show was ended from the window or at the\n"
+    "end of --duration); 255 when the container cannot be read or a start-up check fails; 2 for\n"
+    "a mistake on the command line, a --start past the end, or --window with no display; 1 when\n"
+    "the video file could not be written or finished; 128 + N when signal N stopped the show.\n";
 
 namespace {
 

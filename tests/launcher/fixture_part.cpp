@@ -7,6 +7,9 @@
 //   WAITKEY.EXE waits for a key and prints its BIOS code
 //   SPIN.EXE    writes its process id to spin.pid, then waits for retraces for ever
 //   SIZE.EXE    prints the size of its own image as it was started
+//   TRAP.EXE    dies of an illegal instruction
+//   HANG.EXE    loops for ever without a machine call
+//   MESS.EXE    leaves mode 13h with the display off, register 9 at 30 and the palette black
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,6 +55,21 @@ int main(int, char** argv) {
         struct stat st {};
         stat("/proc/self/exe", &st);
         std::printf("image %lld\n", static_cast<long long>(st.st_size));
+    } else if (name == "TRAP.EXE") {
+        std::fflush(stdout);
+        std::signal(SIGILL, SIG_DFL);
+        __builtin_trap();
+    } else if (name == "HANG.EXE") {
+        for (volatile unsigned spin = 0;; spin = spin + 1) {
+        }
+    } else if (name == "MESS.EXE") {
+        machine::SetVideoMode(machine::kModeGraphics);
+        machine::OutDacWriteIndex(0);
+        for (int i = 0; i < 768; ++i) machine::OutDacData(0);
+        machine::OutCrtcIndex(9);
+        machine::OutCrtcData(30);
+        machine::SetDisplayEnabled(false);
+        machine::WaitRetrace();
     } else if (name == "HOG.EXE") {
         std::printf("largest %zu\n", machine::HeapLargestFree());
         std::printf("fits %d\n", machine::HeapReserve(machine::HeapLargestFree() + 1) ? 1 : 0);

@@ -1,10 +1,12 @@
 // Whole runs of the launcher on small containers made here, headless, in virtual time.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -133,13 +135,14 @@ protected:
 
     // The container: launcher, one data entry, the fixture part under several names, an
     // executable without the marker, then the playlist.
-    enum : std::uint8_t { kData = 1, kExit3, kCrash, kKeys, kDraw, kHog, kUnmarked, kPlaylist };
+    enum : std::uint8_t { kData = 1, kExit3, kCrash, kKeys, kDraw, kHog, kUnmarked, kTrap, kHang, kMess, kSpin, kPlaylist };
     void Pack(const Bytes& playlist, const std::string& fileName = "ZORVEN.EXE") {
         std::vector<container::NamedEntry> entries = {
             {"KELPRUN.EXE", launcher_}, {"DATA.BIN", Bytes(100, 7)}, {"EXIT3.EXE", part_},
             {"CRASH.EXE", part_},       {"KEYS.EXE", part_},         {"DRAW.EXE", part_},
             {"HOG.EXE", part_},         {"UNMARKED.EXE", ReadFile(FIXTURE_UNMARKED_PATH)},
-            {"ZORVEN_Q.RUN", playlist}};
+            {"TRAP.EXE", part_},        {"HANG.EXE", part_},         {"MESS.EXE", part_},
+            {"SPIN.EXE", part_},        {"ZORVEN_Q.RUN", playlist}};
         std::string why;
         auto bytes = container::Assemble(entries, &why);
         ASSERT_TRUE(bytes) << why;
@@ -178,11 +181,128 @@ TEST_F(LauncherRun, WalksThePlaylistSkippingWhatIsNotAPart) {
     EXPECT_EQ(Events(trace, "skip"), (std::vector<std::string>{"KELPRUN.EXE 1 not an executable",
                                                                "KELPRUN.EXE 7 an executable that is not one of the show's parts",
                                                                "KELPRUN.EXE 200 past the end of the directory",
-                                                               "KELPRUN.EXE 8 that is the playlist"}));
+                                                               "KELPRUN.EXE 12 that is the playlist"}));
     // Each KEYS.EXE leaves two keys; the launcher throws them away.
     EXPECT_EQ(Events(trace, "flush"), (std::vector<std::string>{"KELPRUN.EXE 0", "KELPRUN.EXE 0", "KELPRUN.EXE 2",
                                                                 "KELPRUN.EXE 2"}));
     EXPECT_EQ(Events(trace, "keyauto").size(), 1u);
+}
+
+// What a PNG frame dump says in its text chunk `key` (stored uncompressed: key NUL value).
+std::string DumpText(const fs::path& png, const std::string& key) {
+    const std::string bytes = ReadText(png);
+    const std::string tag = key + '\0';
+    auto at = bytes.find(tag);
+    if (at == std::string::npos) return "";
+    // The chunk's length is the 4 big-endian bytes 8 before the keyword ("tEXt" in between).
+    auto u = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const std::size_t length = u(at - 8) << 24 | u(at - 7) << 16 | u(at - 6) << 8 | u(at - 5);
+    return bytes.substr(at + tag.size(), length - tag.size());
+}
+
+TEST_F(LauncherRun, PartsThatCrashHangOrLeaveAMessAreSurvived) {
+    Pack({kTrap, kHang, kCrash, kMess, kDraw, kMess, 0});
+    Result r = Show({"--part-timeout", "1", "--trace", "trace.txt", "--frames", "frames"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, kClosing);
+    // Each fault is named on standard error, and the show goes on.
+    auto err = Lines(r.err);
+    ASSERT_EQ(err.size(), 3u) << r.err;
+    EXPECT_NE(err[0].find("TRAP.EXE was ended by signal 4"), std::string::npos) << err[0];
+    EXPECT_NE(err[1].find("HANG.EXE made no machine call for 1.0 s"), std::string::npos) << err[1];
+    EXPECT_NE(err[1].find("ended"), std::string::npos) << err[1];
+    EXPECT_NE(err[2].find("CRASH.EXE was ended by signal 11"), std::string::npos) << err[2];
+    std::string trace = ReadText(dir_ / "trace.txt");
+    EXPECT_EQ(Endings(trace), (std::vector<std::string>{"TRAP.EXE signal 4", "HANG.EXE signal 9", "CRASH.EXE signal 11",
+                                                        "MESS.EXE exit 0", "DRAW.EXE exit 0", "MESS.EXE exit 0"}));
+    EXPECT_EQ(Events(trace, "timeout").size(), 1u);
+
+    // DRAW.EXE starts from the mess the part before left and still shows: its mode set turns
+    // the display on and puts register 9 back; its last retrace shows red.
+    std::vector<fs::path> dumps;
+    for (const auto& e : fs::directory_iterator(dir_ / "frames")) dumps.push_back(e.path());
+    std::sort(dumps.begin(), dumps.end());
+    ASSERT_FALSE(dumps.empty());
+    int red = 0;
+    for (const auto& d : dumps)
+        if (DumpText(d, "part") == "DRAW.EXE" && DumpText(d, "display") == "on" && DumpText(d, "crtc9") == "65") ++red;
+    EXPECT_GE(red, 2);
+    // The closing line is seen although the last part left the display off and black.
+    const fs::path last = dumps.back();
+    EXPECT_EQ(DumpText(last, "mode"), "text");
+    EXPECT_EQ(DumpText(last, "display"), "on");
+    EXPECT_EQ(DumpText(last, "text").rfind("morbid, isn`t it?", 0), 0u) << DumpText(last, "text");
+}
+
+// Frames in a video file as ffprobe decodes them; -1 when it cannot read the file.
+long VideoFrames(const fs::path& file) {
+    const std::string command = "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                                "stream=nb_read_frames -of csv=p=0 '" + file.string() + "' 2>/dev/null";
+    FILE* p = popen(command.c_str(), "r");
+    if (p == nullptr) return -1;
+    char line[64] = {};
+    const bool got = std::fgets(line, sizeof line, p) != nullptr;
+    pclose(p);
+    return got ? std::atol(line) : -1;
+}
+
+TEST_F(LauncherRun, WithoutADisplayTheShowIsRecorded) {
+    Pack({kDraw, 0});
+    unsetenv("SDL_VIDEODRIVER");
+    // No display and no option: one line says so and where the video goes; the run ends.
+    Result r = RunIn(dir_, (dir_ / "ZORVEN.EXE").string(), {});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const fs::path video = fs::canonical(dir_) / "ZORVEN.mp4";
+    EXPECT_NE(r.err.find("no display"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("recording the show to " + video.string()), std::string::npos) << r.err;
+    // Retraces 0 to 3 of the part and the 210 of the closing screen.
+    EXPECT_EQ(VideoFrames(video), 214);
+
+    // --window insists, and fails at once.
+    Result w = RunIn(dir_, (dir_ / "ZORVEN.EXE").string(), {"--window"});
+    EXPECT_EQ(w.exitCode, 2);
+    EXPECT_NE(w.err.find("cannot open a window"), std::string::npos) << w.err;
+    // SDL's offscreen driver is no display either.
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    Result off = RunIn(dir_, (dir_ / "ZORVEN.EXE").string(), {"--window"});
+    unsetenv("SDL_VIDEODRIVER");
+    EXPECT_EQ(off.exitCode, 2) << off.err;
+}
+
+TEST_F(LauncherRun, SignalsEndTheShowAndFinishTheVideo) {
+    Pack({kSpin, 0});
+    // SPIN.EXE waits for retraces for ever; each signal ends the show within a second, the
+    // video plays up to its last frame, the part is gone and the exit code is 128 + signal.
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        fs::remove(dir_ / "spin.pid");
+        fs::remove(dir_ / "v.mkv");
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(dir_.c_str()) != 0) _exit(126);
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            execl("./ZORVEN.EXE", "ZORVEN.EXE", "--record", "v.mkv", "--record-size", "320x240", nullptr);
+            _exit(127);
+        }
+        for (int i = 0; i < 100 && !fs::exists(dir_ / "spin.pid"); ++i) usleep(50'000);
+        ASSERT_TRUE(fs::exists(dir_ / "spin.pid"));
+        usleep(500'000);  // some frames recorded
+        const pid_t spin = std::stoi(ReadText(dir_ / "spin.pid"));
+        kill(pid, sig);
+        int status = 0;
+        int waited = 0;
+        while (waitpid(pid, &status, WNOHANG) == 0 && waited < 100) {
+            usleep(10'000);
+            ++waited;
+        }
+        ASSERT_LT(waited, 100) << "still running a second after the signal";
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 128 + sig);
+        EXPECT_NE(kill(spin, 0), 0) << "the part was left running";
+        EXPECT_GT(VideoFrames(dir_ / "v.mkv"), 0);
+    }
 }
 
 TEST_F(LauncherRun, EmptyPlaylistGoesStraightToTheClosingLine) {
@@ -257,11 +377,15 @@ TEST_F(LauncherRun, FramesAreCapturedOnePerRetrace) {
     Pack({kDraw, 0});
     Result r = Show({"--frames", "frames", "--trace", "t.txt"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    // The part waits for retraces 1, 2 and 3 from time 0; the closing wait answers at once.
+    // Retrace 0 begins with the show; the part waits for retraces 1, 2 and 3; the closing screen
+    // then stays 3 s (210 retraces: 4 to 213) before the wait answers itself.
     std::vector<std::string> files;
     for (const auto& e : fs::directory_iterator(dir_ / "frames")) files.push_back(e.path().filename());
     std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, (std::vector<std::string>{"000001.png", "000002.png", "000003.png"}));
+    ASSERT_EQ(files.size(), 214u);
+    EXPECT_EQ(files.front(), "000000.png");
+    EXPECT_EQ(files[3], "000003.png");
+    EXPECT_EQ(files.back(), "000213.png");
     std::vector<std::int64_t> retraces;
     for (const auto& r : Rows(ReadText(dir_ / "t.txt")))
         if (r.event == "retrace") retraces.push_back(r.retrace);

@@ -1,0 +1,34 @@
+// Stopping the show from outside: the first signal is noted and acted on by the show's loops.
+#include "launcher/stop_signals.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <initializer_list>
+
+namespace launcher {
+
+namespace {
+
+volatile std::sig_atomic_t stopSignal = 0;
+
+void OnStop(int signal) {
+    // A second Ctrl+C (or any second signal) ends at once; the parts die with the launcher.
+    if (stopSignal != 0) _exit(128 + signal);
+    stopSignal = signal;
+}
+
+}  // namespace
+
+void InstallStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnStop;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no SA_RESTART: waits return so that the loops see the signal
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+int StopSignal() { return stopSignal; }
+
+}  // namespace launcher
