@@ -260,8 +260,8 @@ ENGINE3D_AVX2_INLINE void GouraudRowsByEight(std::uint8_t* frame, GouraudCorner 
 }
 
 // GouraudFill with the eight-row walk for on-screen triangles. The corners are sorted as
-// GouraudOrder sorts them, as 64-bit words whose upper half is 4 * y + (2 - index) and whose
-// lower half is the corner's pair, with minima and maxima.
+// GouraudOrder sorts them, as 64-bit words (4 * y + (2 - index) above the corner's pair), and
+// the walk takes the words' halves as they are.
 template <class PixelRule>
 ENGINE3D_AVX2_INLINE void GouraudFillAvx2(std::uint8_t* frame, GouraudCorner p0, GouraudCorner p1,
                                           GouraudCorner p2, PixelRule rule) {

@@ -1,7 +1,15 @@
 // Parts never exist as files: each is copied into a memfd and executed from there.
+//
+// The child is started the way posix_spawn starts one: it shares the launcher's memory and the
+// launcher waits until it has called exec (or given up), so nothing of the launcher's large
+// address space (SDL, the codecs and their libraries) is copied for a process that replaces it
+// at once. Such a child runs on a stack of its own and only makes system calls; everything it
+// needs is prepared before it starts, and signals are blocked around the start so that none of
+// the launcher's handlers can run in it.
 #include "launcher/part_process.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -9,6 +17,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -38,6 +47,45 @@ void KeepAcrossExec(int fd) {
     if (flags >= 0) fcntl(fd, F_SETFD, flags & ~FD_CLOEXEC);
 }
 
+// What the child needs, prepared by the launcher; execError is the child's answer when exec
+// failed (the memory is shared, and the launcher reads it once the child has gone on).
+struct ChildStart {
+    int imageFd;
+    int machineFd;
+    int traceFd;
+    pid_t parent;
+    char** argv;
+    char** envp;
+    sigset_t mask;  // the launcher's signal mask, which the part starts with
+    int execError;
+};
+
+int ChildMain(void* arg) {
+    auto* start = static_cast<ChildStart*>(arg);
+    // The launcher's handlers would run here on its memory: the child takes the defaults (exec
+    // would reset them anyway) before it lets signals in again.
+    for (int s = 1; s < NSIG; ++s) {
+        struct sigaction action;
+        if (sigaction(s, nullptr, &action) != 0) continue;
+        if (action.sa_handler == SIG_IGN || action.sa_handler == SIG_DFL) continue;
+        action.sa_handler = SIG_DFL;
+        action.sa_flags = 0;
+        sigemptyset(&action.sa_mask);
+        sigaction(s, &action, nullptr);
+    }
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != start->parent) _exit(127);
+    KeepAcrossExec(start->machineFd);
+    KeepAcrossExec(start->traceFd);
+    sigprocmask(SIG_SETMASK, &start->mask, nullptr);
+    fexecve(start->imageFd, start->argv, start->envp);
+    start->execError = errno;
+    _exit(127);
+}
+
+// The child's stack: exec needs little, and the launcher starts one part at a time.
+alignas(64) char gChildStack[64 * 1024];
+
 }  // namespace
 
 StartedPart StartPart(std::span<const std::uint8_t> image, const std::string& name, int machineFd, int traceFd) {
@@ -56,32 +104,32 @@ StartedPart StartPart(std::span<const std::uint8_t> image, const std::string& na
     fcntl(imageFd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
 
     std::string fdSetting = "ZORVEN_MACHINE_FD=" + std::to_string(machineFd);
+    std::vector<char*> env;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::strncmp(*e, "ZORVEN_MACHINE_FD=", 18) != 0) env.push_back(*e);
+    env.push_back(fdSetting.data());
+    env.push_back(nullptr);
+    std::string argv0 = name;
+    char* argv[] = {argv0.data(), nullptr};
+
+    ChildStart start{imageFd, machineFd, traceFd, getpid(), argv, env.data(), {}, 0};
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &start.mask);
     std::fflush(stdout);
     std::fflush(stderr);
-    pid_t parent = getpid();
-    pid_t pid = fork();
+    pid_t pid = clone(ChildMain, gChildStack + sizeof gChildStack, CLONE_VM | CLONE_VFORK | SIGCHLD,
+                      &start);
+    const int cloneError = errno;
+    pthread_sigmask(SIG_SETMASK, &start.mask, nullptr);
+    close(imageFd);
     if (pid < 0) {
-        started.error = std::string("cannot start a process: ") + std::strerror(errno);
-        close(imageFd);
+        started.error = std::string("cannot start a process: ") + std::strerror(cloneError);
         return started;
     }
-    if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent) _exit(127);
-        KeepAcrossExec(machineFd);
-        KeepAcrossExec(traceFd);
-        std::vector<char*> env;
-        for (char** e = environ; *e != nullptr; ++e)
-            if (std::strncmp(*e, "ZORVEN_MACHINE_FD=", 18) != 0) env.push_back(*e);
-        env.push_back(fdSetting.data());
-        env.push_back(nullptr);
-        std::string argv0 = name;
-        char* argv[] = {argv0.data(), nullptr};
-        fexecve(imageFd, argv, env.data());
-        std::fprintf(stderr, "ZORVEN: cannot run %s: %s\n", name.c_str(), std::strerror(errno));
-        _exit(127);
-    }
-    close(imageFd);
+    // The child has exec'd or ended; when exec failed it ends with code 127, as before.
+    if (start.execError != 0)
+        std::fprintf(stderr, "ZORVEN: cannot run %s: %s\n", name.c_str(), std::strerror(start.execError));
     started.pid = pid;
     return started;
 }
