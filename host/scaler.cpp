@@ -154,12 +154,49 @@ inline std::uint32_t Mix(std::uint32_t a, std::uint32_t b, std::uint32_t weight)
     return kBlack | rb | g;
 }
 
+// Row `out` = a and b mixed by weight/256 of b, byte by byte: each 8-bit channel times its
+// 9-bit weight fits 16 bits, which vectorises with plain SSE2.
+void MixRow(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t weight, std::uint32_t* out, int n) {
+    const auto* pa = reinterpret_cast<const std::uint8_t*>(a);
+    const auto* pb = reinterpret_cast<const std::uint8_t*>(b);
+    auto* po = reinterpret_cast<std::uint8_t*>(out);
+    const std::uint16_t wb = static_cast<std::uint16_t>(weight), wa = static_cast<std::uint16_t>(256 - weight);
+    for (int i = 0, bytes = 4 * n; i < bytes; ++i)
+        po[i] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(pa[i] * wa + pb[i] * wb) >> 8);
+}
+
+// One source row scaled across; `colour(i)` is source pixel i's colour.
+template <class Colour>
+void ScaleAcross(const Tap* __restrict taps, int n, std::uint32_t* __restrict out, Colour colour) {
+    for (int x = 0; x < n; ++x) {
+        const Tap t = taps[x];
+        const std::uint32_t c = colour(t.index);
+        out[x] = t.weight ? Mix(c, colour(t.index + 1), t.weight) : c;
+    }
+}
+
+// A stretch of device pixels that all take one source pixel.
+struct Run {
+    std::uint16_t index, count;
+};
+
+// The same where every device pixel takes a single source pixel: each source pixel's colour
+// looked up once and stored `count` times.
+template <class Colour>
+void ScaleAcross(const Run* __restrict runs, int n, std::uint32_t* __restrict out, Colour colour) {
+    for (int r = 0; r < n; ++r) {
+        const std::uint32_t c = colour(runs[r].index);
+        for (int k = runs[r].count; k > 0; --k) *out++ = c;
+    }
+}
+
 // The tables for one output size and source shape, and the rows of the current frame.
 struct Scaler {
     ScaleMode mode{};
     int width = -1, height = -1, acrossUnits = 0, downUnits = 0;
     PictureArea area{};
     std::vector<Tap> across, down;
+    std::vector<Run> runs;  // `across` as runs where it blends nowhere and runs are long, else empty
     std::vector<std::uint32_t> rows[2];  // horizontally scaled source rows
     int rowIndex[2] = {-1, -1};
     std::uint32_t palette[256];
@@ -188,6 +225,20 @@ struct Scaler {
             SharpAxis(source.down, area.height, down);
         }
         for (auto& row : rows) row.resize(area.width);
+        runs.clear();
+        bool flat = true;
+        for (const Tap& t : across) flat = flat && t.weight == 0;
+        for (std::size_t x = 0; flat && x < across.size(); ++x) {
+            if (!runs.empty() && runs.back().index == across[x].index) ++runs.back().count;
+            else runs.push_back({across[x].index, 1});
+        }
+        if (runs.size() * 2 > across.size()) runs.clear();  // mostly one device pixel a pixel: taps are quicker
+    }
+
+    template <class Colour>
+    void Across(std::uint32_t* out, Colour colour) const {
+        if (!runs.empty()) ScaleAcross(runs.data(), static_cast<int>(runs.size()), out, colour);
+        else ScaleAcross(across.data(), area.width, out, colour);
     }
 
     // Source row `j` scaled across, computed once a frame; `other` is the slot not to reuse.
@@ -196,20 +247,22 @@ struct Scaler {
             if (rowIndex[s] == j) return rows[s].data();
         int slot = rowIndex[0] < rowIndex[1] ? 0 : 1;
         if (slot == other) slot = 1 - slot;
-        const std::uint32_t* source;
-        if (kind == Kind::Graphics) {
-            // Rows past the end of the 64 KiB wrap to its start, as the CRTC's address counter does.
-            const std::uint32_t start = static_cast<std::uint32_t>(j) * machine::kScreenWidth;
-            for (int x = 0; x < machine::kScreenWidth; ++x) colours[x] = palette[snapshot.video[(start + x) & 0xFFFF]];
-            source = colours;
-        } else {
-            source = text.data() + static_cast<std::size_t>(j) * kDisplayWidth;
-        }
         std::uint32_t* out = rows[slot].data();
-        const Tap* taps = across.data();
-        for (int x = 0, n = area.width; x < n; ++x) {
-            const Tap t = taps[x];
-            out[x] = t.weight ? Mix(source[t.index], source[t.index + 1], t.weight) : source[t.index];
+        if (kind == Kind::Graphics) {
+            const std::uint32_t* pal = palette;
+            const std::uint32_t start = static_cast<std::uint32_t>(j) * machine::kScreenWidth;
+            if (start + machine::kScreenWidth <= sizeof snapshot.video) {
+                const std::uint8_t* pixels = snapshot.video + start;
+                Across(out, [pal, pixels](int i) { return pal[pixels[i]]; });
+            } else {
+                // Rows past the end of the 64 KiB wrap to its start, as the CRTC's address counter does.
+                for (int x = 0; x < machine::kScreenWidth; ++x) colours[x] = pal[snapshot.video[(start + x) & 0xFFFF]];
+                const std::uint32_t* row = colours;
+                Across(out, [row](int i) { return row[i]; });
+            }
+        } else {
+            const std::uint32_t* row = text.data() + static_cast<std::size_t>(j) * kDisplayWidth;
+            Across(out, [row](int i) { return row[i]; });
         }
         rowIndex[slot] = j;
         return out;
@@ -242,8 +295,7 @@ struct Scaler {
                 std::memcpy(dst, a, static_cast<std::size_t>(area.width) * sizeof *dst);
             } else {
                 const std::uint32_t* b = Row(snapshot, source.kind, t.index + 1, SlotOf(t.index));
-                const std::uint32_t weight = t.weight;
-                for (int x = 0, n = area.width; x < n; ++x) dst[x] = Mix(a[x], b[x], weight);
+                MixRow(a, b, t.weight, dst, area.width);
             }
         }
     }

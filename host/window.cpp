@@ -241,10 +241,11 @@ void Window::Draw() {
         SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
         const std::int64_t start = Nanos();
         SDL_RenderPresent(renderer_);
-        // A display that keeps every present waiting for long gets no vsync.
+        // A display that keeps present after present waiting for most of a refresh, however
+        // seldom they come, gets no vsync.
         if (vsync_) {
-            slowPresents_ = Nanos() - start > 8'000'000 ? slowPresents_ + 1 : 0;
-            if (slowPresents_ >= 8 && SDL_RenderSetVSync(renderer_, 0) == 0) vsync_ = false;
+            slowPresents_ = Nanos() - start > 12'000'000 ? slowPresents_ + 1 : 0;
+            if (slowPresents_ >= 30 && SDL_RenderSetVSync(renderer_, 0) == 0) vsync_ = false;
         }
     } else {
         SDL_Surface* surface = SDL_GetWindowSurface(window_);
