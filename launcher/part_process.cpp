@@ -73,6 +73,12 @@ int ChildMain(void* arg) {
         sigemptyset(&action.sa_mask);
         sigaction(s, &action, nullptr);
     }
+    // Ctrl+C and a hang-up reach the whole process group; they are the launcher's to act on (it
+    // ends the part and finishes what it keeps), so the part ignores them.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGINT, &ignore, nullptr);
+    sigaction(SIGHUP, &ignore, nullptr);
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != start->parent) _exit(127);
     KeepAcrossExec(start->machineFd);
