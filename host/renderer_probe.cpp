@@ -27,7 +27,11 @@ constexpr unsigned kGlRenderer = 0x1F01;  // GL_RENDERER
 // In the child: "gpu WHAT", "software WHAT" or "none WHAT".
 std::string AskDisplay() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (!std::getenv("WAYLAND_DISPLAY") && !std::getenv("XDG_RUNTIME_DIR")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return std::string("none ") + SDL_GetError();
+    const char* driver = SDL_GetCurrentVideoDriver();
+    for (const char* virtualDriver : {"offscreen", "dummy", "evdev"})
+        if (!driver || SDL_strcasecmp(driver, virtualDriver) == 0) return std::string("none ") + (driver ? driver : "?");
     SDL_Window* window = SDL_CreateWindow("", 0, 0, 64, 64, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
     if (!window) window = SDL_CreateWindow("", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
     if (!window) return std::string("none ") + SDL_GetError();
@@ -64,6 +68,9 @@ RendererProbe RunProbe() {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != parent) _exit(1);
         close(fds[0]);
+        // What the display's libraries say on the way goes nowhere: the window says it again.
+        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null >= 0) dup2(null, STDERR_FILENO);
         const std::string answer = AskDisplay() + "\n";
         if (write(fds[1], answer.data(), answer.size()) < 0) _exit(1);
         _exit(0);  // no clean-up: the display's driver may not like being unloaded

@@ -32,10 +32,10 @@ bool Set(const char* name) {
     return value && *value;
 }
 
-// Why SDL found nothing better than a driver that shows nothing.
+// Why SDL found no display that shows anything.
 std::string NoServer() {
-    if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) return " (DISPLAY and WAYLAND_DISPLAY are not set)";
-    return " (no X11 or Wayland server answered)";
+    if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) return "DISPLAY and WAYLAND_DISPLAY are not set";
+    return "no X11 or Wayland server answered";
 }
 
 // Drivers that draw into memory or nowhere: a window there shows nothing to anyone.
@@ -121,15 +121,17 @@ std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string
 
     // The launcher keeps its own signal handling.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Without XDG_RUNTIME_DIR no Wayland server can be reached, and trying prints a complaint.
+    if (!Set("WAYLAND_DISPLAY") && !Set("XDG_RUNTIME_DIR")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        *error = SdlError("no display") + NoServer();
+        *error = "no display: " + NoServer() + " (SDL: " + SDL_GetError() + ")";
         return nullptr;
     }
     std::unique_ptr<Window> w(new Window);
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driver || ShowsNothing(driver)) {
-        *error = std::string("no display: SDL's only video driver is \"") + (driver ? driver : "?") +
-                 "\", which shows nothing" + NoServer();
+        *error = std::string("no display: SDL's video driver is \"") + (driver ? driver : "?") +
+                 "\", which shows nothing (" + NoServer() + ")";
         return nullptr;
     }
     if (SDL_GetNumVideoDisplays() < 1) {
