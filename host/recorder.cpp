@@ -1,24 +1,55 @@
 // Encoding the display to a video file: libavformat for the container, libavcodec for the
-// codec, libswscale for the RGB to yuv420p conversion.
+// codecs, the shared scaler for the picture, our own conversion to yuv420p.
 #include "host/recorder.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
+#include <libavutil/buffer.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <algorithm>
+#include <cctype>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <vector>
 
-#include "host/display.h"
+#include "host/scaler.h"
+#include "host/video_frame.h"
 
 namespace host {
 
 namespace {
+
+// Chosen by measuring the whole show at 1600 x 1200 on 15 cores (bench/record): "high" is the
+// visually lossless default well above five times real time; "best" trades speed for size at
+// a higher quality, "small" quality for size, "fast" size for speed. No B-frames at any level:
+// x264's frame threads wait on the B-frame decisions of its look-ahead, which halved the speed
+// here for 1% of the size.
+constexpr X264Settings kX264Settings[] = {
+    {"high", "veryfast", 14},
+    {"best", "medium", 10},
+    {"small", "medium", 20},
+    {"fast", "ultrafast", 16},
+};
+
+// A key frame every five seconds: seeking stays quick and a still picture costs little.
+constexpr int kX264KeyFrameInterval = 5 * kRecordFramesPerSecond;
+// x264's frame threads for the cores there are, at most twelve: more threads than free cores
+// leave threads waiting on each other's rows (fifteen took twice as long as twelve here).
+constexpr int kMostX264Threads = 12;
+// FFV1's slices: coded apart, in parallel; more slices balance the threads better and cost
+// some size.
+constexpr int kFfv1Slices = 16;
 
 std::string AvError(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -26,138 +57,408 @@ std::string AvError(int code) {
     return text;
 }
 
+enum class Format { Mp4, Mkv };
+
+std::string LowerExtension(const std::filesystem::path& path) {
+    std::string ext = path.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    return ext;
+}
+
+std::string SizeText(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
+
+// The threads the recorder starts, and the encoders' own threads that libav starts while a
+// codec opens, leave SIGINT, SIGTERM and SIGHUP to the launcher's thread, which finishes the file.
+class SignalsBlocked {
+public:
+    SignalsBlocked() {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&set, s);
+        pthread_sigmask(SIG_BLOCK, &set, &saved_);
+    }
+    ~SignalsBlocked() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+    SignalsBlocked(const SignalsBlocked&) = delete;
+    SignalsBlocked& operator=(const SignalsBlocked&) = delete;
+
+private:
+    sigset_t saved_;
+};
+
+// One captured retrace on its way to the file.
+struct Job {
+    enum class State { Free, Waiting, Ready };
+    State state = State::Free;
+    std::int64_t index = 0;
+    bool repeat = false;  // shows the picture of the frame before: nothing to draw or encode
+    std::unique_ptr<DisplaySnapshot> snapshot = std::make_unique<DisplaySnapshot>();
+    AVFrame* frame = nullptr;  // the picture drawn, in the encoder's pixel format
+};
+
 }  // namespace
+
+const X264Settings* FindX264Settings(const std::string& quality) {
+    for (const X264Settings& s : kX264Settings)
+        if (quality == s.quality) return &s;
+    return nullptr;
+}
 
 struct Recorder::Encoder {
     std::string path;
+    Format formatKind = Format::Mp4;
+    int width = 0, height = 0;
     std::string codecName;
     AVFormatContext* format = nullptr;
-    AVCodecContext* codec = nullptr;
     AVStream* stream = nullptr;
-    AVFrame* frame = nullptr;
-    AVPacket* packet = nullptr;
-    SwsContext* sws = nullptr;
-    std::unique_ptr<DisplaySnapshot> snapshot = std::make_unique<DisplaySnapshot>();
-    std::vector<std::uint32_t> display = std::vector<std::uint32_t>(kDisplayPixels);
-    std::vector<std::uint32_t> scaled = std::vector<std::uint32_t>(std::size_t{kRecordWidth} * kRecordHeight);
-    std::int64_t frames = 0;
+    AVCodecContext* codec = nullptr;  // used by the writer thread only
+    AVPixelFormat pixels = AV_PIX_FMT_NONE;
+    // The pictures: all planes in one pooled buffer, rows padded to 64 bytes.
+    AVBufferPool* framePool = nullptr;
+    int planes = 0;
+    int lineSizes[3] = {};
+    std::size_t planeOffsets[3] = {};
+    bool fileOpen = false;
     bool headerWritten = false;
     bool finished = false;
+    std::uintmax_t fileBytes = 0;
 
-    [[noreturn]] void Fail(const std::string& what, int code) const {
+    // The pipeline. Capture fills jobs in frame order; painters draw the waiting ones in any
+    // order; the writer takes them in frame order, encodes, writes and frees them.
+    std::mutex mutex;
+    std::condition_variable slotFreed, workWaiting, jobReady;
+    std::vector<Job> ring;
+    std::deque<Job*> toDraw;
+    std::int64_t captured = 0;  // frames handed to Capture (the next frame's index)
+    std::int64_t written = 0;   // frames the writer is done with
+    std::int64_t repeated = 0;
+    bool closing = false;   // no more frames are coming
+    bool stopping = false;  // a thread failed: everyone stops
+    std::exception_ptr failure;
+    std::vector<std::thread> painters;
+    std::thread writer;
+
+    // The capturing thread's own: the last picture drawn and a scratch snapshot.
+    std::unique_ptr<DisplaySnapshot> last = std::make_unique<DisplaySnapshot>();
+    bool haveLast = false;
+    std::unique_ptr<DisplaySnapshot> scratch = std::make_unique<DisplaySnapshot>();
+
+    [[noreturn]] void Fail(const std::string& what, int code = 0) const {
         throw std::runtime_error("cannot record " + path + ": " + what + (code ? ": " + AvError(code) : ""));
     }
 
     ~Encoder() {
-        sws_freeContext(sws);
-        av_packet_free(&packet);
-        av_frame_free(&frame);
+        StopThreads();
+        for (Job& job : ring) av_frame_free(&job.frame);
         avcodec_free_context(&codec);
+        av_buffer_pool_uninit(&framePool);
         if (format) {
-            if (!(format->oformat->flags & AVFMT_NOFILE)) avio_closep(&format->pb);
+            if (fileOpen) avio_closep(&format->pb);
             avformat_free_context(format);
         }
     }
 
-    // Sends a frame (nullptr to drain) and writes every packet the encoder hands back.
-    void Encode(AVFrame* input) {
+    void StopThreads() {
+        {
+            std::lock_guard lock(mutex);
+            closing = true;
+        }
+        workWaiting.notify_all();
+        jobReady.notify_all();
+        for (std::thread& t : painters)
+            if (t.joinable()) t.join();
+        if (writer.joinable()) writer.join();
+    }
+
+    void SetFailure(std::exception_ptr e) {
+        {
+            std::lock_guard lock(mutex);
+            if (!failure) failure = e;
+            stopping = true;
+        }
+        slotFreed.notify_all();
+        workWaiting.notify_all();
+        jobReady.notify_all();
+    }
+
+    Job& Slot(std::int64_t index) { return ring[static_cast<std::size_t>(index % static_cast<std::int64_t>(ring.size()))]; }
+
+    // --- Setting up ---
+
+    void CheckSettings(const RecordSettings& settings) {
+        const std::string ext = LowerExtension(path);
+        if (ext == ".mp4") {
+            formatKind = Format::Mp4;
+        } else if (ext == ".mkv") {
+            formatKind = Format::Mkv;
+        } else {
+            Fail("the file name must end in .mp4 (H.264, to share) or .mkv (FFV1, lossless), not '" + ext + "'");
+        }
+        width = settings.width;
+        height = settings.height;
+        const std::string size = SizeText(width, height);
+        if (width < kRecordMinWidth || height < kRecordMinHeight)
+            Fail("the smallest video is " + SizeText(kRecordMinWidth, kRecordMinHeight) + ", not " + size);
+        if (width > kRecordMaxWidth || height > kRecordMaxHeight)
+            Fail("the largest video is " + SizeText(kRecordMaxWidth, kRecordMaxHeight) + ", not " + size);
+        if (formatKind == Format::Mp4 && (width % 2 != 0 || height % 2 != 0))
+            Fail("H.264 in yuv420p takes only even widths and heights, not " + size + " (.mkv takes any size)");
+        if (formatKind == Format::Mp4 && !FindX264Settings(settings.quality))
+            Fail("no video quality '" + settings.quality + "' (high, best, small or fast)");
+    }
+
+    void OpenCodec(const RecordSettings& settings, int cores) {
+        const char* name = formatKind == Format::Mp4 ? "libx264" : "ffv1";
+        const AVCodec* encoder = avcodec_find_encoder_by_name(name);
+        if (!encoder)
+            Fail(formatKind == Format::Mp4 ? "this libavcodec has no libx264 encoder for .mp4 (.mkv may do)"
+                                           : "this libavcodec has no FFV1 encoder for .mkv");
+        codecName = name;
+        pixels = formatKind == Format::Mp4 ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_0RGB32;
+        codec = avcodec_alloc_context3(encoder);
+        if (!codec) Fail("out of memory");
+        codec->width = width;
+        codec->height = height;
+        codec->sample_aspect_ratio = {1, 1};
+        codec->time_base = {1, kRecordFramesPerSecond};
+        codec->framerate = {kRecordFramesPerSecond, 1};
+        codec->pix_fmt = pixels;
+        codec->color_primaries = AVCOL_PRI_BT709;
+        if (format->oformat->flags & AVFMT_GLOBALHEADER) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        if (formatKind == Format::Mp4) {
+            codec->color_trc = AVCOL_TRC_BT709;
+            codec->colorspace = AVCOL_SPC_BT709;
+            codec->color_range = AVCOL_RANGE_MPEG;
+            codec->gop_size = kX264KeyFrameInterval;
+            codec->max_b_frames = 0;
+            codec->thread_count = std::min(cores, kMostX264Threads);
+            const X264Settings& x264 = *FindX264Settings(settings.quality);
+            av_opt_set(codec->priv_data, "preset", x264.preset, 0);
+            av_opt_set(codec->priv_data, "crf", std::to_string(x264.crf).c_str(), 0);
+        } else {
+            codec->color_trc = AVCOL_TRC_IEC61966_2_1;  // sRGB
+            codec->colorspace = AVCOL_SPC_RGB;
+            codec->color_range = AVCOL_RANGE_JPEG;
+            codec->gop_size = 1;  // every frame a key frame: a repeated frame is a copy of its packet
+            codec->level = 3;     // FFV1 version 3: slices, CRCs, the set-up in the stream header
+            codec->slices = kFfv1Slices;
+            codec->thread_count = cores;
+            codec->thread_type = FF_THREAD_SLICE;
+            av_opt_set(codec->priv_data, "coder", "range_def", 0);
+        }
+        const int rc = avcodec_open2(codec, encoder, nullptr);
+        if (rc < 0) Fail(std::string(name) + " does not take " + SizeText(width, height), rc);
+
+        if (formatKind == Format::Mp4) {
+            planes = 3;
+            lineSizes[0] = (width + 63) & ~63;
+            lineSizes[1] = lineSizes[2] = (width / 2 + 63) & ~63;
+        } else {
+            planes = 1;
+            lineSizes[0] = (width * 4 + 63) & ~63;
+        }
+        std::size_t bytes = 0;
+        for (int p = 0; p < planes; ++p) {
+            planeOffsets[p] = bytes;
+            bytes += static_cast<std::size_t>(lineSizes[p]) * (p == 0 ? height : height / 2);
+        }
+        framePool = av_buffer_pool_init(bytes, av_buffer_alloc);
+        if (!framePool) Fail("out of memory");
+    }
+
+    // --- The threads ---
+
+    void Draw(std::vector<std::uint32_t>& argb, Job& job) {
+        AVFrame* f = job.frame;
+        av_frame_unref(f);
+        f->buf[0] = av_buffer_pool_get(framePool);
+        if (!f->buf[0]) Fail("out of memory");
+        f->format = pixels;
+        f->width = width;
+        f->height = height;
+        for (int p = 0; p < planes; ++p) {
+            f->data[p] = f->buf[0]->data + planeOffsets[p];
+            f->linesize[p] = lineSizes[p];
+        }
+        f->pts = job.index;
+        if (formatKind == Format::Mkv) {
+            // 0RGB32 is 0x00RRGGBB in native byte order: the scaler's own layout, alpha unused.
+            ScaleDisplay(*job.snapshot, ScaleMode::Sharp, reinterpret_cast<std::uint32_t*>(f->data[0]), width,
+                         height, lineSizes[0] / 4);
+        } else {
+            ScaleDisplay(*job.snapshot, ScaleMode::Sharp, argb.data(), width, height, width);
+            ArgbToYuv420(argb.data(), width, height, width, f->data, f->linesize);
+        }
+    }
+
+    void PainterLoop() {
+        try {
+            std::vector<std::uint32_t> argb;
+            if (formatKind == Format::Mp4) argb.resize(static_cast<std::size_t>(width) * height);
+            for (;;) {
+                Job* job;
+                {
+                    std::unique_lock lock(mutex);
+                    workWaiting.wait(lock, [&] { return stopping || closing || !toDraw.empty(); });
+                    if (stopping || toDraw.empty()) return;
+                    job = toDraw.front();
+                    toDraw.pop_front();
+                }
+                Draw(argb, *job);
+                {
+                    std::lock_guard lock(mutex);
+                    job->state = Job::State::Ready;
+                }
+                jobReady.notify_all();
+            }
+        } catch (...) {
+            SetFailure(std::current_exception());
+        }
+    }
+
+    void WritePacket(AVPacket* packet) {
+        av_packet_rescale_ts(packet, AVRational{1, kRecordFramesPerSecond}, stream->time_base);
+        packet->stream_index = stream->index;
+        const int rc = av_interleaved_write_frame(format, packet);
+        if (rc < 0) Fail("writing failed", rc);
+    }
+
+    // Sends a frame to the encoder (nullptr to drain) and writes what it hands back; FFV1's
+    // last packet is kept for repeats.
+    void Encode(AVFrame* input, AVPacket* packet, AVPacket* lastPacket) {
         int rc = avcodec_send_frame(codec, input);
-        if (rc < 0) Fail("encoding failed", rc);
+        if (rc < 0) Fail(codecName + " encoding failed", rc);
         for (;;) {
             rc = avcodec_receive_packet(codec, packet);
             if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return;
-            if (rc < 0) Fail("encoding failed", rc);
-            av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
-            packet->stream_index = stream->index;
-            rc = av_interleaved_write_frame(format, packet);
-            if (rc < 0) Fail("writing failed", rc);
+            if (rc < 0) Fail(codecName + " encoding failed", rc);
+            if (formatKind == Format::Mkv) {
+                av_packet_unref(lastPacket);
+                rc = av_packet_ref(lastPacket, packet);
+                if (rc < 0) Fail("out of memory", rc);
+            }
+            WritePacket(packet);
         }
+    }
+
+    // A frame that shows the picture before. H.264 encodes it again (x264 finds nothing moved,
+    // at little cost); FFV1's frames are all key frames, so its packet is the same again.
+    void Repeat(std::int64_t index, AVFrame* lastFrame, AVPacket* packet, AVPacket* lastPacket) {
+        if (formatKind == Format::Mp4) {
+            AVFrame* again = av_frame_clone(lastFrame);
+            if (!again) Fail("out of memory");
+            again->pts = index;
+            try {
+                Encode(again, packet, lastPacket);
+            } catch (...) {
+                av_frame_free(&again);
+                throw;
+            }
+            av_frame_free(&again);
+        } else {
+            const int rc = av_packet_ref(packet, lastPacket);
+            if (rc < 0) Fail("out of memory", rc);
+            packet->pts = packet->dts = index;
+            packet->duration = 1;
+            WritePacket(packet);
+        }
+    }
+
+    void WriterLoop() {
+        AVFrame* lastFrame = av_frame_alloc();
+        AVPacket* lastPacket = av_packet_alloc();
+        AVPacket* packet = av_packet_alloc();
+        try {
+            if (!lastFrame || !lastPacket || !packet) Fail("out of memory");
+            for (;;) {
+                Job* job;
+                {
+                    std::unique_lock lock(mutex);
+                    jobReady.wait(lock, [&] {
+                        return stopping || (closing && written == captured) ||
+                               (written < captured && Slot(written).state == Job::State::Ready);
+                    });
+                    if (stopping || written == captured) break;
+                    job = &Slot(written);
+                }
+                if (job->repeat) {
+                    Repeat(job->index, lastFrame, packet, lastPacket);
+                } else {
+                    av_frame_unref(lastFrame);
+                    av_frame_move_ref(lastFrame, job->frame);
+                    Encode(lastFrame, packet, lastPacket);
+                }
+                {
+                    std::lock_guard lock(mutex);
+                    job->state = Job::State::Free;
+                    ++written;
+                }
+                slotFreed.notify_one();
+            }
+            if (!stopping) Encode(nullptr, packet, lastPacket);
+        } catch (...) {
+            SetFailure(std::current_exception());
+        }
+        av_packet_free(&packet);
+        av_packet_free(&lastPacket);
+        av_frame_free(&lastFrame);
     }
 };
 
-Recorder::Recorder(const std::filesystem::path& path, const std::string& codecChoice)
+Recorder::Recorder(const std::filesystem::path& path, const RecordSettings& settings)
     : encoder_(std::make_unique<Encoder>()) {
     Encoder& e = *encoder_;
     e.path = path.string();
+    e.CheckSettings(settings);
     // libav's statistics and progress lines would mix with the launcher's own output; failures
     // come back as exceptions.
-    av_log_set_level(AV_LOG_WARNING);
-    int rc = avformat_alloc_output_context2(&e.format, nullptr, nullptr, e.path.c_str());
-    if (rc < 0 || !e.format) e.Fail("no container format for this file name (use .mp4 or .mkv)", rc);
+    av_log_set_level(AV_LOG_ERROR);
+    const char* container = e.formatKind == Format::Mp4 ? "mp4" : "matroska";
+    int rc = avformat_alloc_output_context2(&e.format, nullptr, container, e.path.c_str());
+    if (rc < 0 || !e.format) e.Fail("no " + std::string(container) + " muxer in this libavformat", rc);
 
-    // A container that keeps no list of the codecs it takes answers "unknown" (negative): the
-    // header then tells.
-    const AVCodec* codec = nullptr;
-    if (!codecChoice.empty()) {
-        codec = avcodec_find_encoder_by_name(codecChoice.c_str());
-        if (!codec || codec->type != AVMEDIA_TYPE_VIDEO) e.Fail("no video encoder named " + codecChoice, 0);
-        if (avformat_query_codec(e.format->oformat, codec->id, FF_COMPLIANCE_NORMAL) == 0)
-            e.Fail(std::string("the ") + e.format->oformat->name + " container does not take " + codecChoice, 0);
-        e.codecName = codecChoice;
-    } else {
-        for (const char* name : {"libx264", "mpeg4"}) {
-            const AVCodec* candidate = avcodec_find_encoder_by_name(name);
-            if (candidate && avformat_query_codec(e.format->oformat, candidate->id, FF_COMPLIANCE_NORMAL) != 0) {
-                codec = candidate;
-                e.codecName = name;
-                break;
-            }
-        }
-        if (!codec)
-            e.Fail(std::string("the ") + e.format->oformat->name + " container takes neither H.264 nor MPEG-4", 0);
-    }
+    const SignalsBlocked blocked;
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    e.OpenCodec(settings, cores);
 
     e.stream = avformat_new_stream(e.format, nullptr);
-    e.codec = avcodec_alloc_context3(codec);
-    e.frame = av_frame_alloc();
-    e.packet = av_packet_alloc();
-    if (!e.stream || !e.codec || !e.frame || !e.packet) e.Fail("out of memory", 0);
-
-    e.codec->width = kRecordWidth;
-    e.codec->height = kRecordHeight;
-    e.codec->sample_aspect_ratio = {1, 1};
-    e.codec->time_base = {1, kRecordFramesPerSecond};
-    e.codec->framerate = {kRecordFramesPerSecond, 1};
-    e.codec->pix_fmt = AV_PIX_FMT_YUV420P;
-    e.codec->gop_size = kRecordFramesPerSecond;
-    // libswscale converts with the BT.601 matrix into the limited range.
-    e.codec->colorspace = AVCOL_SPC_SMPTE170M;
-    e.codec->color_range = AVCOL_RANGE_MPEG;
-    if (e.codecName == "libx264") {
-        av_opt_set(e.codec->priv_data, "preset", "fast", 0);
-        av_opt_set(e.codec->priv_data, "crf", "18", 0);
-    } else if (e.codecName == "mpeg4") {
-        e.codec->flags |= AV_CODEC_FLAG_QSCALE;
-        e.codec->global_quality = FF_QP2LAMBDA * 2;
-        e.codec->max_b_frames = 0;
-    } else {
-        e.codec->bit_rate = 8'000'000;
-    }
-    if (e.format->oformat->flags & AVFMT_GLOBALHEADER) e.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    rc = avcodec_open2(e.codec, codec, nullptr);
-    if (rc < 0) e.Fail("cannot open the " + e.codecName + " encoder", rc);
+    if (!e.stream) e.Fail("out of memory");
     rc = avcodec_parameters_from_context(e.stream->codecpar, e.codec);
     if (rc < 0) e.Fail("cannot set up the video stream", rc);
-    e.stream->time_base = e.codec->time_base;
-    e.stream->avg_frame_rate = e.codec->framerate;
+    e.stream->time_base = {1, kRecordFramesPerSecond};
+    e.stream->avg_frame_rate = {kRecordFramesPerSecond, 1};
+    e.stream->r_frame_rate = {kRecordFramesPerSecond, 1};
 
-    e.frame->format = AV_PIX_FMT_YUV420P;
-    e.frame->width = kRecordWidth;
-    e.frame->height = kRecordHeight;
-    rc = av_frame_get_buffer(e.frame, 0);
-    if (rc < 0) e.Fail("cannot allocate a frame", rc);
-    // AV_PIX_FMT_RGB32 is 0xAARRGGBB in native byte order, the display's own layout.
-    e.sws = sws_getContext(kRecordWidth, kRecordHeight, AV_PIX_FMT_RGB32, kRecordWidth, kRecordHeight,
-                           AV_PIX_FMT_YUV420P, SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
-    if (!e.sws) e.Fail("cannot set up the colour conversion", 0);
-
-    if (!(e.format->oformat->flags & AVFMT_NOFILE)) {
-        rc = avio_open(&e.format->pb, e.path.c_str(), AVIO_FLAG_WRITE);
-        if (rc < 0) e.Fail("cannot create the file", rc);
+    rc = avio_open(&e.format->pb, e.path.c_str(), AVIO_FLAG_WRITE);
+    if (rc < 0) e.Fail("cannot create the file", rc);
+    e.fileOpen = true;
+    AVDictionary* options = nullptr;
+    // The index at the front, where a player streaming the file needs it first.
+    if (e.formatKind == Format::Mp4) av_dict_set(&options, "movflags", "+faststart", 0);
+    rc = avformat_write_header(e.format, &options);
+    av_dict_free(&options);
+    if (rc < 0) {
+        avio_closep(&e.format->pb);
+        e.fileOpen = false;
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+        e.Fail("cannot write the header", rc);
     }
-    rc = avformat_write_header(e.format, nullptr);
-    if (rc < 0) e.Fail("cannot write the header", rc);
     e.headerWritten = true;
+
+    // Drawing a frame takes a fraction of encoding it: a few painters keep the encoder fed, and
+    // a few frames each in flight bound the memory.
+    const int painterCount = std::clamp(cores / 5, 1, 3);
+    e.ring.resize(static_cast<std::size_t>(3 * painterCount + 2));
+    for (Job& job : e.ring) {
+        job.frame = av_frame_alloc();
+        if (!job.frame) e.Fail("out of memory");
+    }
+    try {
+        for (int i = 0; i < painterCount; ++i) e.painters.emplace_back([&e] { e.PainterLoop(); });
+        e.writer = std::thread([&e] { e.WriterLoop(); });
+    } catch (const std::system_error& error) {
+        e.Fail(std::string("cannot start a thread: ") + error.what());
+    }
 }
 
 Recorder::~Recorder() {
@@ -167,40 +468,66 @@ Recorder::~Recorder() {
     }
 }
 
-void Recorder::Capture(const machine::SharedState& state) {
+void Recorder::Capture(const DisplaySnapshot& snapshot) {
     Encoder& e = *encoder_;
     if (e.finished) throw std::logic_error("Recorder::Capture after Finish");
-    TakeSnapshot(state, e.snapshot.get());
-    Render(*e.snapshot, std::span<std::uint32_t, kDisplayPixels>(e.display.data(), kDisplayPixels));
-    // 400 scan lines onto 480 rows: each row shows the scan line under its centre.
-    for (int y = 0; y < kRecordHeight; ++y) {
-        const int line = (2 * y + 1) * kDisplayHeight / (2 * kRecordHeight);
-        std::copy_n(e.display.data() + static_cast<std::size_t>(line) * kDisplayWidth, kRecordWidth,
-                    e.scaled.data() + static_cast<std::size_t>(y) * kRecordWidth);
+    const bool repeat = e.haveLast && SamePicture(snapshot, *e.last);
+    Job* job;
+    {
+        std::unique_lock lock(e.mutex);
+        job = &e.Slot(e.captured);
+        e.slotFreed.wait(lock, [&] { return e.stopping || job->state == Job::State::Free; });
+        if (e.failure) std::rethrow_exception(e.failure);
     }
-    int rc = av_frame_make_writable(e.frame);
-    if (rc < 0) e.Fail("cannot reuse the frame", rc);
-    const std::uint8_t* src[1] = {reinterpret_cast<const std::uint8_t*>(e.scaled.data())};
-    const int srcStride[1] = {kRecordWidth * 4};
-    sws_scale(e.sws, src, srcStride, 0, kRecordHeight, e.frame->data, e.frame->linesize);
-    e.frame->pts = e.frames++;
-    e.Encode(e.frame);
+    job->index = e.captured;
+    job->repeat = repeat;
+    if (!repeat) {
+        *job->snapshot = snapshot;
+        *e.last = snapshot;
+        e.haveLast = true;
+    }
+    {
+        std::lock_guard lock(e.mutex);
+        ++e.captured;
+        if (repeat) {
+            ++e.repeated;
+            job->state = Job::State::Ready;
+        } else {
+            job->state = Job::State::Waiting;
+            e.toDraw.push_back(job);
+        }
+    }
+    if (repeat) {
+        e.jobReady.notify_all();
+    } else {
+        e.workWaiting.notify_one();
+    }
+}
+
+void Recorder::Capture(const machine::SharedState& state) {
+    TakeSnapshot(state, encoder_->scratch.get());
+    Capture(*encoder_->scratch);
 }
 
 void Recorder::Finish() {
     Encoder& e = *encoder_;
     if (e.finished || !e.headerWritten) return;
     e.finished = true;
-    e.Encode(nullptr);
-    int rc = av_write_trailer(e.format);
-    if (rc < 0) e.Fail("cannot write the trailer", rc);
-    if (!(e.format->oformat->flags & AVFMT_NOFILE)) {
-        rc = avio_closep(&e.format->pb);
-        if (rc < 0) e.Fail("cannot close the file", rc);
-    }
+    e.StopThreads();
+    // What was written before a failure is still closed off properly where the file allows.
+    const int trailer = av_write_trailer(e.format);
+    const int close = avio_closep(&e.format->pb);
+    e.fileOpen = false;
+    if (e.failure) std::rethrow_exception(e.failure);
+    if (trailer < 0) e.Fail("cannot write the trailer", trailer);
+    if (close < 0) e.Fail("cannot close the file", close);
+    std::error_code error;
+    e.fileBytes = std::filesystem::file_size(e.path, error);
 }
 
 const std::string& Recorder::CodecName() const { return encoder_->codecName; }
-std::int64_t Recorder::FrameCount() const { return encoder_->frames; }
+std::int64_t Recorder::FrameCount() const { return encoder_->captured; }
+std::int64_t Recorder::RepeatedFrames() const { return encoder_->repeated; }
+std::uintmax_t Recorder::FileBytes() const { return encoder_->fileBytes; }
 
 }  // namespace host

@@ -1,9 +1,19 @@
 // The video recorder: captured retrace frames encoded to a video file with libav.
 //
-// One video frame per retrace, 70 frames per second, 640 x 480 (the display's 400 scan lines
-// shown at 4:3, each output row one whole scan line, nearest), yuv420p. The container follows
-// the file name's extension (.mp4, .mkv, ...); the codec is H.264 (libx264) where the container
-// takes it and the system's libavcodec has it, else MPEG-4 part 2.
+// One video frame per retrace, a constant 70 frames per second. The file name's extension
+// chooses the format:
+//   .mp4  H.264 (libx264), yuv420p, BT.709 limited range, for sharing; the chroma is averaged
+//         from the upscaled picture (host/video_frame.h), so colour edges stay on pixel edges;
+//   .mkv  FFV1 version 3, lossless RGB (0RGB, every frame a key frame): decoding it gives back
+//         exactly the upscaled display, a master to keep and to test against.
+// The picture is the display scaled by the shared sharp scaler (host/scaler.h): at the default
+// 1600 x 1200 each mode 13h pixel is 5 x 6 identical output pixels, register 9's zoom and the
+// display-off state shown as on the screen, the text screen drawn into the same size.
+//
+// Capture() is called from one thread, in order. It copies the snapshot and returns; worker
+// threads scale and convert (for FFV1 also encode) several frames at once, and one writer
+// thread hands them to the encoder and the file in order. A retrace that shows the same
+// picture as the one before is not drawn again. At most a few frames are in flight.
 #pragma once
 
 #include <cstdint>
@@ -11,32 +21,61 @@
 #include <memory>
 #include <string>
 
+#include "host/display.h"
 #include "machine/state.h"
 
 namespace host {
 
-constexpr int kRecordWidth = 640;
-constexpr int kRecordHeight = 480;
 constexpr int kRecordFramesPerSecond = 70;
+// 5 x 6 output pixels for each mode 13h pixel: 320 x 200 shown at 4:3.
+constexpr int kRecordWidth = 1600;
+constexpr int kRecordHeight = 1200;
+constexpr int kRecordMinWidth = 320, kRecordMinHeight = 240;
+constexpr int kRecordMaxWidth = 7680, kRecordMaxHeight = 5760;
+
+struct RecordSettings {
+    int width = kRecordWidth;
+    int height = kRecordHeight;
+    // .mp4 only: "high" (the default, visually lossless), "best", "small" or "fast".
+    std::string quality = "high";
+};
+
+// The libx264 settings behind a quality name, for --help and the tests; nullptr when unknown.
+struct X264Settings {
+    const char* quality;
+    const char* preset;
+    int crf;
+};
+const X264Settings* FindX264Settings(const std::string& quality);
 
 class Recorder {
 public:
-    // Creates the file and writes its header; std::runtime_error saying what failed. `codec`
-    // names the encoder to use ("libx264", "mpeg4") in place of the automatic choice.
-    explicit Recorder(const std::filesystem::path& path, const std::string& codec = {});
+    // Checks the extension, the size and the quality, opens the encoder, creates the file and
+    // writes its header: std::runtime_error saying what is wrong, before any frame is taken.
+    explicit Recorder(const std::filesystem::path& path, const RecordSettings& settings = {});
     // Finishes the file if Finish() was not called (errors then go unreported).
     ~Recorder();
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
 
-    // Appends what the display shows now as the next frame.
+    // Appends what the snapshot shows as the next frame. Waits while the frames in flight are
+    // at their limit; throws std::runtime_error when encoding or writing has failed.
+    void Capture(const DisplaySnapshot& snapshot);
     void Capture(const machine::SharedState& state);
-    // Flushes the encoder and writes the file's trailer; later calls do nothing.
+    // Encodes every frame taken, flushes the encoder and writes the file's trailer, so the file
+    // plays to the last frame captured (also when the capture was cut short); later calls do
+    // nothing.
     void Finish();
 
-    // The encoder in use: "libx264" or "mpeg4".
+    // "libx264" or "ffv1".
     const std::string& CodecName() const;
+    // Frames captured so far (all of them written once Finish() has returned).
     std::int64_t FrameCount() const;
+    // Frames that repeated the picture before and were not drawn again.
+    std::int64_t RepeatedFrames() const;
+    double DurationSeconds() const { return static_cast<double>(FrameCount()) / kRecordFramesPerSecond; }
+    // The file's size in bytes once Finish() has returned (0 before).
+    std::uintmax_t FileBytes() const;
 
 private:
     struct Encoder;

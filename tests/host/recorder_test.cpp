@@ -1,4 +1,6 @@
-// Recordings read back with libav: frame count, size, rate, codec and colours; failures.
+// Recordings read back with libav: the lossless master pixel for pixel against the upscaling
+// rule, the shared video's colours and chroma edges, stream facts, and the failures that come
+// before any file is made.
 #include "host/recorder.h"
 
 #include <gtest/gtest.h>
@@ -6,37 +8,44 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libswscale/swscale.h>
+#include <libavutil/pixdesc.h>
 }
 
-#include <array>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Rgb {
-    int r, g, b;
-};
+fs::path TempFile(const std::string& name) {
+    return fs::path(testing::TempDir()) / ("recorder-" + std::to_string(getpid()) + "-" + name);
+}
 
-struct Video {
-    int frames = 0, width = 0, height = 0;
+struct Stream {
     AVCodecID codec = AV_CODEC_ID_NONE;
+    AVPixelFormat pixels = AV_PIX_FMT_NONE;
+    int width = 0, height = 0, frames = 0;
     double frameRate = 0;
-    std::vector<std::array<Rgb, 2>> samples;  // per frame: the pixels at (320, 100) and (320, 380)
+    AVColorPrimaries primaries = AVCOL_PRI_UNSPECIFIED;
+    AVColorSpace matrix = AVCOL_SPC_UNSPECIFIED;
+    AVColorRange range = AVCOL_RANGE_UNSPECIFIED;
 };
 
-Video ReadVideo(const fs::path& path) {
-    Video video;
+// Decodes every frame of the file's video stream, handing each to `look` in order.
+Stream Decode(const fs::path& path, const std::function<void(int, const AVFrame&)>& look) {
+    Stream s;
     AVFormatContext* format = nullptr;
     if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) {
         ADD_FAILURE() << "libav cannot open " << path;
-        return video;
+        return s;
     }
     avformat_find_stream_info(format, nullptr);
     const AVCodec* decoder = nullptr;
@@ -44,35 +53,25 @@ Video ReadVideo(const fs::path& path) {
     if (index < 0 || !decoder) {
         ADD_FAILURE() << "no video stream in " << path;
         avformat_close_input(&format);
-        return video;
+        return s;
     }
-    AVStream* stream = format->streams[index];
-    video.codec = stream->codecpar->codec_id;
-    video.frameRate = av_q2d(stream->avg_frame_rate);
+    const AVStream* stream = format->streams[index];
+    s.codec = stream->codecpar->codec_id;
+    s.frameRate = av_q2d(stream->avg_frame_rate);
+    s.primaries = stream->codecpar->color_primaries;
+    s.matrix = stream->codecpar->color_space;
+    s.range = stream->codecpar->color_range;
     AVCodecContext* codec = avcodec_alloc_context3(decoder);
     avcodec_parameters_to_context(codec, stream->codecpar);
     avcodec_open2(codec, decoder, nullptr);
     AVPacket* packet = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
-    SwsContext* sws = nullptr;
-    std::vector<std::uint8_t> rgb;
     auto drain = [&] {
         while (avcodec_receive_frame(codec, frame) == 0) {
-            video.width = frame->width;
-            video.height = frame->height;
-            sws = sws_getCachedContext(sws, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                                       frame->width, frame->height, AV_PIX_FMT_RGB24, SWS_POINT, nullptr, nullptr,
-                                       nullptr);
-            rgb.resize(static_cast<std::size_t>(frame->width) * frame->height * 3);
-            std::uint8_t* dst[1] = {rgb.data()};
-            const int dstStride[1] = {frame->width * 3};
-            sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
-            auto at = [&](int x, int y) {
-                const std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * frame->width + x) * 3];
-                return Rgb{p[0], p[1], p[2]};
-            };
-            video.samples.push_back({at(320, 100), at(320, 380)});
-            ++video.frames;
+            s.width = frame->width;
+            s.height = frame->height;
+            s.pixels = static_cast<AVPixelFormat>(frame->format);
+            look(s.frames++, *frame);
         }
     };
     while (av_read_frame(format, packet) >= 0) {
@@ -84,113 +83,249 @@ Video ReadVideo(const fs::path& path) {
     }
     avcodec_send_packet(codec, nullptr);
     drain();
-    sws_freeContext(sws);
     av_frame_free(&frame);
     av_packet_free(&packet);
     avcodec_free_context(&codec);
     avformat_close_input(&format);
-    return video;
+    return s;
 }
 
-void ExpectNear(const Rgb& got, const Rgb& want, const std::string& where) {
-    constexpr int kTolerance = 16;  // lossy coding and the trip through yuv420p
-    EXPECT_NEAR(got.r, want.r, kTolerance) << where;
-    EXPECT_NEAR(got.g, want.g, kTolerance) << where;
-    EXPECT_NEAR(got.b, want.b, kTolerance) << where;
+std::uint8_t Dac8(int v) { return static_cast<std::uint8_t>((v << 2) | (v >> 4)); }
+
+struct Picture {
+    std::unique_ptr<host::DisplaySnapshot> snapshot = std::make_unique<host::DisplaySnapshot>();
+    Picture() {
+        std::memset(snapshot.get(), 0, sizeof *snapshot);
+        snapshot->videoMode = machine::kModeGraphics;
+        snapshot->displayEnabled = true;
+        snapshot->crtcMaxScanLine = 0x41;  // mode 13h: each pixel row two scan lines
+    }
+    host::DisplaySnapshot& operator*() { return *snapshot; }
+};
+
+// ---- The lossless master ----
+
+// A picture that tells frames, rows and columns apart: index (x + 3y + 17k) mod 256 over the
+// whole 64 KiB, a DAC where every register differs.
+void Pattern(host::DisplaySnapshot& s, int k) {
+    for (int i = 0; i < 65536; ++i) s.video[i] = static_cast<std::uint8_t>(i % 320 + 3 * (i / 320) + 17 * k);
+    for (int i = 0; i < 256; ++i) {
+        s.dac[i][0] = static_cast<std::uint8_t>(i & 63);
+        s.dac[i][1] = static_cast<std::uint8_t>(i >> 2);
+        s.dac[i][2] = static_cast<std::uint8_t>((i * 5 + k) & 63);
+    }
 }
 
-struct Recording {
-    const char* extension;
-    const char* codec;  // the encoder asked for; empty: the automatic choice
-    const char* expectedName;
-    AVCodecID expectedId;
-};
+// What the screen shows at output pixel (x, y) of a 1600 x 1200 picture: 1200 rows are three
+// for each of the 400 scan lines, register 9 + 1 scan lines a pixel row, 5 columns a pixel.
+std::uint32_t Expected1600(const host::DisplaySnapshot& s, int x, int y) {
+    if (!s.displayEnabled) return 0;
+    const int row = (y / 3) / ((s.crtcMaxScanLine & 0x1F) + 1);
+    const std::uint8_t* c = s.dac[s.video[(row * 320 + x / 5) & 0xFFFF]];
+    return std::uint32_t{Dac8(c[0])} << 16 | std::uint32_t{Dac8(c[1])} << 8 | Dac8(c[2]);
+}
 
-void PrintTo(const Recording& r, std::ostream* os) { *os << r.extension << " " << r.expectedName; }
+TEST(Recorder, MkvIsTheUpscaledDisplayPixelForPixel) {
+    // The frames: a pattern, the same three times (repeats are not drawn again), its DAC alone
+    // changed, register 9's zoom (four scan lines a row), the display off, a new pattern.
+    std::vector<Picture> frames(8);
+    Pattern(*frames[0], 0);
+    Pattern(*frames[1], 1);
+    Pattern(*frames[2], 1);
+    Pattern(*frames[3], 1);
+    Pattern(*frames[4], 1);
+    for (int i = 0; i < 256; ++i) (*frames[4]).dac[i][2] = static_cast<std::uint8_t>(63 - (*frames[4]).dac[i][2]);
+    Pattern(*frames[5], 2);
+    (*frames[5]).crtcMaxScanLine = 0x43;
+    Pattern(*frames[6], 2);
+    (*frames[6]).displayEnabled = false;
+    Pattern(*frames[7], 3);
 
-class RecorderTest : public ::testing::TestWithParam<Recording> {
-protected:
-    void SetUp() override {
-        state->videoMode = machine::kModeGraphics;
-        state->displayEnabled = 1;
-        state->crtcMaxScanLine = 1;
-        const std::uint8_t colours[4][3] = {{63, 0, 0}, {0, 63, 0}, {0, 0, 63}, {63, 63, 63}};
-        for (int i = 0; i < 4; ++i)
-            for (int c = 0; c < 3; ++c) state->dac.reg[i + 1][c] = colours[i][c];
-    }
-    // Even frames: red over green; odd frames: blue over white (rows 0-99 and 100-199).
-    void DrawFrame(int k) {
-        std::fill_n(state->video, 32000, k % 2 == 0 ? 1 : 3);
-        std::fill_n(state->video + 32000, 32000, k % 2 == 0 ? 2 : 4);
-    }
-    std::unique_ptr<machine::SharedState> state = std::make_unique<machine::SharedState>();
-};
+    const fs::path path = TempFile("master.mkv");
+    host::Recorder recorder(path, {1600, 1200, "high"});
+    EXPECT_EQ(recorder.CodecName(), "ffv1");
+    for (Picture& f : frames) recorder.Capture(*f);
+    recorder.Finish();
+    EXPECT_EQ(recorder.FrameCount(), 8);
+    EXPECT_EQ(recorder.RepeatedFrames(), 2);
+    EXPECT_EQ(recorder.FileBytes(), fs::file_size(path));
+    EXPECT_DOUBLE_EQ(recorder.DurationSeconds(), 8.0 / 70);
 
-TEST_P(RecorderTest, WritesEveryCapturedFrameAt70PerSecond) {
-    const Recording setup = GetParam();
-    const fs::path path = fs::path(testing::TempDir()) /
-                          (std::string("recording-") + setup.expectedName + "-" + std::to_string(getpid()) + setup.extension);
+    const Stream s = Decode(path, [&](int k, const AVFrame& frame) {
+        if (k >= 8 || frame.format != AV_PIX_FMT_0RGB32) return;
+        int wrong = 0;
+        for (int y = 0; y < 1200; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(frame.data[0] + y * frame.linesize[0]);
+            for (int x = 0; x < 1600; ++x)
+                if ((row[x] & 0xFFFFFF) != Expected1600(*frames[k], x, y) && wrong++ < 3)
+                    ADD_FAILURE() << "frame " << k << " (" << x << ", " << y << "): " << std::hex << row[x]
+                                  << " not " << Expected1600(*frames[k], x, y);
+        }
+        EXPECT_EQ(wrong, 0) << "frame " << k;
+    });
+    EXPECT_EQ(s.codec, AV_CODEC_ID_FFV1);
+    EXPECT_EQ(s.pixels, AV_PIX_FMT_0RGB32) << av_get_pix_fmt_name(s.pixels);
+    EXPECT_EQ(s.frames, 8);
+    EXPECT_EQ(s.width, 1600);
+    EXPECT_EQ(s.height, 1200);
+    EXPECT_NEAR(s.frameRate, 70.0, 1e-9);
     fs::remove(path);
-    constexpr int kFrames = 21;
+}
+
+// ---- The shared video ----
+
+struct Bt709 {
+    double y, cb, cr;
+};
+
+// BT.709 in the limited range, from 8-bit RGB.
+Bt709 ToBt709(double r, double g, double b) {
+    const double kr = 0.2126, kb = 0.0722, kg = 1 - kr - kb;
+    const double luma = (kr * r + kg * g + kb * b) / 255;
+    return {16 + 219 * luma, 128 + 224 * (b / 255 - luma) / (2 * (1 - kb)),
+            128 + 224 * (r / 255 - luma) / (2 * (1 - kr))};
+}
+
+TEST(Recorder, Mp4IsBt709WithTheChromaOfTheUpscaledPicture) {
+    // Red on the left, blue on the right of pixel column 161 (output column 805): the chroma
+    // sample of columns 804 and 805 is the mean of both, its neighbours are pure.
+    Picture picture;
+    (*picture).dac[1][0] = 63;
+    (*picture).dac[2][2] = 63;
+    for (int i = 0; i < 64000; ++i) (*picture).video[i] = i % 320 < 161 ? 1 : 2;
+
+    const fs::path path = TempFile("shared.mp4");
+    constexpr int kFrames = 30;
     {
-        host::Recorder recorder(path, setup.codec);
-        // Debian's libavcodec comes with libx264, the first choice.
-        EXPECT_EQ(recorder.CodecName(), setup.expectedName);
-        for (int k = 0; k < kFrames; ++k) {
-            DrawFrame(k);
-            recorder.Capture(*state);
-        }
-        EXPECT_EQ(recorder.FrameCount(), kFrames);
+        host::Recorder recorder(path);  // 1600 x 1200, high
+        EXPECT_EQ(recorder.CodecName(), "libx264");
+        for (int k = 0; k < kFrames; ++k) recorder.Capture(*picture);
         recorder.Finish();
+        EXPECT_EQ(recorder.FrameCount(), kFrames);
+        EXPECT_GT(recorder.FileBytes(), 0u);
     }
-    const Video video = ReadVideo(path);
-    EXPECT_EQ(video.codec, setup.expectedId);
-    EXPECT_EQ(video.frames, kFrames);
-    EXPECT_EQ(video.width, 640);
-    EXPECT_EQ(video.height, 480);
-    EXPECT_NEAR(video.frameRate, 70.0, 0.01);
-    ASSERT_EQ(video.samples.size(), std::size_t{kFrames});
-    for (int k = 0; k < kFrames; ++k) {
+    const Bt709 red = ToBt709(255, 0, 0), blue = ToBt709(0, 0, 255);
+    const Bt709 mean = ToBt709(127.5, 0, 127.5);
+    // Lossy coding at the default quality moves a value by a few steps beside a sharp edge;
+    // chroma filtered before or across the upscaling would move the samples beside this one
+    // by a quarter of the step between red and blue or more (30 and up).
+    constexpr double kTolerance = 5;
+    const Stream s = Decode(path, [&](int k, const AVFrame& frame) {
+        if (frame.format != AV_PIX_FMT_YUV420P) return;
         const std::string where = "frame " + std::to_string(k);
-        if (k % 2 == 0) {
-            ExpectNear(video.samples[k][0], {255, 0, 0}, where + " top");
-            ExpectNear(video.samples[k][1], {0, 255, 0}, where + " bottom");
-        } else {
-            ExpectNear(video.samples[k][0], {0, 0, 255}, where + " top");
-            ExpectNear(video.samples[k][1], {255, 255, 255}, where + " bottom");
+        for (int y : {0, 601, 1199}) {
+            const std::uint8_t* luma = frame.data[0] + y * frame.linesize[0];
+            EXPECT_NEAR(luma[400], red.y, kTolerance) << where;
+            EXPECT_NEAR(luma[804], red.y, kTolerance) << where;
+            EXPECT_NEAR(luma[805], blue.y, kTolerance) << where;
+            EXPECT_NEAR(luma[1200], blue.y, kTolerance) << where;
+            const std::uint8_t* cb = frame.data[1] + (y / 2) * frame.linesize[1];
+            const std::uint8_t* cr = frame.data[2] + (y / 2) * frame.linesize[2];
+            for (auto [x, want] : {std::pair{200, red}, {401, red}, {402, mean}, {403, blue}, {600, blue}}) {
+                EXPECT_NEAR(cb[x], want.cb, kTolerance) << where << " chroma column " << x;
+                EXPECT_NEAR(cr[x], want.cr, kTolerance) << where << " chroma column " << x;
+            }
         }
-    }
+    });
+    EXPECT_EQ(s.codec, AV_CODEC_ID_H264);
+    EXPECT_EQ(s.pixels, AV_PIX_FMT_YUV420P) << av_get_pix_fmt_name(s.pixels);
+    EXPECT_EQ(s.frames, kFrames);
+    EXPECT_EQ(s.width, 1600);
+    EXPECT_EQ(s.height, 1200);
+    EXPECT_NEAR(s.frameRate, 70.0, 1e-9);
+    EXPECT_EQ(s.primaries, AVCOL_PRI_BT709);
+    EXPECT_EQ(s.matrix, AVCOL_SPC_BT709);
+    EXPECT_EQ(s.range, AVCOL_RANGE_MPEG);
     fs::remove(path);
 }
 
-INSTANTIATE_TEST_SUITE_P(Containers, RecorderTest,
-                         ::testing::Values(Recording{".mp4", "", "libx264", AV_CODEC_ID_H264},
-                                           Recording{".mkv", "", "libx264", AV_CODEC_ID_H264},
-                                           Recording{".mkv", "mpeg4", "mpeg4", AV_CODEC_ID_MPEG4}),
-                         [](const auto& info) {
-                             return std::string(info.param.extension + 1) + "_" + info.param.expectedName;
-                         });
+TEST(Recorder, EverySizeAndQualityWritesEveryFrame) {
+    struct Case {
+        const char* name;
+        host::RecordSettings settings;
+        AVCodecID codec;
+    } cases[] = {
+        {"small.mp4", {640, 480, "high"}, AV_CODEC_ID_H264},
+        {"wide.mp4", {1920, 1080, "fast"}, AV_CODEC_ID_H264},
+        {"least.mp4", {320, 240, "small"}, AV_CODEC_ID_H264},
+        {"best.mp4", {800, 600, "best"}, AV_CODEC_ID_H264},
+        {"odd.mkv", {801, 601, "high"}, AV_CODEC_ID_FFV1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = TempFile(c.name);
+        Picture picture;
+        for (int i = 0; i < 64000; ++i) (*picture).video[i] = static_cast<std::uint8_t>(i);
+        for (int i = 0; i < 256; ++i) (*picture).dac[i][1] = static_cast<std::uint8_t>(i & 63);
+        {
+            host::Recorder recorder(path, c.settings);
+            for (int k = 0; k < 9; ++k) {
+                (*picture).video[k] = 0xFF;
+                // The text screen in the same size as the pictures.
+                (*picture).videoMode = k < 6 ? machine::kModeGraphics : machine::kModeText;
+                recorder.Capture(*picture);
+            }
+            recorder.Finish();
+        }
+        const Stream s = Decode(path, [](int, const AVFrame&) {});
+        EXPECT_EQ(s.codec, c.codec);
+        EXPECT_EQ(s.frames, 9);
+        EXPECT_EQ(s.width, c.settings.width);
+        EXPECT_EQ(s.height, c.settings.height);
+        EXPECT_NEAR(s.frameRate, 70.0, 1e-9);
+        fs::remove(path);
+    }
+}
 
-TEST(Recorder, FailuresSayWhatWentWrong) {
+TEST(Recorder, AFileCutShortPlaysToItsLastFrame) {
+    // The launcher ends a capture early by calling Finish (Ctrl+C): the file is whole.
+    for (const char* name : {"cut.mp4", "cut.mkv"}) {
+        SCOPED_TRACE(name);
+        const fs::path path = TempFile(name);
+        auto recorder = std::make_unique<host::Recorder>(path);
+        Picture picture;
+        for (int k = 0; k < 5; ++k) {
+            (*picture).video[k * 1000] = 9;
+            (*picture).dac[9][0] = 63;
+            recorder->Capture(*picture);
+        }
+        recorder.reset();  // the destructor finishes, as after an exception in the launcher
+        const Stream s = Decode(path, [](int, const AVFrame&) {});
+        EXPECT_EQ(s.frames, 5);
+        fs::remove(path);
+    }
+}
+
+TEST(Recorder, RefusesBeforeMakingAFile) {
+    const fs::path file = TempFile("plain-file");
+    { std::ofstream(file) << "x"; }
     struct Case {
         fs::path path;
-        const char* codec;
+        host::RecordSettings settings;
         const char* reason;
     } cases[] = {
-        {fs::path(testing::TempDir()) / "recording.unknownext", "", "no container format"},
-        {fs::path(testing::TempDir()) / "no-such-dir" / "x" / "recording.mp4", "", "cannot create the file"},
-        {fs::path(testing::TempDir()) / "recording.mkv", "nonesuch", "no video encoder named nonesuch"},
+        {TempFile("video.avi"), {}, "must end in .mp4 (H.264, to share) or .mkv (FFV1, lossless), not '.avi'"},
+        {TempFile("video"), {}, "must end in .mp4"},
+        {TempFile("no-such-folder") / "video.mp4", {}, "cannot create the file"},
+        {file / "video.mkv", {}, "cannot create the file"},
+        {TempFile("odd.mp4"), {1601, 1200, "high"}, "only even widths and heights, not 1601x1200"},
+        {TempFile("odd-height.mp4"), {1600, 1199, "high"}, "only even widths and heights, not 1600x1199"},
+        {TempFile("tiny.mkv"), {320, 200, "high"}, "the smallest video is 320x240, not 320x200"},
+        {TempFile("huge.mkv"), {16000, 12000, "high"}, "the largest video is 7680x5760, not 16000x12000"},
+        {TempFile("q.mp4"), {1600, 1200, "ultra"}, "no video quality 'ultra' (high, best, small or fast)"},
     };
     for (const Case& c : cases) {
         try {
-            host::Recorder recorder(c.path, c.codec);
+            host::Recorder recorder(c.path, c.settings);
             ADD_FAILURE() << c.path << " was accepted";
         } catch (const std::runtime_error& e) {
             const std::string message = e.what();
             EXPECT_NE(message.find(c.reason), std::string::npos) << message;
-            EXPECT_NE(message.find(c.path.string()), std::string::npos) << message;
+            EXPECT_EQ(message.find("cannot record " + c.path.string() + ": "), 0u) << message;
         }
+        EXPECT_FALSE(fs::exists(c.path)) << c.path;
     }
+    fs::remove(file);
 }
 
 }  // namespace
