@@ -113,7 +113,10 @@ bool HostPump::Open(std::string* error) {
         state_.clockMode = machine::ClockMode::Virtual;
         if (!options_.framesDir.empty())
             dumper_ = std::make_unique<host::FrameDumper>(options_.framesDir, options_.firstFrame, options_.lastFrame);
-        if (!options_.recordPath.empty()) recorder_ = std::make_unique<host::Recorder>(options_.recordPath);
+        if (!options_.recordPath.empty())
+            recorder_ = std::make_unique<host::Recorder>(
+                options_.recordPath,
+                host::RecordSettings{options_.recordWidth, options_.recordHeight, options_.recordQuality});
     } catch (const std::exception& e) {
         *error = e.what();
         return false;
