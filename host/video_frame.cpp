@@ -11,7 +11,7 @@ namespace {
 constexpr double kKr = 0.2126, kKb = 0.0722;
 // Limited range: Y spans 219 steps above 16, Cb and Cr 224 steps around 128.
 constexpr double kLumaScale = 219.0 / 255.0, kChromaScale = 224.0 / 255.0;
-constexpr int kShift = 16;
+constexpr int kShift = 20;  // room for the sums of four colours in 32 bits
 
 constexpr int Fixed(double v) { return static_cast<int>(v * (1 << kShift) + (v < 0 ? -0.5 : 0.5)); }
 

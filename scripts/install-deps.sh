@@ -13,6 +13,7 @@ packages=(
   console-setup-linux
   imagemagick
   xvfb xauth xdotool
+  ffmpeg
   clang-14 libclang-rt-14-dev
 )
 

@@ -1,0 +1,282 @@
+// Recordings of real runs of the container, read back with ffprobe and ffmpeg: each format's
+// stream against the retraces of the same run, the lossless master against the run's frame
+// dumps, refusals before any work, and a capture stopped with Ctrl+C.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kPart = "FIRE7.EXE";
+
+fs::path FreshDir(const std::string& name) {
+    const fs::path dir = fs::path(testing::TempDir()) / ("record-" + std::to_string(getpid()) + "-" + name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+struct Output {
+    int status = -1;  // exit status, or -1 when ended by a signal
+    std::string text;
+};
+
+Output Shell(const std::string& command) {
+    Output out;
+    if (FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.text.append(buffer, n);
+        const int status = pclose(pipe);
+        out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    return out;
+}
+
+// ffprobe's key=value lines for the first video stream. Frames are counted by decoding them
+// (nb_read_frames), or, where that takes too long (FFV1 at 1600 x 1200 decodes at a tenth of
+// real time), by reading their packets (nb_read_packets): each packet is one frame in both
+// formats, which have no B-frames.
+std::map<std::string, std::string> Probe(const fs::path& file, bool decode) {
+    const Output out = Shell(std::string(FFPROBE_PATH) + " -v error " +
+                             (decode ? "-count_frames" : "-count_packets") +
+                             " -select_streams v:0 -show_entries "
+                             "stream=codec_name,pix_fmt,width,height,r_frame_rate,avg_frame_rate,nb_read_frames,"
+                             "nb_read_packets -of default=noprint_wrappers=1 '" +
+                             file.string() + "'");
+    std::map<std::string, std::string> fields;
+    std::size_t at = 0;
+    while (at < out.text.size()) {
+        const std::size_t end = out.text.find('\n', at);
+        const std::string line = out.text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        const std::size_t eq = line.find('=');
+        if (eq != std::string::npos) fields[line.substr(0, eq)] = line.substr(eq + 1);
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    if (out.status != 0) ADD_FAILURE() << "ffprobe failed on " << file << ":\n" << out.text;
+    return fields;
+}
+
+std::size_t FileCount(const fs::path& dir) {
+    std::size_t n = 0;
+    if (fs::exists(dir))
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir)) ++n;
+    return n;
+}
+
+// A mode 13h frame dump: the indices, the palette and the text chunks.
+struct Dump {
+    std::vector<std::uint8_t> indices;  // 320 x 200
+    std::vector<png_color> palette;
+    std::map<std::string, std::string> texts;
+};
+
+bool ReadDump(const fs::path& path, Dump& dump) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(file);
+        return false;
+    }
+    png_init_io(png, file);
+    png_read_info(png, info);
+    bool ok = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE && png_get_bit_depth(png, info) == 8 &&
+              png_get_image_width(png, info) == 320 && png_get_image_height(png, info) == 200;
+    if (ok) {
+        png_colorp colours = nullptr;
+        int count = 0;
+        png_get_PLTE(png, info, &colours, &count);
+        dump.palette.assign(colours, colours + count);
+        dump.indices.resize(320 * 200);
+        std::vector<png_bytep> rows(200);
+        for (int y = 0; y < 200; ++y) rows[y] = dump.indices.data() + y * 320;
+        png_read_image(png, rows.data());
+        png_read_end(png, info);
+        png_textp texts = nullptr;
+        const int n = png_get_text(png, info, &texts, nullptr);
+        for (int i = 0; i < n; ++i) dump.texts[texts[i].key] = texts[i].text;
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return ok;
+}
+
+// The run of the part once for each recording, with its frame dumps: one per retrace.
+struct Recording {
+    Output launcher;
+    fs::path video, frames;
+};
+
+Recording Record(const std::string& name, const std::string& options) {
+    Recording run;
+    const fs::path dir = FreshDir(name);
+    run.video = dir / name;
+    run.frames = dir / "frames";
+    run.launcher = Shell("./ZORVEN.EXE --headless --only " + std::string(kPart) + " --frames '" +
+                         run.frames.string() + "' --record '" + run.video.string() + "' " + options + " </dev/null");
+    return run;
+}
+
+TEST(RecordRun, EachFormatHasOneFramePerRetraceAt70PerSecond) {
+    struct Case {
+        const char* name;
+        const char* options;
+        const char* codec;
+        const char* pixels;
+        const char* width;
+        const char* height;
+        bool decode;
+    } cases[] = {
+        {"show.mp4", "", "h264", "yuv420p", "1600", "1200", true},
+        {"show.mkv", "", "ffv1", "bgr0", "1600", "1200", false},
+        {"small.mp4", "--record-size 640x480 --record-quality fast", "h264", "yuv420p", "640", "480", true},
+        {"odd.mkv", "--record-size 1001x750", "ffv1", "bgr0", "1001", "750", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Recording run = Record(c.name, c.options);
+        ASSERT_EQ(run.launcher.status, 0) << run.launcher.text;
+        const std::size_t retraces = FileCount(run.frames);
+        ASSERT_GT(retraces, 100u);
+        auto probe = Probe(run.video, c.decode);
+        EXPECT_EQ(probe["codec_name"], c.codec);
+        EXPECT_EQ(probe["pix_fmt"], c.pixels);
+        EXPECT_EQ(probe["width"], c.width);
+        EXPECT_EQ(probe["height"], c.height);
+        EXPECT_EQ(probe["r_frame_rate"], "70/1");
+        EXPECT_EQ(probe["avg_frame_rate"], "70/1");
+        EXPECT_EQ(probe[c.decode ? "nb_read_frames" : "nb_read_packets"], std::to_string(retraces));
+        fs::remove_all(run.video.parent_path());
+    }
+}
+
+TEST(RecordRun, TheMasterIsTheFrameDumpUpscaledFiveBySixThroughItsPalette) {
+    const Recording run = Record("master.mkv", "");
+    ASSERT_EQ(run.launcher.status, 0) << run.launcher.text;
+    // The display off; the picture stretched by register 9 to 21, 19 and 14 scan lines a row;
+    // the fire burning at 4 scan lines a row.
+    const int frames[] = {0, 2, 5, 10, 25};
+    std::string select;
+    for (int k : frames) select += (select.empty() ? "" : "+") + std::string("eq(n\\,") + std::to_string(k) + ")";
+    const fs::path raw = run.video.parent_path() / "frames.rgb";
+    const Output decoded = Shell(std::string(FFMPEG_PATH) + " -v error -i '" + run.video.string() + "' -vf \"select='" +
+                                 select + "'\" -vsync passthrough -frames:v " + std::to_string(std::size(frames)) +
+                                 " -f rawvideo -pix_fmt rgb24 -y '" + raw.string() + "'");
+    ASSERT_EQ(decoded.status, 0) << decoded.text;
+    constexpr std::size_t kFrameBytes = 1600 * 1200 * 3;
+    ASSERT_EQ(fs::file_size(raw), kFrameBytes * std::size(frames));
+    std::FILE* file = std::fopen(raw.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    std::vector<std::uint8_t> got(kFrameBytes), want(kFrameBytes);
+    for (int k : frames) {
+        SCOPED_TRACE("retrace " + std::to_string(k));
+        ASSERT_EQ(std::fread(got.data(), 1, kFrameBytes, file), kFrameBytes);
+        char name[16];
+        std::snprintf(name, sizeof name, "%06d.png", k);
+        Dump dump;
+        ASSERT_TRUE(ReadDump(run.frames / name, dump)) << name;
+        // 1200 rows are three for each of the 400 scan lines; each pixel row shows for register 9
+        // + 1 scan lines; each pixel is five columns wide. With the display off the screen is black.
+        const bool on = dump.texts["display"] == "on";
+        const int linesPerRow = (std::stoi(dump.texts["crtc9"]) & 0x1F) + 1;
+        for (int y = 0; y < 1200; ++y)
+            for (int x = 0; x < 1600; ++x) {
+                std::uint8_t* p = &want[(static_cast<std::size_t>(y) * 1600 + x) * 3];
+                const int row = y / 3 / linesPerRow;  // below 200 at these zooms: in the dump
+                const png_color c = dump.palette[dump.indices[row * 320 + x / 5]];
+                p[0] = on ? c.red : 0;
+                p[1] = on ? c.green : 0;
+                p[2] = on ? c.blue : 0;
+            }
+        std::size_t firstDifference = 0;
+        while (firstDifference < kFrameBytes && got[firstDifference] == want[firstDifference]) ++firstDifference;
+        EXPECT_EQ(firstDifference, kFrameBytes)
+            << "first difference at pixel (" << firstDifference / 3 % 1600 << ", " << firstDifference / 3 / 1600
+            << "), crtc9 " << dump.texts["crtc9"] << ", display " << dump.texts["display"];
+    }
+    std::fclose(file);
+    fs::remove_all(run.video.parent_path());
+}
+
+TEST(RecordRun, RefusesBeforeAnyWorkWithExitStatus2) {
+    const fs::path dir = FreshDir("refusals");
+    const fs::path plainFile = dir / "plain";
+    Shell("echo x > '" + plainFile.string() + "'");
+    struct Case {
+        std::string record;
+        std::string options;
+        std::string says;
+    } cases[] = {
+        {(dir / "show.avi").string(), "", "must end in .mp4 (H.264, to share) or .mkv (FFV1, lossless)"},
+        {(dir / "missing" / "show.mp4").string(), "", "cannot create the file: No such file or directory"},
+        {(plainFile / "show.mkv").string(), "", "cannot create the file: Not a directory"},
+        {(dir / "odd.mp4").string(), "--record-size 1601x1200", "only even widths and heights, not 1601x1200"},
+        {(dir / "huge.mkv").string(), "--record-size 8000x6000", "the largest video is 7680x5760, not 8000x6000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record);
+        const fs::path frames = dir / "frames", trace = dir / "trace.txt";
+        const Output out = Shell("./ZORVEN.EXE --headless --only " + std::string(kPart) + " --trace '" +
+                                 trace.string() + "' --frames '" + frames.string() + "' --record '" + c.record +
+                                 "' " + c.options + " </dev/null");
+        EXPECT_EQ(out.status, 2) << out.text;
+        EXPECT_NE(out.text.find("cannot record " + c.record + ": "), std::string::npos) << out.text;
+        EXPECT_NE(out.text.find(c.says), std::string::npos) << out.text;
+        EXPECT_FALSE(fs::exists(c.record));
+        // No part ran: nothing in the trace, no frame dumped.
+        EXPECT_TRUE(!fs::exists(trace) || fs::file_size(trace) == 0);
+        EXPECT_EQ(FileCount(frames), 0u);
+    }
+    fs::remove_all(dir);
+}
+
+// The launcher's stop signals end the show in order and finish the file.
+TEST(RecordRun, ACaptureStoppedWithCtrlCPlaysToItsLastFrame) {
+    const fs::path dir = FreshDir("stopped");
+    const fs::path video = dir / "stopped.mp4";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::freopen("/dev/null", "r", stdin);
+        std::freopen((dir / "stderr.txt").c_str(), "w", stderr);
+        execl("./ZORVEN.EXE", "ZORVEN.EXE", "--headless", "--record", video.c_str(), "--record-size", "640x480",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Well into the show's first part, with frames in flight.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    kill(child, SIGINT);
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            FAIL() << "the launcher did not end within 30 s of SIGINT";
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status) << " without finishing the file";
+    auto probe = Probe(video, true);
+    EXPECT_EQ(probe["codec_name"], "h264");
+    EXPECT_GT(std::stol(probe["nb_read_frames"].empty() ? "0" : probe["nb_read_frames"]), 0);
+    fs::remove_all(dir);
+}
+
+}  // namespace
