@@ -108,22 +108,19 @@ start_xvfb() {
     export DISPLAY=:$number
 }
 
-# Starts the show at the flag part: --start FAHNE.EXE where the launcher has it, else --only.
+# Starts the show at the flag part: --start FAHNE.EXE (what comes before it is computed unseen,
+# so the trace shows every part start; the flag part's is the one waited for).
 start_show() {
-    local renderer=$1 how
-    for how in --start --only; do
-        rm -f "$work/trace.txt"
-        (cd "$(dirname "$exe")" && exec "$exe" --window --renderer "$renderer" "$how" FAHNE.EXE \
-            --trace "$work/trace.txt" >"$work/out.txt" 2>"$work/err.txt") &
-        show=$!
-        if wait_for 30 grep -q $'\tstart\t' "$work/trace.txt" 2>/dev/null; then
-            if [ "$(grep -m1 $'\tstart\t' "$work/trace.txt" | cut -f5)" = FAHNE.EXE ]; then
-                starts_with=$how
-                return 0
-            fi
-        fi
-        kill "$show" 2>/dev/null || true; wait "$show" 2>/dev/null || true; show=""
-    done
+    local renderer=$1
+    rm -f "$work/trace.txt"
+    (cd "$(dirname "$exe")" && exec "$exe" --window --renderer "$renderer" --start FAHNE.EXE \
+        --trace "$work/trace.txt" >"$work/out.txt" 2>"$work/err.txt") &
+    show=$!
+    if wait_for 30 grep -q $'\tstart\tFAHNE.EXE' "$work/trace.txt" 2>/dev/null; then
+        starts_with=--start
+        return 0
+    fi
+    kill "$show" 2>/dev/null || true; wait "$show" 2>/dev/null || true; show=""
     echo "the show did not start at the flag part: $(cat "$work/err.txt")" >&2
     return 1
 }
