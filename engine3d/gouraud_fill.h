@@ -2,10 +2,10 @@
 //
 // Two walks give the same bytes. Triangles whose corners lie on the screen above row 200 (all
 // but a few of an object's) go four rows at a time through SSE2 vectors, one row per 32-bit
-// lane (eight rows with AVX2, gouraud_fill_avx2.h): edges, spans, the row's division and its
-// first eight pixels, which are written by reading the eight bytes from the row's first pixel
-// and writing them back with the span's bytes changed. The other triangles take the plain walk
-// row by row with its guards.
+// lane: edges, spans, the row's division and its first eight pixels, which are written by
+// reading the eight bytes from the row's first pixel and writing them back with the span's
+// bytes changed (with AVX2, gouraud_fill_avx2.h, eight rows and sixteen bytes). The other
+// triangles take the plain walk row by row with its guards.
 #pragma once
 
 #include <emmintrin.h>
