@@ -305,6 +305,11 @@ void HostPump::DeliverTypedKeys(std::int64_t retrace) {
     for (std::uint16_t code : typedKeys_) {
         machine::PushKey(code);
         keyLog_.emplace_back(retrace, code);
+        if (machine::Tracing()) {
+            char args[8];
+            std::snprintf(args, sizeof args, "%04X", code);
+            machine::TraceEvent("keytyped", args);
+        }
         // In the machine's script as a key that has come already: it stays in order with the
         // scripted keys, and a seek back before it takes it out again.
         if (state_.scriptCount < machine::kMaxScriptedKeys) {
