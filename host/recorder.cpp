@@ -448,7 +448,7 @@ Recorder::Recorder(const std::filesystem::path& path, const RecordSettings& sett
     // Drawing a frame takes a fraction of encoding it: a few painters keep the encoder fed, and
     // a few frames each in flight bound the memory.
     const int painterCount = std::clamp(cores / 5, 1, 3);
-    e.ring.resize(static_cast<std::size_t>(3 * painterCount + 2));
+    e.ring.resize(static_cast<std::size_t>(2 * painterCount + 2));
     for (Job& job : e.ring) {
         job.frame = av_frame_alloc();
         if (!job.frame) e.Fail("out of memory");
