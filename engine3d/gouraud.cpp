@@ -1,8 +1,6 @@
 // The three Gouraud fillers: one edge walk, three pixel rules.
 #include "engine3d/gouraud.h"
 
-#include <atomic>
-
 #include "engine3d/gouraud_fill.h"
 #include "engine3d/gouraud_fill_avx2.h"
 
@@ -12,17 +10,31 @@ namespace {
 
 bool gPortableOnly = false;
 
-using Filler = void (*)(std::uint8_t*, GouraudCorner, GouraudCorner, GouraudCorner);
-
+// The walks read the corners from memory, each field where it was written: a call of the
+// fillers hands its three on by reference. Handed on by value, a corner's six bytes would be
+// unpacked and packed again on the way, at times through the stack in pieces that the
+// processor cannot forward to a read of the whole, which holds every triangle up until the
+// one before has finished.
 template <class PixelRule>
-ENGINE3D_AVX2 void FillAvx2(std::uint8_t* frame, GouraudCorner p0, GouraudCorner p1,
-                            GouraudCorner p2) {
+ENGINE3D_AVX2 void FillAvx2(std::uint8_t* frame, const GouraudCorner& p0, const GouraudCorner& p1,
+                            const GouraudCorner& p2) {
     GouraudFillAvx2(frame, p0, p1, p2, PixelRule{});
 }
 
 template <class PixelRule>
-void FillPortable(std::uint8_t* frame, GouraudCorner p0, GouraudCorner p1, GouraudCorner p2) {
+void FillPortable(std::uint8_t* frame, const GouraudCorner& p0, const GouraudCorner& p1,
+                  const GouraudCorner& p2) {
     GouraudFill(frame, p0, p1, p2, PixelRule{});
+}
+
+template <class PixelRule>
+void Fill(std::uint8_t* frame, const GouraudCorner& p0, const GouraudCorner& p1,
+          const GouraudCorner& p2) {
+    if (WideVectors()) {
+        FillAvx2<PixelRule>(frame, p0, p1, p2);
+    } else {
+        FillPortable<PixelRule>(frame, p0, p1, p2);
+    }
 }
 
 template <class PixelRule>
@@ -40,36 +52,6 @@ void FillAllPortable(std::uint8_t* frame, const GouraudCorner* corners, std::siz
     }
 }
 
-template <class PixelRule>
-void FirstFill(std::uint8_t* frame, GouraudCorner p0, GouraudCorner p1, GouraudCorner p2);
-
-// The walk each pixel rule takes, chosen at its first triangle (and again when the vector
-// paths are limited). A call goes straight through the pointer: a test of the processor on
-// the way would make every call save its corners on the stack and read them back, which
-// costs more than a small triangle's walk.
-template <class PixelRule>
-std::atomic<Filler> gFiller{FirstFill<PixelRule>};
-
-void ChooseFillers() {
-    const bool wide = WideVectors();
-    gFiller<WriteShade>.store(wide ? FillAvx2<WriteShade> : FillPortable<WriteShade>,
-                              std::memory_order_relaxed);
-    gFiller<AddShadeSaturated>.store(
-        wide ? FillAvx2<AddShadeSaturated> : FillPortable<AddShadeSaturated>,
-        std::memory_order_relaxed);
-}
-
-template <class PixelRule>
-void FirstFill(std::uint8_t* frame, GouraudCorner p0, GouraudCorner p1, GouraudCorner p2) {
-    ChooseFillers();
-    gFiller<PixelRule>.load(std::memory_order_relaxed)(frame, p0, p1, p2);
-}
-
-template <class PixelRule>
-void Fill(std::uint8_t* frame, GouraudCorner p0, GouraudCorner p1, GouraudCorner p2) {
-    gFiller<PixelRule>.load(std::memory_order_relaxed)(frame, p0, p1, p2);
-}
-
 }  // namespace
 
 bool WideVectors() {
@@ -82,7 +64,6 @@ bool WideVectors() {
 
 void LimitToPortableVectors(bool portable) {
     detail::gPortableOnly = portable;
-    detail::ChooseFillers();
 }
 
 void GouraudTriangle(std::uint8_t* frame, GouraudCorner p0, GouraudCorner p1, GouraudCorner p2) {

@@ -259,6 +259,21 @@ ENGINE3D_AVX2_INLINE void GouraudRowsByEight(std::uint8_t* frame, GouraudCorner 
         frame, {GouraudPair(top), GouraudPair(mid), GouraudPair(bot), top.y, h1, h2}, rule);
 }
 
+// GouraudOffScreen for the sorted words of GouraudFillAvx2, out of the way of the eight-row
+// walk but compiled for AVX2 like it, whose vectors the plain walk's long rows then use.
+template <class PixelRule>
+[[gnu::noinline]] ENGINE3D_AVX2 void GouraudOffScreenAvx2(std::uint8_t* frame, std::int64_t top,
+                                                          std::int64_t mid, std::int64_t bot,
+                                                          PixelRule rule) {
+    const auto corner = [](std::int64_t w) {
+        const auto low = static_cast<std::uint32_t>(w);
+        return GouraudCorner{static_cast<std::int16_t>(low), static_cast<std::int16_t>(w >> 34),
+                             static_cast<std::int16_t>(low >> 16)};
+    };
+    const GouraudCorner t = corner(top), m = corner(mid), b = corner(bot);
+    GouraudOffScreen(frame, t, m, b, m.y - t.y, b.y - m.y, rule);
+}
+
 // GouraudFill with the eight-row walk for on-screen triangles. The corners are sorted as
 // GouraudOrder sorts them, as 64-bit words (4 * y + (2 - index) above the corner's pair), and
 // the walk takes the words' halves as they are.
@@ -309,12 +324,7 @@ ENGINE3D_AVX2_INLINE void GouraudFillAvx2(std::uint8_t* frame, GouraudCorner p0,
         }
         return;
     }
-    const auto corner = [](std::int64_t w) {
-        const auto low = static_cast<std::uint32_t>(w);
-        return GouraudCorner{static_cast<std::int16_t>(low), static_cast<std::int16_t>(w >> 34),
-                             static_cast<std::int16_t>(low >> 16)};
-    };
-    GouraudOffScreen(frame, corner(top), corner(mid), corner(bot), tri.h1, tri.h2, rule);
+    GouraudOffScreenAvx2(frame, top, mid, bot, rule);
 }
 
 }  // namespace engine3d::detail
