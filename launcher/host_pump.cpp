@@ -289,7 +289,10 @@ void HostPump::Capture(std::int64_t retrace) {
     }
     try {
         if (dumper_) dumper_->Capture(retrace, state_);
-        if (recorder_) recorder_->Capture(state_);
+        if (recorder_) {
+            host::TakeSnapshot(state_, snapshot_.get());
+            recorder_->Capture(*snapshot_);
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%sZORVEN: capture failed: %s\n", progressShown_ ? "\n" : "", e.what());
         progressShown_ = false;
@@ -537,15 +540,14 @@ bool HostPump::Finish(bool interrupted, std::string* error) {
         return false;
     }
     const std::int64_t frames = recorder_->FrameCount();
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(options_.recordPath, ec);
+    const std::uintmax_t size = recorder_->FileBytes();
     const double seconds = static_cast<double>(frames) / machine::kRetracesPerSecond;
     char text[64];
     std::snprintf(text, sizeof text, "%s.%02d", Clock(seconds).c_str(),
                   static_cast<int>(std::fmod(seconds, 1.0) * 100));
     std::fprintf(stderr, "ZORVEN: %s %s: %s, %lld frames, %s, %.1fx real time\n",
                  interrupted ? "stopped early; finished" : "wrote", options_.recordPath.c_str(),
-                 ec ? "?" : FileSize(size).c_str(), static_cast<long long>(frames), text,
+                 FileSize(size).c_str(), static_cast<long long>(frames), text,
                  elapsed > 0 ? seconds / elapsed : 0.0);
     return true;
 }

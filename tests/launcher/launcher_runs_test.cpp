@@ -234,10 +234,10 @@ TEST_F(LauncherRun, PartsThatCrashHangOrLeaveAMessAreSurvived) {
     EXPECT_EQ(DumpText(last, "text").rfind("morbid, isn`t it?", 0), 0u) << DumpText(last, "text");
 }
 
-// Frames in a video file as ffprobe decodes them; -1 when it cannot read the file.
+// Frames in a video file as ffprobe reads them (one packet a frame); -1 when it cannot read it.
 long VideoFrames(const fs::path& file) {
-    const std::string command = "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                                "stream=nb_read_frames -of csv=p=0 '" + file.string() + "' 2>/dev/null";
+    const std::string command = "ffprobe -v error -count_packets -select_streams v:0 -show_entries "
+                                "stream=nb_read_packets -of csv=p=0 '" + file.string() + "' 2>/dev/null";
     FILE* p = popen(command.c_str(), "r");
     if (p == nullptr) return -1;
     char line[64] = {};
@@ -288,7 +288,7 @@ TEST_F(LauncherRun, SignalsEndTheShowAndFinishTheVideo) {
         }
         for (int i = 0; i < 100 && !fs::exists(dir_ / "spin.pid"); ++i) usleep(50'000);
         ASSERT_TRUE(fs::exists(dir_ / "spin.pid"));
-        usleep(500'000);  // some frames recorded
+        usleep(200'000);  // some frames recorded
         const pid_t spin = std::stoi(ReadText(dir_ / "spin.pid"));
         kill(pid, sig);
         int status = 0;
