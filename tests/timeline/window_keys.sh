@@ -4,36 +4,9 @@
 # headless run with that key scripted at that moment; a seek back to before it forgets it, and
 # the show then goes on as if it had never been typed.
 # usage: window_keys.sh SHOW_DIR   (on an X server: tests/support/with_xvfb.sh)
-set -euo pipefail
-show_dir=$1
-work=$(mktemp -d)
-show=
-trap 'status=$?; [ $status -ne 0 ] && [ -f "$work/err.txt" ] && echo "launcher said: $(cat "$work/err.txt")"; kill $show 2>/dev/null || true; rm -rf "$work"' EXIT
-cd "$work"
-ln -s "$show_dir/ZORVEN.EXE" ZORVEN.EXE
-./ZORVEN.EXE --window --start FAHNE.EXE --trace trace.txt >out.txt 2>err.txt &
-show=$!
-sleep 1.5  # the window that stays (a renderer probe may come and go first)
-window=$(timeout 20 xdotool search --sync --name '^Zorven' | tail -n 1) || { echo "no window appeared"; exit 1; }
-xdotool windowfocus --sync "$window" 2>/dev/null || true
-key() { xdotool key --window "$window" "$1" 2>/dev/null || xdotool key "$1"; }
+source "$(dirname "$0")/window_show.sh"
+show_in_window "$1" --start FAHNE.EXE
 wait_for() { for _ in $(seq 100); do eval "$1" && return 0; sleep 0.1; done; return 1; }
-shots() { grep -c 'screenshot screenshots/' err.txt || true; }
-shot() {
-    local before; before=$(shots)
-    for _ in $(seq 5); do
-        key F12
-        for _ in $(seq 20); do
-            if [ "$(shots)" -gt "$before" ]; then
-                grep 'screenshot screenshots/' err.txt | tail -n 1 | sed 's/.*screenshots\/0*\([0-9][0-9]*\)\.png/\1/'
-                return 0
-            fi
-            sleep 0.1
-        done
-    done
-    echo "F12 saved no screenshot: $(cat err.txt)" >&2
-    return 1
-}
 
 wait_for "grep -q $'\tstart\tFAHNE.EXE' trace.txt" || { echo "the flag part never started"; exit 1; }
 sleep 1
