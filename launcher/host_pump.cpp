@@ -103,10 +103,10 @@ bool HostPump::Open(std::string* error) {
                 // No display: what would play unseen is recorded instead, so that the run ends
                 // with something to watch.
                 options_.recordPath = std::filesystem::absolute("ZORVEN.mp4").string();
+                if (whyNot.rfind("no display", 0) != 0) whyNot = "no display: " + whyNot;
                 std::fprintf(stderr,
-                             "ZORVEN: no display (%s): recording the show to %s instead "
-                             "(--record FILE to choose the file, --headless to play without output, "
-                             "--window to insist on a window)\n",
+                             "ZORVEN: %s; recording the show to %s instead (--record FILE chooses the "
+                             "file, --headless plays without output, --window insists on a window)\n",
                              whyNot.c_str(), options_.recordPath.c_str());
             }
         }
