@@ -119,6 +119,7 @@ void Survey::Poll() {
             if (length_ < 0) failed_ = true;
             close(fd_);
             fd_ = -1;
+            if (waitpid(pid_, nullptr, WNOHANG) == pid_) pid_ = -1;  // gone: no zombie kept
         } else if (errno == EINTR) {
             continue;
         }
