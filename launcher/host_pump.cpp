@@ -102,7 +102,7 @@ bool HostPump::Open(std::string* error) {
             if (!window_) {
                 // No display: what would play unseen is recorded instead, so that the run ends
                 // with something to watch.
-                options_.recordPath = std::filesystem::absolute("ZORVEN.mp4").string();
+                options_.recordPath = std::filesystem::absolute(options_.fallbackRecordPath).string();
                 if (whyNot.rfind("no display", 0) != 0) whyNot = "no display: " + whyNot;
                 std::fprintf(stderr,
                              "ZORVEN: %s; recording the show to %s instead (--record FILE chooses the "

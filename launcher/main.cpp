@@ -82,7 +82,7 @@ std::optional<container::Container> OpenContainer() {
 // launcher moves to its own folder to find the container.
 void MakePathsAbsolute(Options& o) {
     std::error_code ec;
-    for (std::string* path : {&o.framesDir, &o.recordPath, &o.tracePath})
+    for (std::string* path : {&o.framesDir, &o.recordPath, &o.tracePath, &o.fallbackRecordPath})
         if (!path->empty()) *path = std::filesystem::absolute(*path, ec).string();
 }
 

@@ -37,6 +37,9 @@ struct Options {
     std::int64_t lastFrame = INT64_MAX;
     std::string tracePath;
     std::string recordPath;
+    // Where the show is recorded when there is no display and no capture option: ZORVEN.mp4
+    // in the folder the user started the show from.
+    std::string fallbackRecordPath = "ZORVEN.mp4";
     std::string recordQuality = "high";  // one of kRecordQualities
     int recordWidth = 1600, recordHeight = 1200;
     // The window.

@@ -257,6 +257,12 @@ TEST_F(LauncherRun, WithoutADisplayTheShowIsRecorded) {
     EXPECT_NE(r.err.find("recording the show to " + video.string()), std::string::npos) << r.err;
     // Retraces 0 to 3 of the part and the 210 of the closing screen.
     EXPECT_EQ(VideoFrames(video), 214);
+    // Started by its path from another folder, it works in its own but records to the one the
+    // user is in.
+    fs::create_directories(dir_ / "elsewhere");
+    Result away = RunIn(dir_ / "elsewhere", (dir_ / "ZORVEN.EXE").string(), {"--duration", "r2"});
+    EXPECT_EQ(away.exitCode, 0) << away.err;
+    EXPECT_EQ(VideoFrames(dir_ / "elsewhere" / "ZORVEN.mp4"), 2) << away.err;
 
     // --window insists, and fails at once.
     Result w = RunIn(dir_, (dir_ / "ZORVEN.EXE").string(), {"--window"});
