@@ -145,6 +145,12 @@ ShowOutcome Show::Play() {
             }
             interrupted = true;
         } else {
+            // The show is as long as its closing screen's 3 s; in the window that screen would
+            // wait for ever, so a start past it is found here.
+            const std::int64_t length = first[k] + kClosingHoldRetraces;
+            if (options_.start && options_.start->entry.empty() && !pump_.AnyFrame() && options_.start->retrace >= length &&
+                pump_.HasWindow())
+                return {ShowOutcome::PastTheEnd, 0, length};
             // The closing line, in whatever mode the last part left, and the key wait. No one
             // is there to press the key headless: the screen stays 3 s, then the wait answers
             // itself (unless scripted keys are still to come).
