@@ -4,10 +4,10 @@
 # says how long it took from the key to the target frame on screen (seekshown). A seek back
 # starts the part that holds the target again and computes up to it unseen, so the cost grows
 # with the distance from the part's start.
-# usage: bench/timeline/seek_latency.sh [BUILD_DIR]   (needs xvfb-run and xdotool)
+# usage: bench/timeline/seek_latency.sh [BUILD_DIR]   (needs xvfb and xdotool)
 set -uo pipefail
 build=$(cd "${1:-build}" && pwd)
-if [ -z "${DISPLAY:-}" ]; then exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "$build"; fi
+if [ -z "${DISPLAY:-}" ]; then exec "$(dirname "$0")/../../tests/support/with_xvfb.sh" 1024x768 "$0" "$build"; fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"

@@ -119,8 +119,14 @@ protected:
     }
     static void TearDownTestSuite() {
         if (xvfb_ > 0) {
+            // The server may only notice SIGTERM when its wait for clients next returns
+            // (minutes later): it gets a second to go, then SIGKILL.
             kill(xvfb_, SIGTERM);
-            waitpid(xvfb_, nullptr, 0);
+            for (int i = 0; i < 100 && waitpid(xvfb_, nullptr, WNOHANG) == 0; ++i) usleep(10'000);
+            if (waitpid(xvfb_, nullptr, WNOHANG) == 0) {
+                kill(xvfb_, SIGKILL);
+                waitpid(xvfb_, nullptr, 0);
+            }
             xvfb_ = 0;
         }
     }

@@ -2,7 +2,7 @@
 # The launcher in a real window on its own X server: keys typed into the window reach a part,
 # F12 saves a screenshot, Ctrl+Q ends the show at once and leaves no part running, and the
 # retrace waits keep to the show's clock against the wall clock.
-# usage: window_run.sh PACK LAUNCHER FIXTURE_PART   (run under xvfb-run)
+# usage: window_run.sh PACK LAUNCHER FIXTURE_PART   (on an X server: tests/support/with_xvfb.sh)
 set -euo pipefail
 pack=$1 launcher=$2 fixture=$3
 work=$(mktemp -d)
