@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -23,6 +22,7 @@
 #include "host/frame_dump.h"
 #include "host/recorder.h"
 #include "host/window.h"
+#include "launcher/show.h"
 #include "launcher/stop_signals.h"
 #include "launcher/wall_clock.h"
 #include "machine/machine.h"
@@ -38,11 +38,6 @@ void FutexWait(std::atomic<std::uint32_t>& word, std::uint32_t expected, std::in
 
 void FutexWake(std::atomic<std::uint32_t>& word) {
     syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAKE, 1, nullptr, nullptr, 0);
-}
-
-bool SameName(const std::string& a, const std::string& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::toupper(x) == std::toupper(y); });
 }
 
 }  // namespace
@@ -121,10 +116,8 @@ void HostPump::WantFramesFrom(std::int64_t first) {
 void HostPump::StepStarted(int step, int steps, const std::string& name, std::int64_t first) {
     if (stepFirst_.size() < static_cast<std::size_t>(steps) + 1) {
         stepFirst_.resize(static_cast<std::size_t>(steps) + 1, -1);
-        stepNames_.resize(static_cast<std::size_t>(steps) + 1);
     }
     stepFirst_[static_cast<std::size_t>(step)] = first;
-    stepNames_[static_cast<std::size_t>(step)] = name;
     step_ = step;
     steps_ = steps;
     partName_ = name;
@@ -143,7 +136,7 @@ void HostPump::StepStarted(int step, int steps, const std::string& name, std::in
         seekToNextStep_ = false;
         WantFramesFrom(first);
     }
-    if (startAtEntry_ && step < steps && SameName(name, options_.start->entry)) {
+    if (startAtEntry_ && step < steps && SameEntryName(name, options_.start->entry)) {
         startAtEntry_ = false;
         if (options_.duration) endRetrace_ = first + *options_.duration;
         WantFramesFrom(first);

@@ -116,7 +116,6 @@ private:
 
     // The steps as this run met them (first retrace of each, -1 until met) and where we are.
     std::vector<std::int64_t> stepFirst_;
-    std::vector<std::string> stepNames_;
     std::vector<std::string> plannedNames_;
     int step_ = 0, steps_ = 0;
     std::string partName_;

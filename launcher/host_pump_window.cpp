@@ -165,8 +165,8 @@ host::TimelineOverlay HostPump::Overlay(std::int64_t retrace) const {
         std::int64_t end = -1;
         for (int j = i + 1; j <= steps_ && end < 0; ++j) end = StepFirst(j);
         if (end < 0) end = o.length;
-        std::string name = static_cast<std::size_t>(i) < stepNames_.size() ? stepNames_[static_cast<std::size_t>(i)] : "";
-        if (name.empty()) name = static_cast<std::size_t>(i) < plannedNames_.size() ? plannedNames_[static_cast<std::size_t>(i)] : "closing";
+        const std::string name =
+            static_cast<std::size_t>(i) < plannedNames_.size() ? plannedNames_[static_cast<std::size_t>(i)] : "closing";
         if (end > first) o.parts.push_back({name, first, end});
     }
     return o;

@@ -6,8 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <strings.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -37,11 +35,6 @@ HostPump* activePump = nullptr;
 
 void CaptureFromLauncher(std::int64_t retrace) {
     if (activePump != nullptr) activePump->OnFrame(retrace);
-}
-
-void SetRunningName(std::string_view name) {
-    machine::SharedState& s = machine::State();
-    std::snprintf(s.runningName, sizeof s.runningName, "%.*s", static_cast<int>(name.size()), name.data());
 }
 
 void Say(std::string_view text) {
@@ -84,10 +77,6 @@ void MakePathsAbsolute(Options& o) {
     std::error_code ec;
     for (std::string* path : {&o.framesDir, &o.recordPath, &o.tracePath, &o.fallbackRecordPath})
         if (!path->empty()) *path = std::filesystem::absolute(*path, ec).string();
-}
-
-bool SameName(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
 }
 
 // The survey's run: the same show on a machine of its own, headless and unseen.
@@ -142,7 +131,7 @@ int Run(Options o) {
     }
     std::vector<Step> steps = PlannedSteps(*c, o);
     if (o.start && !o.start->entry.empty() &&
-        std::none_of(steps.begin(), steps.end(), [&](const Step& st) { return SameName(st.name, o.start->entry) || (st.index >= 0 && SameName(c->Directory()[static_cast<std::size_t>(st.index)].name, o.start->entry)); })) {
+        std::none_of(steps.begin(), steps.end(), [&](const Step& st) { return SameEntryName(st.name, o.start->entry); })) {
         std::fprintf(stderr, "ZORVEN.EXE: --start %s: no such part in this show\n", o.start->entry.c_str());
         return 2;
     }

@@ -2,6 +2,7 @@
 #include "launcher/show.h"
 
 #include <signal.h>
+#include <strings.h>
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -18,12 +19,16 @@
 
 namespace launcher {
 
-namespace {
-
 void SetRunningName(std::string_view name) {
     machine::SharedState& s = machine::State();
     std::snprintf(s.runningName, sizeof s.runningName, "%.*s", static_cast<int>(name.size()), name.data());
 }
+
+bool SameEntryName(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
+}
+
+namespace {
 
 // Ends a part the host no longer wants and waits for it, so that no process is left behind.
 int EndPart(pid_t pid) {
@@ -121,9 +126,7 @@ ShowOutcome Show::Play() {
     const std::size_t n = steps_.size();
     kept_.clear();
     kept_.resize(n + 1);
-    first_.assign(n + 1, -1);
     auto& kept = kept_;
-    auto& first = first_;
     std::vector<std::string> names;
     for (const Step& step : steps_) names.push_back(step.name);
     pump_.SetPlannedSteps(names);
@@ -132,10 +135,11 @@ ShowOutcome Show::Play() {
     for (;;) {
         if (!kept[k]) kept[k] = std::make_unique<machine::MachineSnapshot>();
         machine::SaveMachine(kept[k].get());
-        first[k] = s.nextRetrace;
+        // The step's first retrace is the next one the clock will pass.
+        const std::int64_t first = kept[k]->nextRetrace;
         const std::string name = k < n ? steps_[k].name : "closing";
-        pump_.StepStarted(static_cast<int>(k), static_cast<int>(n), name, first[k]);
-        if (report_) report_->Step(static_cast<int>(k), name, first[k]);
+        pump_.StepStarted(static_cast<int>(k), static_cast<int>(n), name, first);
+        if (report_) report_->Step(static_cast<int>(k), name, first);
 
         bool interrupted = false;
         if (k < n) {
@@ -147,7 +151,7 @@ ShowOutcome Show::Play() {
         } else {
             // The show is as long as its closing screen's 3 s; in the window that screen would
             // wait for ever, so a start past it is found here.
-            const std::int64_t length = first[k] + kClosingHoldRetraces;
+            const std::int64_t length = first + kClosingHoldRetraces;
             if (options_.start && options_.start->entry.empty() && !pump_.AnyFrame() && options_.start->retrace >= length &&
                 pump_.HasWindow())
                 return {ShowOutcome::PastTheEnd, 0, length};
@@ -162,7 +166,7 @@ ShowOutcome Show::Play() {
                 // A last part that leaves no text to be seen (graphics, the display off,
                 // register 9 changed, the text colours black): its last picture stays a second,
                 // then the text mode comes back with the closing line on it.
-                if (!textMadeVisible && s.nextRetrace >= first[k] + kClosingTextAfterRetraces && !TextWouldShow(s)) {
+                if (!textMadeVisible && s.nextRetrace >= first + kClosingTextAfterRetraces && !TextWouldShow(s)) {
                     textMadeVisible = true;
                     machine::SetVideoMode(machine::kModeText);
                     machine::TextWrite(kClosingLine);
@@ -172,7 +176,7 @@ ShowOutcome Show::Play() {
                     break;
                 }
                 if (pump_.Pending().kind != Request::None) break;
-                if (pump_.HasWindow() || s.scriptNext < s.scriptCount || s.nextRetrace < first[k] + kClosingHoldRetraces) {
+                if (pump_.HasWindow() || s.scriptNext < s.scriptCount || s.nextRetrace < first + kClosingHoldRetraces) {
                     machine::Delay(10);
                 } else {
                     machine::TraceEvent("keyauto");
@@ -201,8 +205,8 @@ ShowOutcome Show::Play() {
 std::size_t Show::Rewind(std::int64_t target, std::size_t current) {
     // The last step begun at or before the target: its start is where the machine goes back to.
     std::size_t k = 0;
-    for (std::size_t j = 0; j <= current && j < first_.size(); ++j)
-        if (kept_[j] && first_[j] >= 0 && first_[j] <= target) k = j;
+    for (std::size_t j = 0; j <= current && j < kept_.size(); ++j)
+        if (kept_[j] && kept_[j]->nextRetrace <= target) k = j;
     const machine::MachineSnapshot& from = *kept_[k];
     machine::RestoreMachine(from);
     pump_.RewindKeys(target, options_.keys, from.virtualNanos);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "container/container.h"
@@ -31,6 +32,12 @@ struct Step {
 
 // The playlist, read as the launcher always did, or the entries named by --only.
 std::vector<Step> PlannedSteps(const container::Container& c, const Options& o);
+
+// Entry names match without regard to letter case, as on DOS.
+bool SameEntryName(const std::string& a, const std::string& b);
+
+// The program the trace names as running now (a part's entry name, or the launcher's).
+void SetRunningName(std::string_view name);
 
 struct ShowOutcome {
     enum Kind { Ended, Quit, Stopped, PastTheEnd } kind = Ended;
@@ -57,9 +64,9 @@ private:
     HostPump& pump_;
     SurveyReport* report_;
     bool closingSaid_ = false;
-    // The machine at the start of each step and of the closing line, and each one's first retrace.
+    // The machine at the start of each step and of the closing line (its clock's next retrace
+    // is the step's first).
     std::vector<std::unique_ptr<machine::MachineSnapshot>> kept_;
-    std::vector<std::int64_t> first_;
 };
 
 }  // namespace launcher

@@ -2,7 +2,6 @@
 #include "launcher/survey.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -124,14 +123,6 @@ void Survey::Poll() {
             continue;
         }
         return;
-    }
-}
-
-void Survey::WaitDone() {
-    while (!Done() && fd_ >= 0) {
-        pollfd p{fd_, POLLIN, 0};
-        if (poll(&p, 1, 100) < 0 && errno != EINTR) break;
-        Poll();
     }
 }
 

@@ -31,9 +31,8 @@ public:
     static std::unique_ptr<Survey> Start(const std::function<void(SurveyReport&)>& run);
     ~Survey();
 
-    // Takes what has arrived so far without waiting; WaitDone() waits for the end.
+    // Takes what has arrived so far without waiting.
     void Poll();
-    void WaitDone();
 
     bool Done() const { return length_ >= 0 || failed_; }
     // First retrace of each step (by index; -1 where not known), and the show's length in

@@ -148,9 +148,9 @@ bool ReadFrame(const std::string& path, Frame& frame) {
     png_textp texts = nullptr;
     int textCount = 0;
     png_get_text(png, info, &texts, &textCount);
-    for (int i = 0; i < textCount; ++i) {
-        if (std::string(texts[i].key) == "mode") frame.mode = texts[i].text;
-    }
+    frame.texts.clear();
+    for (int i = 0; i < textCount; ++i) frame.texts[texts[i].key] = texts[i].text;
+    frame.mode = frame.texts["mode"];
     png_destroy_read_struct(&png, &info, nullptr);
     std::fclose(file);
     return true;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,11 +48,12 @@ private:
     Runs runs_;
 };
 
-// One frame dump: the 320 x 200 indices, the palette as 8-bit RGB and the "mode" text chunk.
+// One frame dump: the 320 x 200 indices, the palette as 8-bit RGB and its text chunks.
 struct Frame {
     std::vector<std::uint8_t> pixels;
     std::vector<std::uint8_t> palette;  // 256 x RGB
-    std::string mode;
+    std::string mode;                   // the "mode" chunk
+    std::map<std::string, std::string> texts;  // every chunk by key
 };
 bool ReadFrame(const std::string& path, Frame& frame);
 

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cmath>
@@ -81,51 +80,10 @@ inline PartDump DumpPart(const std::string& entry, std::vector<std::int64_t> off
 
 // One frame dump: the 320 x 200 indices, the palette as the dump writes it (8-bit) and its
 // text chunks by key.
-struct Dump {
-    Bytes pixels;
-    Bytes palette;
-    std::map<std::string, std::string> texts;
-};
+using Dump = showrun::Frame;
 
 inline bool ReadDump(const std::string& path, Dump& dump) {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return false;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(file);
-        return false;
-    }
-    png_init_io(png, file);
-    png_read_info(png, info);
-    const bool indexed = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE &&
-                         png_get_bit_depth(png, info) == 8 &&
-                         png_get_image_width(png, info) == kWidth &&
-                         png_get_image_height(png, info) == kHeight;
-    if (indexed) {
-        png_colorp colours = nullptr;
-        int count = 0;
-        png_get_PLTE(png, info, &colours, &count);
-        dump.palette.assign(768, 0);
-        for (int i = 0; i < count && i < 256; ++i) {
-            dump.palette[3 * i] = colours[i].red;
-            dump.palette[3 * i + 1] = colours[i].green;
-            dump.palette[3 * i + 2] = colours[i].blue;
-        }
-        dump.pixels.assign(kFrameBytes, 0);
-        std::vector<png_bytep> rows(kHeight);
-        for (int y = 0; y < kHeight; ++y) rows[y] = dump.pixels.data() + y * kWidth;
-        png_read_image(png, rows.data());
-        png_read_end(png, info);
-        png_textp texts = nullptr;
-        int textCount = 0;
-        png_get_text(png, info, &texts, &textCount);
-        for (int i = 0; i < textCount; ++i) dump.texts[texts[i].key] = texts[i].text;
-    }
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
-    return indexed;
+    return showrun::ReadFrame(path, dump) && dump.pixels.size() == static_cast<std::size_t>(kFrameBytes);
 }
 
 inline std::string DumpPath(const PartDump& d, std::int64_t retrace) {

@@ -2,7 +2,6 @@
 // stream against the retraces of the same run, the lossless master against the run's frame
 // dumps, refusals before any work, and a capture stopped with Ctrl+C.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +13,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/intro/headless_run.h"
 
 namespace {
 
@@ -77,44 +78,11 @@ std::size_t FileCount(const fs::path& dir) {
     return n;
 }
 
-// A mode 13h frame dump: the indices, the palette and the text chunks.
-struct Dump {
-    std::vector<std::uint8_t> indices;  // 320 x 200
-    std::vector<png_color> palette;
-    std::map<std::string, std::string> texts;
-};
+// A mode 13h frame dump: the indices, the palette (8-bit RGB) and the text chunks.
+using Dump = showrun::Frame;
 
 bool ReadDump(const fs::path& path, Dump& dump) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(file);
-        return false;
-    }
-    png_init_io(png, file);
-    png_read_info(png, info);
-    bool ok = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE && png_get_bit_depth(png, info) == 8 &&
-              png_get_image_width(png, info) == 320 && png_get_image_height(png, info) == 200;
-    if (ok) {
-        png_colorp colours = nullptr;
-        int count = 0;
-        png_get_PLTE(png, info, &colours, &count);
-        dump.palette.assign(colours, colours + count);
-        dump.indices.resize(320 * 200);
-        std::vector<png_bytep> rows(200);
-        for (int y = 0; y < 200; ++y) rows[y] = dump.indices.data() + y * 320;
-        png_read_image(png, rows.data());
-        png_read_end(png, info);
-        png_textp texts = nullptr;
-        const int n = png_get_text(png, info, &texts, nullptr);
-        for (int i = 0; i < n; ++i) dump.texts[texts[i].key] = texts[i].text;
-    }
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
-    return ok;
+    return showrun::ReadFrame(path.string(), dump) && dump.pixels.size() == 320u * 200u;
 }
 
 // The run of the part once for each recording, with its frame dumps: one per retrace.
@@ -199,10 +167,10 @@ TEST(RecordRun, TheMasterIsTheFrameDumpUpscaledFiveBySixThroughItsPalette) {
             for (int x = 0; x < 1600; ++x) {
                 std::uint8_t* p = &want[(static_cast<std::size_t>(y) * 1600 + x) * 3];
                 const int row = y / 3 / linesPerRow;  // below 200 at these zooms: in the dump
-                const png_color c = dump.palette[dump.indices[row * 320 + x / 5]];
-                p[0] = on ? c.red : 0;
-                p[1] = on ? c.green : 0;
-                p[2] = on ? c.blue : 0;
+                const std::uint8_t* c = &dump.palette[3 * dump.pixels[row * 320 + x / 5]];
+                p[0] = on ? c[0] : 0;
+                p[1] = on ? c[1] : 0;
+                p[2] = on ? c[2] : 0;
             }
         std::size_t firstDifference = 0;
         while (firstDifference < kFrameBytes && got[firstDifference] == want[firstDifference]) ++firstDifference;
