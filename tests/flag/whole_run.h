@@ -130,6 +130,27 @@ struct Timeline {
     std::int64_t Retrace() const { return static_cast<std::int64_t>(shown.size()) - 1; }
 };
 
+// Where the library's fade to black shows: its first wait (the last frame unfaded) and, for each
+// step s from 200 down to 1, the retrace that shows it.
+struct FadeRetraces {
+    std::int64_t start = 0;
+    std::array<std::int64_t, 201> shown{};
+};
+
+// Plays the fade to black on `t` as the rules give it: 201 waits, each followed by one step.
+template <typename Screen>
+FadeRetraces PlayFadeOut(Timeline<Screen>& t) {
+    FadeRetraces fade;
+    const Palette6 before = t.dac;
+    for (int s = 200; s >= 0; --s) {
+        t.Wait();
+        if (s == 200) fade.start = t.Retrace();
+        if (s < 200) fade.shown[s + 1] = t.Retrace();
+        t.dac = FadeStep(before, s);
+    }
+    return fade;
+}
+
 // Runs ENTRY alone, headless, once per cluster of the wanted retraces (a gap of more than `gap`
 // starts another run) with --frames over the cluster, and reads the dumps of the wanted ones.
 // Retraces count from the one in which the part starts: the runs are planned for a part that

@@ -173,13 +173,9 @@ struct MemberListRules {
             t.Wait();
             frameShown.push_back(t.Retrace());
         }
-        const wholerun::Palette6 before = t.dac;
-        for (int s = 200; s >= 0; --s) {
-            t.Wait();
-            if (s == 200) fadeStart = t.Retrace();
-            if (s < 200) fadeShown[s + 1] = t.Retrace();
-            t.dac = wholerun::FadeStep(before, s);
-        }
+        const wholerun::FadeRetraces fade = wholerun::PlayFadeOut(t);
+        fadeStart = fade.start;
+        fadeShown = fade.shown;
     }
 
     wholerun::Picture Shows(std::int64_t retrace) const {
