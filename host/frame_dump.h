@@ -27,6 +27,7 @@ public:
 
     // DIR/NNNNNN.png for a retrace index.
     std::filesystem::path FramePath(std::int64_t retraceIndex) const;
+    std::int64_t FirstRetrace() const { return first_; }
 
 private:
     std::filesystem::path directory_;

@@ -68,7 +68,7 @@ struct Layout {
     int top, help, bar, info, height;
 };
 
-Layout LayoutOf(const TimelineOverlay& overlay, const PictureArea& area) {
+Layout LayoutOf(const show::BarModel& overlay, const PictureArea& area) {
     Layout l{};
     l.scale = TimelineTextScale(area);
     l.pad = 4 * l.scale;
@@ -95,12 +95,12 @@ std::string ShowTimeText(std::int64_t retrace) {
 
 int TimelineTextScale(const PictureArea& area) { return std::max(1, std::min(area.width / 640, area.height / 480)); }
 
-PictureArea TimelinePanel(const TimelineOverlay& overlay, const PictureArea& area) {
+PictureArea TimelinePanel(const show::BarModel& overlay, const PictureArea& area) {
     const Layout l = LayoutOf(overlay, area);
     return {area.x, l.top, area.width, l.height};
 }
 
-void DrawTimelineBar(const TimelineOverlay& overlay, const PictureArea& area, std::uint32_t* pixels, int stride) {
+void DrawTimelineBar(const show::BarModel& overlay, const PictureArea& area, std::uint32_t* pixels, int stride) {
     if (area.width <= 0 || area.height <= 0) return;
     const Layout l = LayoutOf(overlay, area);
     Canvas canvas{pixels, stride, area};
@@ -117,7 +117,7 @@ void DrawTimelineBar(const TimelineOverlay& overlay, const PictureArea& area, st
     };
     const int markerX = xOf(overlay.position);
     for (std::size_t i = 0; i < overlay.parts.size(); ++i) {
-        const TimelineSegment& part = overlay.parts[i];
+        const show::BarSegment& part = overlay.parts[i];
         const int x0 = xOf(part.first), x1 = xOf(part.end);
         if (x1 <= x0) continue;
         const int played = std::clamp(markerX, x0, x1);

@@ -8,22 +8,9 @@
 #include <vector>
 
 #include "host/scaler.h"
+#include "show/bar.h"
 
 namespace host {
-
-struct TimelineSegment {
-    std::string name;
-    std::int64_t first = 0, end = 0;  // retraces [first, end) of the show
-    bool operator==(const TimelineSegment&) const = default;
-};
-
-struct TimelineOverlay {
-    std::vector<TimelineSegment> parts;
-    std::int64_t length = 0;    // retraces in the whole show
-    std::int64_t position = 0;  // the retrace on screen
-    bool paused = false;
-    bool operator==(const TimelineOverlay&) const = default;
-};
 
 // "m:ss.cc" of a retrace of the show (70 a second).
 std::string ShowTimeText(std::int64_t retrace);
@@ -33,9 +20,9 @@ std::string ShowTimeText(std::int64_t retrace);
 int TimelineTextScale(const PictureArea& area);
 
 // Where the bar's panel goes: along the bottom of the picture, the whole picture's width.
-PictureArea TimelinePanel(const TimelineOverlay& overlay, const PictureArea& area);
+PictureArea TimelinePanel(const show::BarModel& overlay, const PictureArea& area);
 
 // Draws the bar into `pixels` (0xAARRGGBB, `stride` pixels a row) over the picture at `area`.
-void DrawTimelineBar(const TimelineOverlay& overlay, const PictureArea& area, std::uint32_t* pixels, int stride);
+void DrawTimelineBar(const show::BarModel& overlay, const PictureArea& area, std::uint32_t* pixels, int stride);
 
 }  // namespace host

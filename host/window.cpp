@@ -271,7 +271,7 @@ void Window::Draw() {
     redraw_ = false;
 }
 
-void Window::Show(const DisplaySnapshot& snapshot, const TimelineOverlay* overlay) {
+void Window::Show(const DisplaySnapshot& snapshot, const show::BarModel* overlay) {
     const bool sameOverlay = overlay ? overlay_ && *overlay_ == *overlay : !overlay_;
     if (!sameOverlay || !ShowTheSame(*shown_, snapshot)) {
         std::memcpy(shown_.get(), &snapshot, sizeof snapshot);

@@ -13,7 +13,6 @@ namespace launcher {
 constexpr std::string_view kVersionMessage = "\r\nThis DOS Version is out of date!\r\n";
 constexpr std::string_view kCpuMessage = "\r\nThis program requires 80386+ CPU.\r\n";
 constexpr std::string_view kDatafileMessage = "\r\nError loading Datafile!\r\n";
-constexpr std::string_view kClosingLine = "morbid, isn`t it?\r\n";
 constexpr int kStartupFailure = 255;
 
 // True when a kernel release such as "6.1.0-27-amd64" is 3.19 or later.

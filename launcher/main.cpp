@@ -17,25 +17,19 @@
 
 #include "container/container.h"
 #include "container/show_layout.h"
+#include "host/capture_sink.h"
+#include "host/window_sink.h"
 #include "launcher/checks.h"
-#include "launcher/host_pump.h"
 #include "launcher/options.h"
-#include "launcher/part_image.h"
 #include "launcher/part_process.h"
-#include "launcher/show.h"
 #include "launcher/stop_signals.h"
 #include "launcher/survey.h"
 #include "machine/host_side.h"
 #include "machine/machine.h"
+#include "show/show.h"
 
 namespace launcher {
 namespace {
-
-HostPump* activePump = nullptr;
-
-void CaptureFromLauncher(std::int64_t retrace) {
-    if (activePump != nullptr) activePump->OnFrame(retrace);
-}
 
 void Say(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
@@ -79,26 +73,70 @@ void MakePathsAbsolute(Options& o) {
         if (!path->empty()) *path = std::filesystem::absolute(*path, ec).string();
 }
 
+// What the launcher's options ask of the show itself.
+show::Settings ShowSettings(const Options& o) {
+    return {o.only, o.keys, o.start, o.duration, o.partTimeoutSeconds};
+}
+
 // The survey's run: the same show on a machine of its own, headless and unseen.
-void SurveyShow(const container::Container& c, const Options& o, const std::vector<Step>& steps, SurveyReport& report) {
+void SurveyShow(const container::Container& c, const Options& o, SurveyReport& report) {
     int fd = memfd_create("zorven-survey", MFD_CLOEXEC);
     machine::SharedState* s = fd < 0 ? nullptr : machine::CreateSharedState(fd, o.fastPace ? machine::Pace::Fast : machine::Pace::Retrace, o.memoryBytes);
     if (s == nullptr) return;
-    Options quiet = o;
-    quiet.display = Display::Headless;
-    quiet.framesDir.clear();
-    quiet.recordPath.clear();
-    quiet.tracePath.clear();
+    show::Settings quiet = ShowSettings(o);
     quiet.start.reset();
     quiet.duration.reset();
-    SetRunningName(container::kLauncherEntry);
-    for (const ScriptedKey& k : quiet.keys) s->script[s->scriptCount++] = {k.atNanos, k.code};
-    HostPump pump(quiet, *s);
-    std::string error;
-    if (!pump.Open(&error)) return;
-    machine::SetLocalFrameSink(nullptr);
-    Show show(c, quiet, steps, fd, pump, &report);
-    show.Play();
+    show::SetRunningName(*s, container::kLauncherEntry);
+    ProcessRunner runner(*s, fd, quiet.partTimeoutSeconds);
+    show::Show survey(c, quiet, *s, runner);
+    survey.Play(report);
+}
+
+// The backend the options ask for: the window (with no display and no capture asked for, a
+// recording of the show to ZORVEN.mp4 instead), the frame folder and the video file, or
+// nothing to show. Null with a reason.
+std::unique_ptr<show::FrameSink> OpenBackend(Options& o, show::Show& show, const machine::SharedState& s,
+                                             std::string* error) {
+    try {
+        const bool captureAsked = !o.framesDir.empty() || !o.recordPath.empty();
+        if (o.display != Display::Headless && !captureAsked) {
+            std::string whyNot;
+            host::WindowSettings settings;
+            settings.renderer = o.renderer == Renderer::Gpu        ? host::RendererChoice::Gpu
+                                : o.renderer == Renderer::Software ? host::RendererChoice::Software
+                                                                   : host::RendererChoice::Auto;
+            settings.scale = host::ParseScaleMode(o.scale).value_or(host::ScaleMode::Sharp);
+            settings.fullscreen = o.fullscreen;
+            settings.width = o.windowWidth;
+            settings.height = o.windowHeight;
+            auto window = host::Window::Open(settings, &whyNot);
+            if (window) return std::make_unique<host::WindowSink>(show, s, std::move(window));
+            if (o.display == Display::Window) {
+                *error = "cannot open a window: " + whyNot;
+                return nullptr;
+            }
+            // No display: what would play unseen is recorded instead, so that the run ends with
+            // something to watch.
+            o.recordPath = std::filesystem::absolute(o.fallbackRecordPath).string();
+            if (whyNot.rfind("no display", 0) != 0) whyNot = "no display: " + whyNot;
+            std::fprintf(stderr,
+                         "ZORVEN: %s; recording the show to %s instead (--record FILE chooses the "
+                         "file, --headless plays without output, --window insists on a window)\n",
+                         whyNot.c_str(), o.recordPath.c_str());
+        }
+        std::unique_ptr<host::FrameDumper> dumper;
+        std::unique_ptr<host::Recorder> recorder;
+        if (!o.framesDir.empty())
+            dumper = std::make_unique<host::FrameDumper>(o.framesDir, o.firstFrame, o.lastFrame);
+        if (!o.recordPath.empty())
+            recorder = std::make_unique<host::Recorder>(
+                o.recordPath, host::RecordSettings{o.recordWidth, o.recordHeight, o.recordQuality});
+        if (!dumper && !recorder) return std::make_unique<show::FrameSink>();
+        return std::make_unique<host::CaptureSink>(show, std::move(dumper), std::move(recorder), o.recordPath);
+    } catch (const std::exception& e) {
+        *error = e.what();
+        return nullptr;
+    }
 }
 
 int Run(Options o) {
@@ -129,9 +167,11 @@ int Run(Options o) {
         Say(kDatafileMessage);
         return kStartupFailure;
     }
-    std::vector<Step> steps = PlannedSteps(*c, o);
+    ProcessRunner runner(*s, machineFd, o.partTimeoutSeconds);
+    show::Show show(*c, ShowSettings(o), *s, runner);
     if (o.start && !o.start->entry.empty() &&
-        std::none_of(steps.begin(), steps.end(), [&](const Step& st) { return SameEntryName(st.name, o.start->entry); })) {
+        std::none_of(show.PlannedSteps().begin(), show.PlannedSteps().end(),
+                     [&](const show::Step& st) { return show::SameEntryName(st.name, o.start->entry); })) {
         std::fprintf(stderr, "ZORVEN.EXE: --start %s: no such part in this show\n", o.start->entry.c_str());
         return 2;
     }
@@ -143,43 +183,36 @@ int Run(Options o) {
             return 2;
         }
     }
-    SetRunningName(container::kLauncherEntry);
-    for (const ScriptedKey& k : o.keys) s->script[s->scriptCount++] = {k.atNanos, k.code};
+    show::SetRunningName(*s, container::kLauncherEntry);
 
     // Who watches or keeps the show wants to know its course before it gets there. The survey
     // starts before the window or the encoder brings threads into this process.
-    std::unique_ptr<Survey> survey;
     const bool capture = !o.framesDir.empty() || !o.recordPath.empty();
     if (o.display != Display::Headless || capture) {
         const container::Container& cc = *c;
-        survey = Survey::Start([&](SurveyReport& report) { SurveyShow(cc, o, steps, report); });
+        show.SetSurvey(Survey::Start([&](SurveyReport& report) { SurveyShow(cc, o, report); }));
     }
 
-    HostPump pump(o, *s);
     std::string error;
-    if (!pump.Open(&error)) {
+    std::unique_ptr<show::FrameSink> backend = OpenBackend(o, show, *s, &error);
+    if (!backend) {
         std::fprintf(stderr, "ZORVEN: %s\n", error.c_str());
         return 2;
     }
-    pump.SetSurvey(std::move(survey));
     InstallStopSignals();
-    activePump = &pump;
-    machine::SetLocalFrameSink(CaptureFromLauncher);
 
-    Show show(*c, o, steps, machineFd, pump);
-    ShowOutcome outcome = show.Play();
-    const bool early = outcome.kind == ShowOutcome::Stopped;
-    if (!pump.Finish(early, &error)) {
+    const show::ShowOutcome outcome = show.Play(*backend);
+    const bool early = outcome.kind == show::ShowOutcome::Stopped;
+    if (!backend->Finish(early, &error)) {
         std::fprintf(stderr, "ZORVEN: %s\n", error.c_str());
         return 1;
     }
-    activePump = nullptr;
     switch (outcome.kind) {
-    case ShowOutcome::PastTheEnd:
+    case show::ShowOutcome::PastTheEnd:
         std::fprintf(stderr, "ZORVEN.EXE: --start r%lld is past the end of the show (its last retrace is r%lld)\n",
                      static_cast<long long>(o.start->retrace), static_cast<long long>(outcome.length - 1));
         return 2;
-    case ShowOutcome::Stopped:
+    case show::ShowOutcome::Stopped:
         if (outcome.signal == 0) return 1;  // the capture failed: said already
         std::fprintf(stderr, "ZORVEN: stopped by signal %d (%s)\n", outcome.signal, strsignal(outcome.signal));
         return 128 + outcome.signal;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "show/settings.h"
+
 namespace launcher {
 
 enum class Display { Auto, Window, Headless };
@@ -15,16 +17,8 @@ enum class Display { Auto, Window, Headless };
 // software path straight into the window's surface (software).
 enum class Renderer { Auto, Gpu, Software };
 
-// A point of the show: a retrace, or the first retrace of a container entry (a part).
-struct ShowPoint {
-    std::int64_t retrace = 0;
-    std::string entry;  // when not empty: that part's first retrace, found when the show runs
-};
-
-struct ScriptedKey {
-    std::int64_t atNanos;
-    std::uint16_t code;
-};
+using show::ScriptedKey;
+using show::ShowPoint;
 
 struct Options {
     Display display = Display::Auto;

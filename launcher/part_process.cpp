@@ -9,10 +9,13 @@
 #include "launcher/part_process.h"
 
 #include <fcntl.h>
+#include <linux/futex.h>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +24,10 @@
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include "launcher/part_image.h"
+#include "launcher/stop_signals.h"
+#include "launcher/wall_clock.h"
 
 extern char** environ;
 
@@ -140,5 +147,112 @@ StartedPart StartPart(std::span<const std::uint8_t> image, const std::string& na
     return started;
 }
 
+namespace {
+
+void FutexWait(std::atomic<std::uint32_t>& word, std::uint32_t expected, std::int64_t nanos) {
+    timespec ts{static_cast<time_t>(nanos / kSecond), static_cast<long>(nanos % kSecond)};
+    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAIT, expected, &ts, nullptr, 0);
+}
+
+void FutexWake(std::atomic<std::uint32_t>& word) {
+    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAKE, 1, nullptr, nullptr, 0);
+}
+
+show::PartEnd Ended(int status) {
+    if (WIFSIGNALED(status)) return {show::PartEnd::Signalled, WTERMSIG(status), strsignal(WTERMSIG(status))};
+    return {show::PartEnd::Exited, WEXITSTATUS(status), {}};
+}
+
+}  // namespace
+
+void HangWatch::Restart(std::uint32_t beat, std::int64_t now) {
+    beat_ = beat;
+    since_ = now;
+}
+
+bool HangWatch::Hung(std::uint32_t beat, std::int64_t now) {
+    if (beat != beat_) {
+        Restart(beat, now);
+        return false;
+    }
+    return now - since_ > limitNanos_;
+}
+
+std::string ProcessRunner::Refuse(std::span<const std::uint8_t> image) const {
+    const ImageVerdict verdict = CheckPartImage(image);
+    return verdict == ImageVerdict::Part ? std::string() : std::string(Describe(verdict));
+}
+
+std::string ProcessRunner::Start(std::span<const std::uint8_t> image, const std::string& name) {
+    framesTaken_ = 0;
+    state_.frameReady = 0;
+    state_.frameTaken = 0;
+    StartedPart part = StartPart(image, name, machineFd_, state_.traceFd);
+    pid_ = part.pid;
+    return part.pid < 0 ? part.error : std::string();
+}
+
+show::PartEnd ProcessRunner::Wait(show::PartHost& host) {
+    int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+    HangWatch watch(timeoutSeconds_);
+    watch.Restart(state_.heartbeat.load(), MonotonicNanos());
+    show::PartEnd end;
+    for (;;) {
+        if (host.Interrupted()) {
+            end.kind = show::PartEnd::Interrupted;
+            break;
+        }
+        const std::uint32_t ready = state_.frameReady.load();
+        if (ready != framesTaken_) {
+            host.Frame(state_.capturedRetrace);
+            if (host.Interrupted()) continue;  // the part is ended, not released
+            framesTaken_ = ready;
+            state_.frameTaken.store(ready);
+            FutexWake(state_.frameTaken);
+            watch.Restart(state_.heartbeat.load(), MonotonicNanos());
+            continue;
+        }
+        int status = 0;
+        pid_t done = waitpid(pid_, &status, WNOHANG);
+        if (done == pid_ || (done < 0 && errno == ECHILD)) {
+            end = Ended(status);
+            pid_ = -1;
+            break;
+        }
+        if (watch.Hung(state_.heartbeat.load(), MonotonicNanos())) {
+            end.kind = show::PartEnd::Hung;
+            break;
+        }
+        host.Idle();
+        if (host.Interrupted()) continue;
+        if (state_.captureFrames) {
+            FutexWait(state_.frameReady, ready, host.IdleNanos());
+            if (state_.frameReady.load() == ready && pidfd >= 0) {
+                pollfd p{pidfd, POLLIN, 0};
+                poll(&p, 1, 0);
+            }
+        } else if (pidfd >= 0) {
+            pollfd p{pidfd, POLLIN, 0};
+            poll(&p, 1, 200);
+        } else {
+            SleepNanos(10'000'000);
+        }
+    }
+    if (pidfd >= 0) close(pidfd);
+    return end;
+}
+
+show::PartEnd ProcessRunner::End() {
+    // Ends a part the show no longer wants and waits for it, so that no process is left behind.
+    if (pid_ < 0) return {};
+    kill(pid_, SIGKILL);
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    return Ended(status);
+}
+
+int ProcessRunner::StopAsked() const { return StopSignal(); }
 
 }  // namespace launcher

@@ -1,4 +1,5 @@
-// Starting one part from memory as a child process, and how it ended.
+// The Linux part runner: each part started from memory as a child process on the shared
+// machine, its frames served, watched for a hang, ended.
 #pragma once
 
 #include <sys/types.h>
@@ -6,6 +7,9 @@
 #include <cstdint>
 #include <span>
 #include <string>
+
+#include "machine/state.h"
+#include "show/part_runner.h"
 
 namespace launcher {
 
@@ -19,5 +23,40 @@ struct StartedPart {
 // (argv[0]), with the machine descriptor handed over in ZORVEN_MACHINE_FD and the trace
 // descriptor (or -1) kept open. The child dies with the launcher.
 StartedPart StartPart(std::span<const std::uint8_t> image, const std::string& name, int machineFd, int traceFd);
+
+// The watch over a running part: one that makes no machine call for the time limit hangs. A
+// frame being served counts as a call.
+class HangWatch {
+public:
+    explicit HangWatch(double seconds) : limitNanos_(static_cast<std::int64_t>(seconds * 1e9)) {}
+    void Restart(std::uint32_t beat, std::int64_t now);
+    // Whether the part hangs, given its heartbeat now.
+    bool Hung(std::uint32_t beat, std::int64_t now);
+
+private:
+    std::int64_t limitNanos_;
+    std::uint32_t beat_ = 0;
+    std::int64_t since_ = 0;
+};
+
+class ProcessRunner : public show::PartRunner {
+public:
+    // Parts run on the machine `state`, whose shared-memory descriptor is `machineFd`.
+    ProcessRunner(machine::SharedState& state, int machineFd, double timeoutSeconds)
+        : state_(state), machineFd_(machineFd), timeoutSeconds_(timeoutSeconds) {}
+
+    std::string Refuse(std::span<const std::uint8_t> image) const override;
+    std::string Start(std::span<const std::uint8_t> image, const std::string& name) override;
+    show::PartEnd Wait(show::PartHost& host) override;
+    show::PartEnd End() override;
+    int StopAsked() const override;
+
+private:
+    machine::SharedState& state_;
+    int machineFd_;
+    double timeoutSeconds_;
+    pid_t pid_ = -1;
+    std::uint32_t framesTaken_ = 0;
+};
 
 }  // namespace launcher

@@ -30,11 +30,11 @@ void WriteLine(int fd, const std::string& line) {
 
 }  // namespace
 
-void SurveyReport::Step(int index, const std::string& name, std::int64_t first) {
-    WriteLine(fd_, "step " + std::to_string(index) + " " + std::to_string(first) + " " + name + "\n");
+void SurveyReport::StepStarted(const show::StepStart& step) {
+    WriteLine(fd_, "step " + std::to_string(step.step) + " " + std::to_string(step.first) + " " + step.name + "\n");
 }
 
-void SurveyReport::End(std::int64_t length) { WriteLine(fd_, "end " + std::to_string(length) + "\n"); }
+void SurveyReport::Ended(std::int64_t length) { WriteLine(fd_, "end " + std::to_string(length) + "\n"); }
 
 std::unique_ptr<Survey> Survey::Start(const std::function<void(SurveyReport&)>& run) {
     int fds[2];
@@ -84,7 +84,7 @@ Survey::~Survey() {
     }
 }
 
-void Survey::Take(const std::string& line) {
+void Survey::Take(const std::string& line, show::StepTable& table) {
     std::istringstream in(line);
     std::string word;
     in >> word;
@@ -92,30 +92,31 @@ void Survey::Take(const std::string& line) {
         int index = -1;
         std::int64_t first = -1;
         in >> index >> first;
-        if (index < 0 || index > 4096) return;
-        if (first_.size() <= static_cast<std::size_t>(index)) first_.resize(static_cast<std::size_t>(index) + 1, -1);
-        first_[static_cast<std::size_t>(index)] = first;
+        table.Surveyed(index, first);
     } else if (word == "end") {
-        in >> length_;
+        std::int64_t length = -1;
+        in >> length;
+        table.SurveyedLength(length);
+        done_ = true;
     }
 }
 
-void Survey::Poll() {
-    if (fd_ < 0 || Done()) return;
+void Survey::Update(show::StepTable& table) {
+    if (fd_ < 0 || done_) return;
     char buffer[4096];
     for (;;) {
         ssize_t n = read(fd_, buffer, sizeof buffer);
         if (n > 0) {
             pending_.append(buffer, static_cast<std::size_t>(n));
             for (auto nl = pending_.find('\n'); nl != std::string::npos; nl = pending_.find('\n')) {
-                Take(pending_.substr(0, nl));
+                Take(pending_.substr(0, nl), table);
                 pending_.erase(0, nl + 1);
             }
             continue;
         }
         if (n == 0) {
             // The child ended: whatever it did not say is not known.
-            if (length_ < 0) failed_ = true;
+            done_ = true;
             close(fd_);
             fd_ = -1;
             if (waitpid(pid_, nullptr, WNOHANG) == pid_) pid_ = -1;  // gone: no zombie kept

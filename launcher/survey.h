@@ -1,6 +1,6 @@
 // The survey: the same show computed once more in a child process, headless and unseen, as fast
 // as the machine goes, to learn where each step begins and how long the show is before this
-// run gets there (the progress line's total, the window's timeline bar).
+// run gets there (the progress line's total, the window's timeline bar, the seeks).
 #pragma once
 
 #include <sys/types.h>
@@ -9,47 +9,41 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
+
+#include "show/frame_sink.h"
+#include "show/step_table.h"
 
 namespace launcher {
 
-// What the surveying run reports, one call per step and one at the end.
-class SurveyReport {
+// The surveying run's sink: one line per step and one at the end, into the pipe.
+class SurveyReport : public show::FrameSink {
 public:
     explicit SurveyReport(int fd) : fd_(fd) {}
-    void Step(int index, const std::string& name, std::int64_t first);
-    void End(std::int64_t length);
+    void StepStarted(const show::StepStart& step) override;
+    void Ended(std::int64_t length) override;
 
 private:
     int fd_;
 };
 
-class Survey {
+class Survey : public show::Survey {
 public:
     // Forks a child that calls `run` with a report and exits; nullptr when it cannot start.
     // The child dies with the launcher.
     static std::unique_ptr<Survey> Start(const std::function<void(SurveyReport&)>& run);
-    ~Survey();
+    ~Survey() override;
 
-    // Takes what has arrived so far without waiting.
-    void Poll();
-
-    bool Done() const { return length_ >= 0 || failed_; }
-    // First retrace of each step (by index; -1 where not known), and the show's length in
-    // retraces (-1 until known).
-    const std::vector<std::int64_t>& StepFirst() const { return first_; }
-    std::int64_t Length() const { return length_; }
+    // Adds what has arrived so far to `table`, without waiting.
+    void Update(show::StepTable& table) override;
 
 private:
     Survey() = default;
-    void Take(const std::string& line);
+    void Take(const std::string& line, show::StepTable& table);
 
     pid_t pid_ = -1;
     int fd_ = -1;
     std::string pending_;
-    std::vector<std::int64_t> first_;
-    std::int64_t length_ = -1;
-    bool failed_ = false;
+    bool done_ = false;  // the end was told, or the child ended without telling it
 };
 
 }  // namespace launcher

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 #include "machine/host_side.h"
 #include "machine/internal.h"
@@ -19,7 +20,7 @@ namespace machine {
 
 namespace {
 
-LocalFrameSink localSink = nullptr;
+LocalFrameSink localSink;
 
 std::int64_t MonotonicNanos() {
     timespec ts{};
@@ -50,7 +51,7 @@ void HandOverFrame(std::int64_t n) {
     SharedState& s = State();
     detail::FlushDacBurst();
     s.capturedRetrace = n;
-    if (localSink != nullptr) {
+    if (localSink) {
         localSink(n);
         return;
     }
@@ -85,7 +86,7 @@ void WaitForNextRetrace(const char* event) {
 
 }  // namespace
 
-void SetLocalFrameSink(LocalFrameSink sink) { localSink = sink; }
+void SetLocalFrameSink(LocalFrameSink sink) { localSink = std::move(sink); }
 
 namespace detail {
 

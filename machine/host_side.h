@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "machine/state.h"
 
@@ -11,9 +12,6 @@ namespace machine {
 // process to it. Returns nullptr when the memory cannot be had.
 SharedState* CreateSharedState(int fd, Pace pace, std::uint64_t heapBudget);
 
-// In the launcher's own process there is no one to hand a frame to across processes: while the
-// launcher itself waits in virtual time (the closing key wait), each retrace passed goes to
-// this function instead. nullptr turns it off.
 // What a program can see of the machine and its clock, kept between parts so that the show can
 // be taken back to a part's start: each part starts from the machine as the one before left it.
 struct MachineSnapshot {
@@ -34,7 +32,10 @@ struct MachineSnapshot {
 void SaveMachine(MachineSnapshot* snapshot);
 void RestoreMachine(const MachineSnapshot& snapshot);
 
-using LocalFrameSink = void (*)(std::int64_t retraceIndex);
+// In the launcher's own process there is no one to hand a frame to across processes: while the
+// launcher itself waits in virtual time (the closing key wait), each retrace passed goes to
+// this function instead. An empty function turns it off.
+using LocalFrameSink = std::function<void(std::int64_t retraceIndex)>;
 void SetLocalFrameSink(LocalFrameSink sink);
 
 }  // namespace machine

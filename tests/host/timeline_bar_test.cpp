@@ -58,9 +58,9 @@ bool FindText(const Picture& p, const host::PictureArea& in, int scale, const st
 }
 
 TEST(TimelineBar, ReadsAsTheShowStandsAndStaysInItsPanel) {
-    const host::TimelineOverlay playing{
+    const show::BarModel playing{
         {{"FIRST.EXE", 0, 700}, {"SECOND.EXE", 700, 1400}, {"THIRD.EXE", 1400, 2100}}, 2100, 1050, false};
-    host::TimelineOverlay paused = playing;
+    show::BarModel paused = playing;
     paused.paused = true;
     struct Case {
         int width, height;
@@ -72,7 +72,7 @@ TEST(TimelineBar, ReadsAsTheShowStandsAndStaysInItsPanel) {
         {1280, 1024, {0, 32, 1280, 960}, 2},
     };
     for (const Case& c : cases)
-        for (const host::TimelineOverlay* bar : {&playing, static_cast<const host::TimelineOverlay*>(&paused)}) {
+        for (const show::BarModel* bar : {&playing, static_cast<const show::BarModel*>(&paused)}) {
             SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << (bar->paused ? " paused" : ""));
             Picture p{c.width, c.height, {}};
             p.pixels.resize(static_cast<std::size_t>(c.width) * c.height);

@@ -421,7 +421,7 @@ TEST_F(WindowTest, PresentsOnlyWhatChanged) {
     window->Show(*next, nullptr);
     expectPresents(0, "memory while the display is off");
 
-    host::TimelineOverlay bar{{{"FIRST.EXE", 0, 700}, {"SECOND.EXE", 700, 2100}}, 2100, 100, false};
+    show::BarModel bar{{{"FIRST.EXE", 0, 700}, {"SECOND.EXE", 700, 2100}}, 2100, 100, false};
     window->Show(*next, &bar);
     expectPresents(1, "the bar shown");
     window->Show(*next, &bar);
@@ -454,7 +454,7 @@ TEST_F(WindowTest, TheBarIsDrawnOverThePictureOnly) {
     window->Show(*busy, nullptr);
     int w = 0, h = 0;
     const auto plain = window->ReadBack(&w, &h);
-    const host::TimelineOverlay bar{{{"FIRST.EXE", 0, 700}, {"SECOND.EXE", 700, 2100}}, 2100, 1050, true};
+    const show::BarModel bar{{{"FIRST.EXE", 0, 700}, {"SECOND.EXE", 700, 2100}}, 2100, 1050, true};
     window->Show(*busy, &bar);
     const auto withBar = window->ReadBack(&w, &h);
     ASSERT_EQ(plain.size(), withBar.size());

@@ -1,6 +1,7 @@
 // The launcher's start-up checks and command line, case by case.
 #include <gtest/gtest.h>
 
+#include "show/settings.h"
 #include "launcher/checks.h"
 #include "launcher/options.h"
 
@@ -27,7 +28,7 @@ TEST(StartupChecks, Processor) {
 TEST(StartupChecks, MessagesAreTheShowsOwn) {
     EXPECT_EQ(launcher::kVersionMessage, "\r\nThis DOS Version is out of date!\r\n");
     EXPECT_EQ(launcher::kCpuMessage, "\r\nThis program requires 80386+ CPU.\r\n");
-    EXPECT_EQ(launcher::kClosingLine, "morbid, isn\x60t it?\r\n");
+    EXPECT_EQ(show::kClosingLine, "morbid, isn\x60t it?\r\n");
 }
 
 TEST(Options, KeyNames) {

@@ -1,0 +1,153 @@
+// Showing the show in the window at its pace, and acting on the person's keys.
+#include "host/window_sink.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "host/frame_dump.h"
+#include "launcher/wall_clock.h"
+#include "machine/machine.h"
+
+namespace host {
+
+namespace {
+
+using launcher::kSecond;
+using launcher::MonotonicNanos;
+using launcher::SleepNanos;
+
+// The bar stays this long after a seek.
+constexpr std::int64_t kBarAfterSeekNanos = 2 * kSecond;
+// Events are looked at this often while a part computes without handing frames over.
+constexpr std::int64_t kPollNanos = 20'000'000;
+
+show::SeekKey SeekKeyOf(TimelineKey key) {
+    switch (key) {
+        case TimelineKey::ToBeginning:
+            return show::SeekKey::ToBeginning;
+        case TimelineKey::SeekBack:
+            return show::SeekKey::Back;
+        case TimelineKey::SeekForward:
+            return show::SeekKey::Forward;
+        case TimelineKey::PartBack:
+            return show::SeekKey::PartBack;
+        default:
+            return show::SeekKey::PartForward;
+    }
+}
+
+}  // namespace
+
+WindowSink::WindowSink(show::Show& show, const machine::SharedState& state,
+                       std::unique_ptr<Window> window)
+    : show_(show), state_(state), window_(std::move(window)) {}
+
+void WindowSink::Seek(show::SeekKey key) {
+    if (!show_.Seek(key)) return;
+    overlayUntil_ = MonotonicNanos() + kBarAfterSeekNanos;
+    seekAskedNanos_ = MonotonicNanos();
+    anchored_ = false;
+}
+
+void WindowSink::Idle() {
+    if (MonotonicNanos() - lastPoll_ > kPollNanos) HandleEvents();
+}
+
+void WindowSink::HandleEvents() {
+    lastPoll_ = MonotonicNanos();
+    PollResult poll = window_->Poll();
+    if (poll.quit) {
+        show_.Quit();
+        return;
+    }
+    for (std::uint16_t code : poll.keys) show_.Type(code);
+    if (poll.screenshot) SaveScreenshot();
+    for (TimelineKey key : poll.timeline) {
+        switch (key) {
+            case TimelineKey::PauseResume:
+                paused_ = !paused_;
+                anchored_ = false;
+                overlayUntil_ = 0;
+                break;
+            case TimelineKey::StepRetrace:
+                paused_ = true;
+                stepOnce_ = true;
+                break;
+            default:
+                Seek(SeekKeyOf(key));
+                break;
+        }
+    }
+}
+
+void WindowSink::Frame(std::int64_t retrace, const machine::SharedState& state) {
+    TakeSnapshot(state, &snapshot_);
+    // After a start, a seek or a single step the frame shows at once; else at its time.
+    const bool immediate = stepOnce_ || !anchored_;
+    stepOnce_ = false;
+    if (!anchored_) {
+        anchored_ = true;
+        anchorRetrace_ = retrace;
+        anchorNanos_ = MonotonicNanos();
+    }
+    bool shown = false;
+    for (;;) {
+        const std::int64_t now = MonotonicNanos();
+        const std::int64_t due =
+            anchorNanos_ + (retrace - anchorRetrace_) * kSecond / machine::kRetracesPerSecond;
+        if (immediate || shown || paused_ || now >= due) {
+            show::BarModel bar;
+            const bool withBar = paused_ || now < overlayUntil_;
+            if (withBar) bar = show_.Bar(paused_);
+            window_->Show(snapshot_, withBar ? &bar : nullptr);
+            shown = true;
+            shownRetrace_ = retrace;
+            if (seekAskedNanos_ != 0) {
+                // How long the seek took, from the key to its frame on the screen.
+                if (machine::Tracing()) {
+                    char args[48];
+                    std::snprintf(args, sizeof args, "%lld %.1f", static_cast<long long>(retrace),
+                                  static_cast<double>(MonotonicNanos() - seekAskedNanos_) / 1e6);
+                    machine::TraceEvent("seekshown", args);
+                }
+                seekAskedNanos_ = 0;
+            }
+        }
+        if (shown && !paused_) {
+            // Far behind (the machine was held up): the clock starts again from here.
+            if (now - due > 100'000'000) {
+                anchorRetrace_ = retrace;
+                anchorNanos_ = now;
+            }
+            return;
+        }
+        HandleEvents();
+        if (show_.LetGo(retrace)) return;  // asked to stop, or seeking: on to the target, unseen
+        if (paused_ && stepOnce_) return;  // one retrace on; the next shows at once
+        if (!paused_ && !anchored_) {
+            // Resumed: this frame counts as due now.
+            anchored_ = true;
+            anchorRetrace_ = retrace;
+            anchorNanos_ = MonotonicNanos();
+            continue;
+        }
+        SleepNanos(paused_ ? 10'000'000 : std::clamp<std::int64_t>(due - now, 0, 20'000'000));
+    }
+}
+
+void WindowSink::SaveScreenshot() {
+    // A screenshot is a frame dump of the retrace on screen now, kept in screenshots/.
+    if (shownRetrace_ < 0) {
+        std::fprintf(stderr, "ZORVEN: no screenshot: nothing is on the screen yet\n");
+        return;
+    }
+    try {
+        FrameDumper shots("screenshots", shownRetrace_, shownRetrace_);
+        shots.Capture(shownRetrace_, state_);
+        std::fprintf(stderr, "ZORVEN: screenshot %s\n", shots.FramePath(shownRetrace_).c_str());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "ZORVEN: no screenshot: %s\n", e.what());
+    }
+}
+
+}  // namespace host

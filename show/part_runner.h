@@ -1,0 +1,54 @@
+// The door through which the show runs its parts: a part image started from its entry's bytes,
+// waited for while its frames are served, ended. On Linux a child process started from memory;
+// elsewhere whatever runs a part image there.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace show {
+
+// How a part's run ended.
+struct PartEnd {
+    enum Kind {
+        Exited,       // `code` is its exit code
+        Signalled,    // ended by signal `code`, `why` names it
+        Hung,         // made no machine call for the time limit; still running until End()
+        Interrupted,  // the show asked for it to be ended; still running until End()
+    } kind = Exited;
+    int code = 0;
+    std::string why;
+};
+
+// What the runner serves while a part runs.
+class PartHost {
+  public:
+    virtual ~PartHost() = default;
+    // Retrace `retrace` was handed over; the part waits until this returns.
+    virtual void Frame(std::int64_t retrace) = 0;
+    // Whether the show wants the part ended now (a seek back, quit, a stop, the end of a
+    // duration).
+    virtual bool Interrupted() = 0;
+    // Nothing came from the part: the backend's turn (a window's events).
+    virtual void Idle() = 0;
+    // How long the runner may wait for the part before calling Idle() again.
+    virtual std::int64_t IdleNanos() const = 0;
+};
+
+class PartRunner {
+  public:
+    virtual ~PartRunner() = default;
+    // Why `image` is not a part image this runner can start, or empty when it is.
+    virtual std::string Refuse(std::span<const std::uint8_t> image) const = 0;
+    // Starts the part under its entry name; empty, or why it could not be started.
+    virtual std::string Start(std::span<const std::uint8_t> image, const std::string& name) = 0;
+    // Waits for the started part, serving `host`.
+    virtual PartEnd Wait(PartHost& host) = 0;
+    // Ends the part (Hung, Interrupted) and says how it ended.
+    virtual PartEnd End() = 0;
+    // A stop asked from outside the show (a signal's number), or 0.
+    virtual int StopAsked() const { return 0; }
+};
+
+}  // namespace show

@@ -1,0 +1,352 @@
+// Playing the steps, the closing line and its key wait, and taking the show back for a seek.
+#include "show/show.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "container/show_layout.h"
+#include "machine/machine.h"
+
+namespace show {
+
+void SetRunningName(machine::SharedState& s, std::string_view name) {
+    std::snprintf(s.runningName, sizeof s.runningName, "%.*s", static_cast<int>(name.size()),
+                  name.data());
+}
+
+namespace {
+
+// Whether the closing line, written with attribute 07h, can be read on the screen as it is.
+bool TextWouldShow(const machine::SharedState& s) {
+    const bool textMode =
+        s.videoMode == machine::kModeText && s.displayEnabled && (s.crtcMaxScanLine & 0x1F) == 15;
+    return textMode && std::memcmp(s.dac.reg[7], s.dac.reg[0], 3) != 0;
+}
+
+std::vector<std::string> Names(const std::vector<Step>& steps) {
+    std::vector<std::string> names;
+    for (const Step& step : steps) names.push_back(step.name);
+    return names;
+}
+
+}  // namespace
+
+Show::Show(const container::Container& c, const Settings& settings, machine::SharedState& state,
+           PartRunner& runner)
+    : container_(c),
+      settings_(settings),
+      state_(state),
+      runner_(runner),
+      steps_(show::PlannedSteps(c, settings.only)),
+      names_(Names(steps_)),
+      table_(static_cast<int>(steps_.size())),
+      keys_(settings.keys) {
+    keys_.LoadScript(state_, -1);
+}
+
+Show::~Show() {
+    machine::SetLocalFrameSink(nullptr);
+}
+
+// --- Asked by a backend ------------------------------------------------------------------------
+
+bool Show::Seek(SeekKey key) {
+    if (request_.kind != Request::None && request_.kind != Request::SeekBack)
+        return false;                              // ending
+    if (position_ < 0 && !seeking_) return false;  // nothing handed over yet to seek from
+    const std::int64_t from = seeking_ ? seekTarget_ : position_;
+    const SeekTarget target = ResolveSeek(key, from, step_, Steps());
+    if (target.kind == SeekTarget::None) return false;
+    if (target.kind == SeekTarget::NextStep) {
+        // Frames resume where the next step begins.
+        seekToNextStep_ = true;
+        seeking_ = false;
+        state_.captureFrom = kNoFrames;
+        return true;
+    }
+    // Back (also from a target not reached yet: the machine may be past the new one already):
+    // the show is taken back to the start of the step that holds the target and computed from
+    // there, unseen, up to it. Forward: frames are handed over again from the target on.
+    const bool back = seeking_ ? target.retrace < seekTarget_ : target.retrace <= position_;
+    seekToNextStep_ = false;
+    seeking_ = true;
+    seekTarget_ = target.retrace;
+    if (back)
+        request_ = {Request::SeekBack, target.retrace, 0};
+    else
+        WantFramesFrom(target.retrace);
+    return true;
+}
+
+void Show::Type(std::uint16_t code) {
+    typed_.push_back(code);
+}
+
+void Show::Quit() {
+    if (request_.kind == Request::None || request_.kind == Request::SeekBack)
+        request_ = {Request::Quit, 0, 0};
+}
+
+void Show::Stop(int signal) {
+    if (request_.kind == Request::None || request_.kind == Request::SeekBack)
+        request_ = {Request::Stop, 0, signal};
+}
+
+bool Show::LetGo(std::int64_t retrace) {
+    return Interrupted() || state_.captureFrom > retrace;
+}
+
+const StepTable& Show::Steps() {
+    if (survey_) survey_->Update(table_);
+    return table_;
+}
+
+BarModel Show::Bar(bool paused) {
+    return MakeBar(Steps(), names_, position_, paused);
+}
+
+// --- Frames ------------------------------------------------------------------------------------
+
+void Show::WantFramesFrom(std::int64_t first) {
+    wantedFrom_ = first;
+    // Without a sink that wants frames nothing is handed over but the end of --duration.
+    const std::int64_t sinkFrom = sink_->FramesFrom();
+    const bool frames = sinkFrom != kNoFrames;
+    state_.captureFrames = (frames || endRetrace_ != kNoFrames) ? 1 : 0;
+    state_.captureFrom = frames ? std::max(first, sinkFrom) : endRetrace_;
+}
+
+void Show::Frame(std::int64_t retrace) {
+    if (request_.kind != Request::None) return;
+    if (retrace >= endRetrace_) {
+        request_ = {Request::End, retrace, 0};
+        return;
+    }
+    if (int sig = runner_.StopAsked()) {
+        request_ = {Request::Stop, 0, sig};
+        return;
+    }
+    if (retrace < state_.captureFrom) return;  // handed over before a seek forward took hold
+    if (survey_) survey_->Update(table_);
+    DeliverTypedKeys(retrace);
+    ++framesSeen_;
+    position_ = retrace;
+    if (seeking_ && retrace >= seekTarget_) seeking_ = false;
+    sink_->Frame(retrace, state_);
+}
+
+bool Show::Interrupted() {
+    if (int sig = runner_.StopAsked(); sig != 0 && request_.kind == Request::None)
+        request_ = {Request::Stop, 0, sig};
+    return request_.kind != Request::None;
+}
+
+// Keys typed into the show go into the key buffer as a retrace is handed over, and are kept with
+// it, so that a replay of the show meets them at the same moment.
+void Show::DeliverTypedKeys(std::int64_t retrace) {
+    if (typed_.empty()) return;
+    for (std::uint16_t code : typed_) {
+        machine::PushKey(code);
+        keys_.Typed(retrace, code);
+        if (machine::Tracing()) {
+            char args[8];
+            std::snprintf(args, sizeof args, "%04X", code);
+            machine::TraceEvent("keytyped", args);
+        }
+    }
+    typed_.clear();
+    // In the machine's script as keys that have come already: they stay in order with the
+    // scripted keys, and a seek back before them takes them out again.
+    keys_.LoadScript(state_, machine::RetraceStart(retrace));
+}
+
+// --- Steps -------------------------------------------------------------------------------------
+
+void Show::StepStarted(int k, std::int64_t first) {
+    const int n = static_cast<int>(steps_.size());
+    const std::string& name = k < n ? steps_[static_cast<std::size_t>(k)].name : "closing";
+    table_.Met(k, first);
+    step_ = k;
+    sink_->StepStarted({k, n, name, first});
+    if (seekToNextStep_) {
+        seekToNextStep_ = false;
+        seeking_ = true;
+        seekTarget_ = first;
+        WantFramesFrom(first);
+    }
+    if (startAtEntry_ && k < n && SameEntryName(name, settings_.start->entry)) {
+        startAtEntry_ = false;
+        if (settings_.duration) endRetrace_ = first + *settings_.duration;
+        WantFramesFrom(first);
+    }
+}
+
+Show::StepEnd Show::RunStep(std::size_t k) {
+    const Step& step = steps_[k];
+    const int launcherIndex = 0, playlistIndex = static_cast<int>(container_.Count()) - 1;
+    auto skip = [&](const std::string& why) {
+        std::fprintf(stderr, "ZORVEN: skipping %s: %s\n", step.name.c_str(), why.c_str());
+        machine::TraceEvent("skip", std::to_string(step.index) + " " + why);
+        return StepEnd::Next;
+    };
+    if (step.index < 0) return skip("no such entry in the container");
+    if (step.index >= static_cast<int>(container_.Count()))
+        return skip("past the end of the directory");
+    if (step.index == launcherIndex) return skip("that is the launcher");
+    if (step.index == playlistIndex) return skip("that is the playlist");
+    auto image = container_.EntryBytes(static_cast<std::size_t>(step.index));
+    if (std::string why = runner_.Refuse(image); !why.empty()) return skip(why);
+
+    // The part runs under its directory name, whatever letter case --only used.
+    const std::string& entryName =
+        container_.Directory()[static_cast<std::size_t>(step.index)].name;
+    state_.heapUsed = 0;
+    SetRunningName(state_, entryName);
+    machine::TraceEvent("start", entryName);
+    if (std::string why = runner_.Start(image, entryName); !why.empty()) {
+        SetRunningName(state_, container::kLauncherEntry);
+        return skip(why);
+    }
+
+    PartEnd end = runner_.Wait(*this);
+    if (end.kind == PartEnd::Hung) {
+        std::fprintf(stderr, "ZORVEN: %s made no machine call for %.1f s: ended\n",
+                     entryName.c_str(), settings_.partTimeoutSeconds);
+        machine::TraceEvent("timeout", std::to_string(settings_.partTimeoutSeconds));
+        end = runner_.End();
+        machine::TraceEvent(end.kind == PartEnd::Signalled ? "signal" : "exit",
+                            std::to_string(end.code));
+    } else if (end.kind == PartEnd::Interrupted) {
+        runner_.End();
+        machine::TraceEvent("stopped");
+        SetRunningName(state_, container::kLauncherEntry);
+        return StepEnd::Interrupted;
+    } else if (end.kind == PartEnd::Signalled) {
+        machine::TraceEvent("signal", std::to_string(end.code));
+        std::fprintf(stderr, "ZORVEN: %s was ended by signal %d (%s); the show goes on\n",
+                     entryName.c_str(), end.code, end.why.c_str());
+    } else {
+        machine::TraceEvent("exit", std::to_string(end.code));
+    }
+    SetRunningName(state_, container::kLauncherEntry);
+    // Keys pressed during a part never reach the next one.
+    machine::TraceEvent("flush", std::to_string(machine::FlushKeys()));
+    return StepEnd::Next;
+}
+
+// The closing line, in whatever mode the last part left, and the key wait. No one is there to
+// press the key without a watcher: the screen stays 3 s, then the wait answers itself (unless
+// scripted keys are still to come). True when it ended by a key, false when interrupted.
+bool Show::CloseShow(std::int64_t first) {
+    if (closingSaid_)
+        machine::TextWrite(kClosingLine);
+    else
+        machine::ConsoleWrite(kClosingLine);
+    closingSaid_ = true;
+    bool textMadeVisible = false;
+    for (;;) {
+        // A last part that leaves no text to be seen (graphics, the display off, register 9
+        // changed, the text colours black): its last picture stays a second, then the text mode
+        // comes back with the closing line on it.
+        if (!textMadeVisible && state_.nextRetrace >= first + kClosingTextAfterRetraces &&
+            !TextWouldShow(state_)) {
+            textMadeVisible = true;
+            machine::SetVideoMode(machine::kModeText);
+            machine::TextWrite(kClosingLine);
+        }
+        if (machine::KeyAvailable()) {
+            machine::ReadKey();
+            return true;
+        }
+        if (request_.kind != Request::None) return false;
+        if (sink_->Watched() || state_.scriptNext < state_.scriptCount ||
+            state_.nextRetrace < first + kClosingHoldRetraces) {
+            machine::Delay(10);
+        } else {
+            machine::TraceEvent("keyauto");
+            machine::PushKey(0x1C0D);
+        }
+    }
+}
+
+ShowOutcome Show::Play(FrameSink& sink) {
+    sink_ = &sink;
+    // In this process there is no one to hand a frame to across processes: while the show
+    // itself waits in virtual time (the closing key wait), each retrace passed comes here.
+    machine::SetLocalFrameSink([this](std::int64_t retrace) { Frame(retrace); });
+    std::int64_t first0 = 0;
+    if (settings_.start && !settings_.start->entry.empty()) {
+        startAtEntry_ = true;
+        first0 = kNoFrames;  // from where that part begins
+    } else if (settings_.start) {
+        first0 = settings_.start->retrace;
+    }
+    if (settings_.duration && !startAtEntry_) endRetrace_ = first0 + *settings_.duration;
+    WantFramesFrom(first0);
+
+    const std::size_t n = steps_.size();
+    kept_.clear();
+    kept_.resize(n + 1);
+    std::size_t k = 0;
+    for (;;) {
+        if (!kept_[k]) kept_[k] = std::make_unique<machine::MachineSnapshot>();
+        machine::SaveMachine(kept_[k].get());
+        // The step's first retrace is the next one the clock will pass.
+        const std::int64_t first = kept_[k]->nextRetrace;
+        StepStarted(static_cast<int>(k), first);
+
+        bool interrupted = false;
+        if (k < n) {
+            if (RunStep(k) == StepEnd::Next) {
+                ++k;
+                continue;
+            }
+            interrupted = true;
+        } else {
+            // The show is as long as its closing screen's 3 s; with a watcher that screen would
+            // wait for ever, so a start past it is found here.
+            const std::int64_t length = first + kClosingHoldRetraces;
+            if (settings_.start && settings_.start->entry.empty() && framesSeen_ == 0 &&
+                settings_.start->retrace >= length && sink_->Watched())
+                return {ShowOutcome::PastTheEnd, 0, length};
+            interrupted = !CloseShow(first);
+        }
+        if (!interrupted) break;
+        const Request r = request_;
+        request_ = {};
+        if (r.kind == Request::SeekBack) {
+            k = Rewind(r.retrace, k);
+            continue;
+        }
+        if (r.kind == Request::Quit) return {ShowOutcome::Quit, 0, 0};
+        if (r.kind == Request::Stop) return {ShowOutcome::Stopped, r.signal, 0};
+        return {ShowOutcome::Ended, 0, r.retrace};  // the end of --duration
+    }
+    const std::int64_t length = state_.nextRetrace;
+    sink_->Ended(length);
+    if (settings_.start && framesSeen_ == 0 && settings_.start->entry.empty() &&
+        settings_.start->retrace >= length)
+        return {ShowOutcome::PastTheEnd, 0, length};
+    return {ShowOutcome::Ended, 0, length};
+}
+
+std::size_t Show::Rewind(std::int64_t target, std::size_t current) {
+    // The last step begun at or before the target: its start is where the machine goes back to.
+    std::size_t k = 0;
+    for (std::size_t j = 0; j <= current && j < kept_.size(); ++j)
+        if (kept_[j] && kept_[j]->nextRetrace <= target) k = j;
+    const machine::MachineSnapshot& from = *kept_[k];
+    machine::RestoreMachine(from);
+    // Keys typed from the target on are forgotten; the steps after this one may then begin
+    // elsewhere than this run met them.
+    if (keys_.ForgetFrom(target)) table_.ForgetMetAfter(static_cast<int>(k));
+    typed_.clear();
+    keys_.LoadScript(state_, from.virtualNanos);
+    seekToNextStep_ = false;
+    WantFramesFrom(target);
+    machine::TraceEvent("seek", std::to_string(target));
+    return k;
+}
+
+}  // namespace show
