@@ -68,11 +68,12 @@ bool Show::Seek(SeekKey key) {
     // Back (also from a target not reached yet: the machine may be past the new one already):
     // the show is taken back to the start of the step that holds the target and computed from
     // there, unseen, up to it. Forward: frames are handed over again from the target on.
+    // A seek back not begun yet is only given its new target.
     const bool back = seeking_ ? target.retrace < seekTarget_ : target.retrace <= position_;
     seekToNextStep_ = false;
     seeking_ = true;
     seekTarget_ = target.retrace;
-    if (back)
+    if (back || request_.kind == Request::SeekBack)
         request_ = {Request::SeekBack, target.retrace, 0};
     else
         WantFramesFrom(target.retrace);
