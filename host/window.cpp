@@ -298,17 +298,26 @@ void Window::SetScale(ScaleMode mode) {
     redraw_ = true;
 }
 
+bool PollResult::Has(HostAction action) const {
+    return std::find(actions.begin(), actions.end(), action) != actions.end();
+}
+
+void Window::CycleScale() {
+    SetScale(NextScaleMode(scale_));
+    ShowTitle();
+}
+
 PollResult Window::Poll() {
     PollResult result;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
         case SDL_QUIT:
-            result.quit = true;
+            result.actions.push_back(HostAction::Quit);
             break;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
-            case SDL_WINDOWEVENT_CLOSE: result.quit = true; break;
+            case SDL_WINDOWEVENT_CLOSE: result.actions.push_back(HostAction::Quit); break;
             case SDL_WINDOWEVENT_EXPOSED:
             case SDL_WINDOWEVENT_SHOWN:
             case SDL_WINDOWEVENT_RESIZED:
@@ -326,36 +335,8 @@ PollResult Window::Poll() {
         case SDL_KEYDOWN: {
             const SDL_Scancode key = event.key.keysym.scancode;
             const std::uint16_t mod = event.key.keysym.mod;
-            const bool ctrl = (mod & KMOD_CTRL) && !(mod & KMOD_ALT), again = event.key.repeat != 0;
-            auto timeline = [&](TimelineKey k, bool repeats) {
-                if (repeats || !again) result.timeline.push_back(k);
-            };
-            if (ctrl && key == SDL_SCANCODE_Q) {
-                result.quit = true;
-            } else if (ctrl && key == SDL_SCANCODE_S) {
-                if (!again) {
-                    SetScale(NextScaleMode(scale_));
-                    ShowTitle();
-                }
-            } else if ((ctrl && key == SDL_SCANCODE_P) || key == SDL_SCANCODE_PAUSE) {
-                timeline(TimelineKey::PauseResume, false);
-            } else if (ctrl && key == SDL_SCANCODE_PERIOD) {
-                timeline(TimelineKey::StepRetrace, true);
-            } else if (ctrl && key == SDL_SCANCODE_LEFT) {
-                timeline(TimelineKey::SeekBack, true);
-            } else if (ctrl && key == SDL_SCANCODE_RIGHT) {
-                timeline(TimelineKey::SeekForward, true);
-            } else if (ctrl && key == SDL_SCANCODE_PAGEUP) {
-                timeline(TimelineKey::PartBack, false);
-            } else if (ctrl && key == SDL_SCANCODE_PAGEDOWN) {
-                timeline(TimelineKey::PartForward, false);
-            } else if (ctrl && key == SDL_SCANCODE_HOME) {
-                timeline(TimelineKey::ToBeginning, false);
-            } else if (key == SDL_SCANCODE_F11 ||
-                       ((key == SDL_SCANCODE_RETURN || key == SDL_SCANCODE_KP_ENTER) && (mod & KMOD_ALT))) {
-                if (!again) ToggleFullscreen();
-            } else if (key == SDL_SCANCODE_F12 && !(mod & (KMOD_CTRL | KMOD_ALT | KMOD_SHIFT))) {
-                if (!again) result.screenshot = true;
+            if (const WindowKey* hostKey = FindWindowKey(key, mod)) {
+                if (hostKey->repeats || event.key.repeat == 0) result.actions.push_back(hostKey->action);
             } else if (auto code = BiosKeyCode(key, mod)) {
                 result.keys.push_back(*code);
             }

@@ -12,6 +12,7 @@
 #include "host/display.h"
 #include "host/scaler.h"
 #include "host/timeline_bar.h"
+#include "host/window_keys.h"
 #include "machine/state.h"
 
 struct SDL_Window;
@@ -41,22 +42,10 @@ struct WindowSettings {
     int width = 0, height = 0;  // the first size; 0: the largest whole multiple of 320 x 240 that fits
 };
 
-// The timeline keys, for whoever runs the show to act on.
-enum class TimelineKey {
-    PauseResume,  // Ctrl+P or Pause
-    StepRetrace,  // Ctrl+. : one retrace forward
-    SeekBack,     // Ctrl+Left: 5 s back
-    SeekForward,  // Ctrl+Right: 5 s forward
-    PartBack,     // Ctrl+PageUp: one part back
-    PartForward,  // Ctrl+PageDown: one part forward
-    ToBeginning,  // Ctrl+Home
-};
-
 struct PollResult {
-    bool quit = false;                  // window closed or Ctrl+Q
-    bool screenshot = false;            // F12: save what the screen shows
-    std::vector<std::uint16_t> keys;    // BIOS key codes of the presses, oldest first
-    std::vector<TimelineKey> timeline;  // timeline keys, oldest first
+    std::vector<HostAction> actions;  // the host's keys (window_keys.h) and closing the window
+    std::vector<std::uint16_t> keys;  // BIOS key codes of every other press, oldest first
+    bool Has(HostAction action) const;
 };
 
 class Window {
@@ -77,15 +66,16 @@ public:
     void Present(const machine::SharedState& state);
 
     // Handles the pending window and keyboard events, and redraws when the window asks for it.
-    // Host keys stay with the host: Ctrl+Q and closing the window ask to quit; F11 and
-    // Alt+Enter switch fullscreen; F12 asks for a screenshot; Ctrl+S goes to the next scaler
-    // (its name in the title for 2 s); the timeline keys come back in `timeline`. Every other
-    // key press (auto-repeat included) comes back as its BIOS code for the key buffer.
+    // The host's keys (window_keys.h) and closing the window come back as actions, a held key
+    // again only where its row repeats; every other key press (auto-repeat included) comes back
+    // as its BIOS code for the key buffer.
     PollResult Poll();
     // Sleeps until an event is pending or `timeoutMs` has passed; the event stays for Poll().
     void WaitForEvent(int timeoutMs);
 
     void ToggleFullscreen();
+    // The next scaler, its name in the title for 2 s.
+    void CycleScale();
     bool IsFullscreen() const;
     ScaleMode Scale() const { return scale_; }
     void SetScale(ScaleMode mode);

@@ -21,21 +21,6 @@ constexpr std::int64_t kBarAfterSeekNanos = 2 * kSecond;
 // Events are looked at this often while a part computes without handing frames over.
 constexpr std::int64_t kPollNanos = 20'000'000;
 
-show::SeekKey SeekKeyOf(TimelineKey key) {
-    switch (key) {
-        case TimelineKey::ToBeginning:
-            return show::SeekKey::ToBeginning;
-        case TimelineKey::SeekBack:
-            return show::SeekKey::Back;
-        case TimelineKey::SeekForward:
-            return show::SeekKey::Forward;
-        case TimelineKey::PartBack:
-            return show::SeekKey::PartBack;
-        default:
-            return show::SeekKey::PartForward;
-    }
-}
-
 }  // namespace
 
 WindowSink::WindowSink(show::Show& show, const machine::SharedState& state,
@@ -55,26 +40,45 @@ void WindowSink::Idle() {
 
 void WindowSink::HandleEvents() {
     lastPoll_ = MonotonicNanos();
-    PollResult poll = window_->Poll();
-    if (poll.quit) {
-        show_.Quit();
-        return;
-    }
+    const PollResult poll = window_->Poll();
     for (std::uint16_t code : poll.keys) show_.Type(code);
-    if (poll.screenshot) SaveScreenshot();
-    for (TimelineKey key : poll.timeline) {
-        switch (key) {
-            case TimelineKey::PauseResume:
+    for (HostAction action : poll.actions) {
+        switch (action) {
+            case HostAction::Quit:
+                show_.Quit();
+                return;
+            case HostAction::ToggleFullscreen:
+                window_->ToggleFullscreen();
+                break;
+            case HostAction::Screenshot:
+                SaveScreenshot();
+                break;
+            case HostAction::NextScaler:
+                window_->CycleScale();
+                break;
+            case HostAction::PauseResume:
                 paused_ = !paused_;
                 anchored_ = false;
                 overlayUntil_ = 0;
                 break;
-            case TimelineKey::StepRetrace:
+            case HostAction::StepRetrace:
                 paused_ = true;
                 stepOnce_ = true;
                 break;
-            default:
-                Seek(SeekKeyOf(key));
+            case HostAction::SeekBack:
+                Seek(show::SeekKey::Back);
+                break;
+            case HostAction::SeekForward:
+                Seek(show::SeekKey::Forward);
+                break;
+            case HostAction::PartBack:
+                Seek(show::SeekKey::PartBack);
+                break;
+            case HostAction::PartForward:
+                Seek(show::SeekKey::PartForward);
+                break;
+            case HostAction::ToBeginning:
+                Seek(show::SeekKey::ToBeginning);
                 break;
         }
     }

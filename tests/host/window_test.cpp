@@ -481,19 +481,18 @@ TEST_F(WindowTest, KeysBecomeBiosCodesAndTheHostKeepsItsOwn) {
     PushKey(SDL_SCANCODE_F1, KMOD_NONE);
     PushKey(SDL_SCANCODE_SPACE, KMOD_NONE);
     host::PollResult result = window->Poll();
-    EXPECT_FALSE(result.quit);
     EXPECT_EQ(result.keys, (std::vector<std::uint16_t>{0x1E61, 0x1E41, 0x1C0D, 0x011B, 0x4800, 0x3B00, 0x3920}));
-    EXPECT_TRUE(result.timeline.empty());
+    EXPECT_TRUE(result.actions.empty());
 
     PushKey(SDL_SCANCODE_Q, KMOD_NONE);
     PushKey(SDL_SCANCODE_Q, KMOD_LCTRL);
     result = window->Poll();
-    EXPECT_TRUE(result.quit);
+    EXPECT_EQ(result.actions, (std::vector<host::HostAction>{host::HostAction::Quit}));
     EXPECT_EQ(result.keys, (std::vector<std::uint16_t>{0x1071}));  // Ctrl+Q stays with the host
 }
 
 TEST_F(WindowTest, TimelineKeysStayWithTheHost) {
-    using K = host::TimelineKey;
+    using K = host::HostAction;
     PushKey(SDL_SCANCODE_P, KMOD_LCTRL);
     PushKey(SDL_SCANCODE_P, KMOD_LCTRL, SDL_KEYDOWN, true);  // held: once
     PushKey(SDL_SCANCODE_PAUSE, KMOD_NONE);
@@ -511,12 +510,10 @@ TEST_F(WindowTest, TimelineKeysStayWithTheHost) {
     PushKey(SDL_SCANCODE_LEFT, KMOD_NONE);
     PushKey(SDL_SCANCODE_HOME, KMOD_NONE);
     host::PollResult result = window->Poll();
-    EXPECT_EQ(result.timeline, (std::vector<K>{K::PauseResume, K::PauseResume, K::StepRetrace, K::StepRetrace,
+    EXPECT_EQ(result.actions, (std::vector<K>{K::PauseResume, K::PauseResume, K::StepRetrace, K::StepRetrace,
                                                K::SeekBack, K::SeekForward, K::SeekForward, K::PartBack,
                                                K::PartForward, K::ToBeginning}));
     EXPECT_EQ(result.keys, (std::vector<std::uint16_t>{0x1970, 0x4B00, 0x4700}));
-    EXPECT_FALSE(result.quit);
-    EXPECT_FALSE(result.screenshot);
 }
 
 TEST_F(WindowTest, CtrlSCyclesTheScalersAndNamesThemInTheTitle) {
@@ -527,12 +524,13 @@ TEST_F(WindowTest, CtrlSCyclesTheScalersAndNamesThemInTheTitle) {
         PushKey(SDL_SCANCODE_S, KMOD_LCTRL);
         const host::PollResult result = window->Poll();
         EXPECT_TRUE(result.keys.empty());
+        ASSERT_EQ(result.actions, (std::vector<host::HostAction>{host::HostAction::NextScaler}));
+        window->CycleScale();
         EXPECT_EQ(window->Scale(), mode);
         EXPECT_EQ(SDL_GetWindowTitle(window->Handle()), "Zorven: " + std::string(host::ScaleModeName(mode)));
     }
     PushKey(SDL_SCANCODE_S, KMOD_LCTRL, SDL_KEYDOWN, true);  // held: no more
-    window->Poll();
-    EXPECT_EQ(window->Scale(), host::ScaleMode::Sharp);
+    EXPECT_TRUE(window->Poll().actions.empty());
     SDL_Delay(2100);
     window->Poll();
     EXPECT_STREQ(SDL_GetWindowTitle(window->Handle()), "Zorven");
@@ -548,6 +546,8 @@ TEST_F(WindowTest, F11AndAltEnterSwitchFullscreen) {
     PushKey(SDL_SCANCODE_F11, KMOD_NONE);
     host::PollResult result = window->Poll();
     EXPECT_TRUE(result.keys.empty());
+    ASSERT_EQ(result.actions, (std::vector<host::HostAction>{host::HostAction::ToggleFullscreen}));
+    window->ToggleFullscreen();
     EXPECT_TRUE(window->IsFullscreen());
     EXPECT_EQ(SDL_GetWindowFlags(window->Handle()) & SDL_WINDOW_FULLSCREEN_DESKTOP, SDL_WINDOW_FULLSCREEN_DESKTOP);
     // The whole 1280 x 1024 screen: 960 rows of picture, 32 black rows above and below.
@@ -557,6 +557,8 @@ TEST_F(WindowTest, F11AndAltEnterSwitchFullscreen) {
     PushKey(SDL_SCANCODE_RETURN, KMOD_LALT);
     result = window->Poll();
     EXPECT_TRUE(result.keys.empty());
+    ASSERT_EQ(result.actions, (std::vector<host::HostAction>{host::HostAction::ToggleFullscreen}));
+    window->ToggleFullscreen();
     EXPECT_FALSE(window->IsFullscreen());
     EXPECT_EQ(SDL_GetWindowFlags(window->Handle()) & SDL_WINDOW_FULLSCREEN, 0u);
 }
@@ -578,12 +580,12 @@ TEST_F(WindowTest, ClosingTheWindowQuits) {
     event.window.event = SDL_WINDOWEVENT_CLOSE;
     event.window.windowID = SDL_GetWindowID(window->Handle());
     SDL_PushEvent(&event);
-    EXPECT_TRUE(window->Poll().quit);
+    EXPECT_TRUE(window->Poll().Has(host::HostAction::Quit));
     event = {};
     event.type = SDL_QUIT;
     SDL_PushEvent(&event);
-    EXPECT_TRUE(window->Poll().quit);
-    EXPECT_FALSE(window->Poll().quit);
+    EXPECT_TRUE(window->Poll().Has(host::HostAction::Quit));
+    EXPECT_FALSE(window->Poll().Has(host::HostAction::Quit));
 }
 
 }  // namespace

@@ -1,0 +1,51 @@
+// The keys the window keeps for the host, as one table: each action with its chords and whether
+// holding the key repeats it. Window::Poll reads it; --help and the README name the same chords
+// (a test holds them to it). Every other key press goes to the show as its BIOS code.
+#pragma once
+
+#include <SDL.h>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace host {
+
+enum class HostAction {
+    Quit,              // end the show at once (also: closing the window)
+    ToggleFullscreen,  // full screen and back
+    Screenshot,        // save what the screen shows as a frame dump
+    NextScaler,        // the next scaler, named in the title for 2 s
+    PauseResume,       // the timeline: pause and resume
+    StepRetrace,       // one retrace forward (paused)
+    SeekBack,          // 5 s back
+    SeekForward,       // 5 s forward
+    PartBack,          // one part back
+    PartForward,       // one part forward
+    ToBeginning,       // back to the beginning
+};
+
+// The modifiers a chord asks for: Ctrl (without Alt), Alt, none of Ctrl, Alt and Shift, or any.
+enum class Modifiers { Ctrl, Alt, None, Any };
+
+struct Chord {
+    SDL_Scancode key = SDL_SCANCODE_UNKNOWN;
+    Modifiers modifiers = Modifiers::Any;
+    std::string_view name;  // as --help and the README write it
+};
+
+struct WindowKey {
+    HostAction action;
+    std::array<Chord, 2> chords;  // the second may be unused (no name)
+    bool repeats;                 // held down, it acts again at each auto-repeat
+};
+
+std::span<const WindowKey> WindowKeys();
+
+// The host's key for a press of `key` with the modifier state `mod` (SDL_Keymod bits): the row
+// of the table, or null for a key that goes to the show.
+const WindowKey* FindWindowKey(SDL_Scancode key, std::uint16_t mod);
+
+}  // namespace host
