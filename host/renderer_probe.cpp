@@ -2,11 +2,12 @@
 // reads what it runs on and writes one line back through a pipe.
 #include "host/renderer_probe.h"
 
+#include "host/reporting_child.h"
+
 #include <SDL.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,38 +54,21 @@ std::string AskDisplay() {
 
 RendererProbe RunProbe() {
     RendererProbe probe;
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return probe;
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid < 0) {
-        close(fds[0]);
-        close(fds[1]);
-        return probe;
-    }
-    if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent) _exit(1);
-        close(fds[0]);
-        // What the display's libraries say on the way goes nowhere: the window says it again.
-        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (null >= 0) dup2(null, STDERR_FILENO);
+    const ReportingChild child = StartReportingChild([](int fd) {
         const std::string answer = AskDisplay() + "\n";
-        if (write(fds[1], answer.data(), answer.size()) < 0) _exit(1);
-        _exit(0);  // no clean-up: the display's driver may not like being unloaded
-    }
-    close(fds[1]);
+        if (write(fd, answer.data(), answer.size()) < 0) _exit(1);
+    });
+    if (child.pid < 0) return probe;
+    const pid_t pid = child.pid;
     std::string answer;
-    pollfd p{fds[0], POLLIN, 0};
+    pollfd p{child.fd, POLLIN, 0};
     char buffer[512];
     while (answer.find('\n') == std::string::npos && poll(&p, 1, kProbeTimeoutMs) == 1) {
-        const ssize_t n = read(fds[0], buffer, sizeof buffer);
+        const ssize_t n = read(child.fd, buffer, sizeof buffer);
         if (n <= 0) break;
         answer.append(buffer, static_cast<std::size_t>(n));
     }
-    close(fds[0]);
+    close(child.fd);
     if (answer.find('\n') == std::string::npos) kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     const std::size_t end = answer.find('\n');

@@ -1,9 +1,10 @@
 // Running the survey in a child process and reading its report from a pipe.
 #include "launcher/survey.h"
 
+#include "host/reporting_child.h"
+
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,41 +38,19 @@ void SurveyReport::StepStarted(const show::StepStart& step) {
 void SurveyReport::Ended(std::int64_t length) { WriteLine(fd_, "end " + std::to_string(length) + "\n"); }
 
 std::unique_ptr<Survey> Survey::Start(const std::function<void(SurveyReport&)>& run) {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return nullptr;
-    std::fflush(stdout);
-    std::fflush(stderr);
-    pid_t parent = getpid();
-    pid_t pid = fork();
-    if (pid < 0) {
-        close(fds[0]);
-        close(fds[1]);
-        return nullptr;
-    }
-    if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent) _exit(0);
-        close(fds[0]);
-        // Nothing of the survey is seen or heard: its parts' messages and its closing line go
-        // nowhere, and signals meant for the show are the launcher's to act on.
-        int null = open("/dev/null", O_RDWR | O_CLOEXEC);
-        if (null >= 0) {
-            dup2(null, STDIN_FILENO);
-            dup2(null, STDOUT_FILENO);
-            dup2(null, STDERR_FILENO);
-        }
+    const host::ReportingChild child = host::StartReportingChild([&](int fd) {
+        // Signals meant for the show are the launcher's to act on.
         signal(SIGINT, SIG_IGN);
         signal(SIGHUP, SIG_IGN);
         signal(SIGTERM, SIG_DFL);
-        SurveyReport report(fds[1]);
+        SurveyReport report(fd);
         run(report);
-        _exit(0);
-    }
-    close(fds[1]);
-    fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    });
+    if (child.pid < 0) return nullptr;
+    fcntl(child.fd, F_SETFL, O_NONBLOCK);
     std::unique_ptr<Survey> survey(new Survey);
-    survey->pid_ = pid;
-    survey->fd_ = fds[0];
+    survey->pid_ = child.pid;
+    survey->fd_ = child.fd;
     return survey;
 }
 
