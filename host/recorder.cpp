@@ -30,18 +30,6 @@ namespace host {
 
 namespace {
 
-// Chosen by measuring the whole show at 1600 x 1200 on 15 cores (bench/record): "high" is the
-// visually lossless default well above five times real time; "best" trades speed for size at
-// a higher quality, "small" quality for size, "fast" size for speed. No B-frames at any level:
-// x264's frame threads wait on the B-frame decisions of its look-ahead, which halved the speed
-// here for 1% of the size.
-constexpr X264Settings kX264Settings[] = {
-    {"high", "veryfast", 14},
-    {"best", "medium", 10},
-    {"small", "medium", 20},
-    {"fast", "ultrafast", 16},
-};
-
 // A key frame every five seconds: seeking stays quick and a still picture costs little.
 constexpr int kX264KeyFrameInterval = 5 * kRecordFramesPerSecond;
 // x264's frame threads for the cores there are, at most twelve: more threads than free cores
@@ -96,12 +84,6 @@ struct Job {
 };
 
 }  // namespace
-
-const X264Settings* FindX264Settings(const std::string& quality) {
-    for (const X264Settings& s : kX264Settings)
-        if (quality == s.quality) return &s;
-    return nullptr;
-}
 
 struct Recorder::Encoder {
     std::string path;
@@ -229,6 +211,8 @@ struct Recorder::Encoder {
             codec->colorspace = AVCOL_SPC_BT709;
             codec->color_range = AVCOL_RANGE_MPEG;
             codec->gop_size = kX264KeyFrameInterval;
+            // No B-frames at any quality: x264's frame threads wait on the B-frame decisions
+            // of its look-ahead, which halved the speed here for 1% of the size.
             codec->max_b_frames = 0;
             codec->thread_count = std::min(cores, kMostX264Threads);
             const X264Settings& x264 = *FindX264Settings(settings.quality);

@@ -22,31 +22,12 @@
 #include <string>
 
 #include "host/display.h"
+#include "host/record_settings.h"
 #include "machine/state.h"
 
 namespace host {
 
 constexpr int kRecordFramesPerSecond = 70;
-// 5 x 6 output pixels for each mode 13h pixel: 320 x 200 shown at 4:3.
-constexpr int kRecordWidth = 1600;
-constexpr int kRecordHeight = 1200;
-constexpr int kRecordMinWidth = 320, kRecordMinHeight = 240;
-constexpr int kRecordMaxWidth = 7680, kRecordMaxHeight = 5760;
-
-struct RecordSettings {
-    int width = kRecordWidth;
-    int height = kRecordHeight;
-    // .mp4 only: "high" (the default, visually lossless), "best", "small" or "fast".
-    std::string quality = "high";
-};
-
-// The libx264 settings behind a quality name, for --help and the tests; nullptr when unknown.
-struct X264Settings {
-    const char* quality;
-    const char* preset;
-    int crf;
-};
-const X264Settings* FindX264Settings(const std::string& quality);
 
 class Recorder {
 public:

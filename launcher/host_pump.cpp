@@ -80,9 +80,7 @@ bool HostPump::Open(std::string* error) {
         if (!options_.framesDir.empty())
             dumper_ = std::make_unique<host::FrameDumper>(options_.framesDir, options_.firstFrame, options_.lastFrame);
         if (!options_.recordPath.empty())
-            recorder_ = std::make_unique<host::Recorder>(
-                options_.recordPath,
-                host::RecordSettings{options_.recordWidth, options_.recordHeight, options_.recordQuality});
+            recorder_ = std::make_unique<host::Recorder>(options_.recordPath, options_.record);
     } catch (const std::exception& e) {
         *error = e.what();
         return false;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "host/record_settings.h"
+
 namespace launcher {
 
 enum class Display { Auto, Window, Headless };
@@ -40,8 +42,7 @@ struct Options {
     // Where the show is recorded when there is no display and no capture option: ZORVEN.mp4
     // in the folder the user started the show from.
     std::string fallbackRecordPath = "ZORVEN.mp4";
-    std::string recordQuality = "high";  // one of kRecordQualities
-    int recordWidth = 1600, recordHeight = 1200;
+    host::RecordSettings record;  // --record-size and --record-quality
     // The window.
     Renderer renderer = Renderer::Auto;
     std::string scale = "sharp";  // sharp, pixel-perfect or nearest
@@ -55,10 +56,9 @@ struct Options {
     bool help = false;
 };
 
+// Written out in full; the launcher's tests check that it names every record quality and
+// the record sizes.
 extern const char kHelpText[];
-
-// The names --record-quality takes, default first.
-extern const char* const kRecordQualities[4];
 
 // Parses argv; on a mistake returns nullopt and puts a one-line reason in `error`.
 std::optional<Options> ParseOptions(int argc, char** argv, std::string* error);
