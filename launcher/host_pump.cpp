@@ -53,9 +53,7 @@ bool HostPump::Open(std::string* error) {
         if (options_.display != Display::Headless && !captureAsked) {
             std::string whyNot;
             host::WindowSettings settings;
-            settings.renderer = options_.renderer == Renderer::Gpu        ? host::RendererChoice::Gpu
-                                : options_.renderer == Renderer::Software ? host::RendererChoice::Software
-                                                                          : host::RendererChoice::Auto;
+            settings.renderer = options_.renderer;
             settings.scale = host::ParseScaleMode(options_.scale).value_or(host::ScaleMode::Sharp);
             settings.fullscreen = options_.fullscreen;
             settings.width = options_.windowWidth;

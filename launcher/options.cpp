@@ -105,6 +105,8 @@ std::string NameList(const Table& table, Name name) {
     return text;
 }
 
+const std::string kRendererList =
+    NameList(host::kRendererNames, [](const host::RendererName& r) { return r.name; });
 const std::string kQualityList =
     NameList(host::kX264Settings, [](const host::X264Settings& s) { return s.quality; });
 
@@ -303,11 +305,10 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
                             SizeText(host::kRecordMinWidth, host::kRecordMinHeight) + ", not '" +
                             v + "'");
         } else if (arg == "--renderer") {
-            if (!need(v)) return fail("--renderer needs auto, gpu or software");
-            if (v == "auto") o.renderer = Renderer::Auto;
-            else if (v == "gpu") o.renderer = Renderer::Gpu;
-            else if (v == "software") o.renderer = Renderer::Software;
-            else return fail("--renderer is auto, gpu or software, not '" + v + "'");
+            if (!need(v)) return fail("--renderer needs " + kRendererList);
+            auto renderer = host::ParseRendererChoice(v);
+            if (!renderer) return fail("--renderer is " + kRendererList + ", not '" + v + "'");
+            o.renderer = *renderer;
         } else if (arg == "--scale") {
             if (!need(v)) return fail("--scale needs sharp, pixel-perfect or nearest");
             if (v != "sharp" && v != "pixel-perfect" && v != "nearest")

@@ -8,14 +8,11 @@
 #include <vector>
 
 #include "host/record_settings.h"
+#include "host/renderer_choice.h"
 
 namespace launcher {
 
 enum class Display { Auto, Window, Headless };
-
-// How the window draws: ask the display (auto), SDL's accelerated renderer (gpu), or SDL's
-// software path straight into the window's surface (software).
-enum class Renderer { Auto, Gpu, Software };
 
 // A point of the show: a retrace, or the first retrace of a container entry (a part).
 struct ShowPoint {
@@ -44,7 +41,7 @@ struct Options {
     std::string fallbackRecordPath = "ZORVEN.mp4";
     host::RecordSettings record;  // --record-size and --record-quality
     // The window.
-    Renderer renderer = Renderer::Auto;
+    host::RendererChoice renderer = host::RendererChoice::Auto;
     std::string scale = "sharp";  // sharp, pixel-perfect or nearest
     bool fullscreen = false;
     int windowWidth = 0, windowHeight = 0;  // 0: the largest sharp size that fits the desktop
@@ -56,8 +53,8 @@ struct Options {
     bool help = false;
 };
 
-// Written out in full; the launcher's tests check that it names every record quality and
-// the record sizes.
+// Written out in full; the launcher's tests check that it names every row of the tables it
+// describes (the renderers, the record qualities) and the record sizes.
 extern const char kHelpText[];
 
 // Parses argv; on a mistake returns nullopt and puts a one-line reason in `error`.

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "host/record_settings.h"
+#include "host/renderer_choice.h"
 #include "launcher/checks.h"
 #include "launcher/options.h"
 
@@ -96,7 +97,7 @@ TEST(Options, WindowRecordAndTimeline) {
     auto o = launcher::ParseOptions(static_cast<int>(std::size(argv)), const_cast<char**>(argv), &error);
     ASSERT_TRUE(o) << error;
     EXPECT_EQ(o->scale, "pixel-perfect");
-    EXPECT_EQ(o->renderer, launcher::Renderer::Software);
+    EXPECT_EQ(o->renderer, host::RendererChoice::Software);
     EXPECT_EQ(o->windowWidth, 1280);
     EXPECT_EQ(o->windowHeight, 960);
     EXPECT_TRUE(o->fullscreen);
@@ -159,6 +160,12 @@ std::string ReadmeLine(std::string_view start) {
     return "";
 }
 
+// `list` with `item` after `separator`, or `item` alone when the list is empty.
+void Append(std::string& list, const char* separator, const std::string& item) {
+    if (!list.empty()) list += separator;
+    list += item;
+}
+
 // A name as the README writes it: `name`.
 std::string Code(std::string_view name) {
     std::string text(1, '`');
@@ -169,6 +176,28 @@ std::string Code(std::string_view name) {
 
 bool Has(const std::string& text, const std::string& phrase) {
     return text.find(phrase) != std::string::npos;
+}
+
+TEST(Options, EveryRendererIsParsedAndNamed) {
+    const std::string help = OneLine(launcher::kHelpText);
+    std::string names, readmeNames;
+    for (const host::RendererName& r : host::kRendererNames) {
+        const std::string name(r.name);
+        auto o = Parse({"--renderer=" + name});
+        if (o) {
+            EXPECT_EQ(o->renderer, r.choice) << name;
+        }
+        Append(names, "|", name);
+        Append(readmeNames, "\\|", name);
+    }
+    EXPECT_TRUE(Has(help, "--renderer " + names + " ")) << names;
+    EXPECT_EQ(launcher::Options().renderer, host::kRendererNames[0].choice);
+    std::string byDefault = "(";
+    byDefault.append(host::kRendererNames[0].name).append(", the default)");
+    EXPECT_TRUE(Has(help, byDefault)) << byDefault;
+    const std::string row = ReadmeLine("`--renderer " + readmeNames + "`");
+    for (const host::RendererName& r : host::kRendererNames)
+        EXPECT_TRUE(Has(row, Code(r.name))) << r.name;
 }
 
 TEST(Options, RecordSizesAndQualitiesAreTheRecordersOwn) {
