@@ -54,7 +54,7 @@ bool HostPump::Open(std::string* error) {
             std::string whyNot;
             host::WindowSettings settings;
             settings.renderer = options_.renderer;
-            settings.scale = host::ParseScaleMode(options_.scale).value_or(host::ScaleMode::Sharp);
+            settings.scale = options_.scale;
             settings.fullscreen = options_.fullscreen;
             settings.width = options_.windowWidth;
             settings.height = options_.windowHeight;

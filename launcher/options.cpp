@@ -105,6 +105,8 @@ std::string NameList(const Table& table, Name name) {
     return text;
 }
 
+const std::string kScaleList =
+    NameList(host::kScalers, [](const host::ScalerEntry& s) { return s.name; });
 const std::string kRendererList =
     NameList(host::kRendererNames, [](const host::RendererName& r) { return r.name; });
 const std::string kQualityList =
@@ -310,10 +312,10 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
             if (!renderer) return fail("--renderer is " + kRendererList + ", not '" + v + "'");
             o.renderer = *renderer;
         } else if (arg == "--scale") {
-            if (!need(v)) return fail("--scale needs sharp, pixel-perfect or nearest");
-            if (v != "sharp" && v != "pixel-perfect" && v != "nearest")
-                return fail("--scale is sharp, pixel-perfect or nearest, not '" + v + "'");
-            o.scale = v;
+            if (!need(v)) return fail("--scale needs " + kScaleList);
+            auto scale = host::ParseScaleMode(v);
+            if (!scale) return fail("--scale is " + kScaleList + ", not '" + v + "'");
+            o.scale = *scale;
         } else if (arg == "--fullscreen") {
             o.fullscreen = true;
         } else if (arg == "--window-size") {

@@ -9,6 +9,7 @@
 
 #include "host/record_settings.h"
 #include "host/renderer_choice.h"
+#include "host/scaler.h"
 
 namespace launcher {
 
@@ -42,7 +43,7 @@ struct Options {
     host::RecordSettings record;  // --record-size and --record-quality
     // The window.
     host::RendererChoice renderer = host::RendererChoice::Auto;
-    std::string scale = "sharp";  // sharp, pixel-perfect or nearest
+    host::ScaleMode scale = host::ScaleMode::Sharp;
     bool fullscreen = false;
     int windowWidth = 0, windowHeight = 0;  // 0: the largest sharp size that fits the desktop
     // The timeline: where the show starts and how many retraces it plays from there.
@@ -54,7 +55,7 @@ struct Options {
 };
 
 // Written out in full; the launcher's tests check that it names every row of the tables it
-// describes (the renderers, the record qualities) and the record sizes.
+// describes (the scalers, the renderers, the record qualities) and the record sizes.
 extern const char kHelpText[];
 
 // Parses argv; on a mistake returns nullopt and puts a one-line reason in `error`.

@@ -8,6 +8,7 @@
 
 #include "host/record_settings.h"
 #include "host/renderer_choice.h"
+#include "host/scaler.h"
 #include "launcher/checks.h"
 #include "launcher/options.h"
 
@@ -96,7 +97,7 @@ TEST(Options, WindowRecordAndTimeline) {
     std::string error;
     auto o = launcher::ParseOptions(static_cast<int>(std::size(argv)), const_cast<char**>(argv), &error);
     ASSERT_TRUE(o) << error;
-    EXPECT_EQ(o->scale, "pixel-perfect");
+    EXPECT_EQ(o->scale, host::ScaleMode::PixelPerfect);
     EXPECT_EQ(o->renderer, host::RendererChoice::Software);
     EXPECT_EQ(o->windowWidth, 1280);
     EXPECT_EQ(o->windowHeight, 960);
@@ -176,6 +177,29 @@ std::string Code(std::string_view name) {
 
 bool Has(const std::string& text, const std::string& phrase) {
     return text.find(phrase) != std::string::npos;
+}
+
+TEST(Options, EveryScalerIsParsedAndDescribed) {
+    const std::string help = OneLine(launcher::kHelpText);
+    const launcher::Options defaults;
+    std::string names, readmeNames, described;
+    for (const host::ScalerEntry& s : host::kScalers) {
+        const std::string name(s.name);
+        auto o = Parse({"--scale", name});
+        if (o) {
+            EXPECT_EQ(o->scale, s.mode) << name;
+        }
+        Append(names, "|", name);
+        Append(readmeNames, "\\|", name);
+        Append(described, "; ",
+               name + (s.mode == defaults.scale ? " (default)" : "") + ": " +
+                   std::string(s.help));
+    }
+    // --help: the names, then what each does, then the next option.
+    EXPECT_TRUE(Has(help, "--scale " + names + " " + described + " --"))
+        << "--scale " << names << " " << described;
+    const std::string row = ReadmeLine("`--scale " + readmeNames + "`");
+    for (const host::ScalerEntry& s : host::kScalers) EXPECT_TRUE(Has(row, Code(s.name))) << s.name;
 }
 
 TEST(Options, EveryRendererIsParsedAndNamed) {
