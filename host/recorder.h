@@ -20,6 +20,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "host/display.h"
 #include "host/record_settings.h"
@@ -28,6 +30,17 @@
 namespace host {
 
 constexpr int kRecordFramesPerSecond = 70;
+
+// A format the recorder writes, chosen by the file name's extension (without regard to case);
+// the rest of what follows from it is in recorder.cpp's table of formats.
+struct VideoFormatInfo {
+    std::string_view extension;  // ".mp4"
+    std::string_view codec;      // libavcodec's encoder, as CodecName() names it
+    bool evenSize;               // only even widths and heights
+    bool takesQuality;           // RecordSettings::quality chooses the encoder's settings
+};
+
+std::vector<VideoFormatInfo> VideoFormats();
 
 class Recorder {
 public:
