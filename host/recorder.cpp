@@ -6,7 +6,9 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/buffer.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
 }
 
 #include <pthread.h>
@@ -30,18 +32,6 @@ namespace host {
 
 namespace {
 
-// Chosen by measuring the whole show at 1600 x 1200 on 15 cores (bench/record): "high" is the
-// visually lossless default well above five times real time; "best" trades speed for size at
-// a higher quality, "small" quality for size, "fast" size for speed. No B-frames at any level:
-// x264's frame threads wait on the B-frame decisions of its look-ahead, which halved the speed
-// here for 1% of the size.
-constexpr X264Settings kX264Settings[] = {
-    {"high", "veryfast", 14},
-    {"best", "medium", 10},
-    {"small", "medium", 20},
-    {"fast", "ultrafast", 16},
-};
-
 // A key frame every five seconds: seeking stays quick and a still picture costs little.
 constexpr int kX264KeyFrameInterval = 5 * kRecordFramesPerSecond;
 // x264's frame threads for the cores there are, at most twelve: more threads than free cores
@@ -57,7 +47,106 @@ std::string AvError(int code) {
     return text;
 }
 
-enum class Format { Mp4, Mkv };
+// H.264 for sharing: the qualities' settings, no B-frames at any of them (x264's frame threads
+// wait on the B-frame decisions of its look-ahead, which halved the speed here for 1% of the
+// size).
+void SetUpX264(AVCodecContext* codec, const RecordSettings& settings, int cores) {
+    codec->max_b_frames = 0;
+    codec->thread_count = std::min(cores, kMostX264Threads);
+    const X264Settings& x264 = *FindX264Settings(settings.quality);
+    av_opt_set(codec->priv_data, "preset", x264.preset, 0);
+    av_opt_set(codec->priv_data, "crf", std::to_string(x264.crf).c_str(), 0);
+}
+
+// FFV1 version 3: slices, CRCs, the set-up in the stream header.
+void SetUpFfv1(AVCodecContext* codec, const RecordSettings&, int cores) {
+    codec->level = 3;
+    codec->slices = kFfv1Slices;
+    codec->thread_count = cores;
+    codec->thread_type = FF_THREAD_SLICE;
+    av_opt_set(codec->priv_data, "coder", "range_def", 0);
+}
+
+// 0RGB32 is 0x00RRGGBB in native byte order: the scaler's own layout, alpha unused.
+void DrawRgb(const DisplaySnapshot& snapshot, AVFrame* frame, std::vector<std::uint32_t>&) {
+    ScaleDisplay(snapshot, ScaleMode::Sharp, reinterpret_cast<std::uint32_t*>(frame->data[0]),
+                 frame->width, frame->height, frame->linesize[0] / 4);
+}
+
+// The picture scaled into `argb`, then its colours and chroma computed from there.
+void DrawYuv420(const DisplaySnapshot& snapshot, AVFrame* frame, std::vector<std::uint32_t>& argb) {
+    argb.resize(static_cast<std::size_t>(frame->width) * frame->height);
+    ScaleDisplay(snapshot, ScaleMode::Sharp, argb.data(), frame->width, frame->height,
+                 frame->width);
+    ArgbToYuv420(argb.data(), frame->width, frame->height, frame->width, frame->data,
+                 frame->linesize);
+}
+
+// A format --record writes: everything that follows from the file name's extension. A new
+// format is one row (and, for a picture layout of its own, one drawing function).
+struct VideoFormat {
+    VideoFormatInfo info;  // the extension, the encoder, the size rule, whether quality applies
+    const char* purpose;   // for the message that lists the formats: "H.264, to share"
+    const char* muxer;     // libavformat's container
+    // One option for the muxer, as it writes the file's header: {name, value}.
+    const char* muxerOption[2] = {nullptr, nullptr};
+    const char* codecTitle;  // the codec in messages
+    const char* noEncoder;   // what to say when this libavcodec lacks the encoder
+    AVPixelFormat pixels;    // the encoder's pictures
+    AVColorTransferCharacteristic transfer;
+    AVColorSpace matrix;
+    AVColorRange range;
+    int keyFrameInterval;
+    // Every frame a key frame: a frame that repeats the picture before is the last packet
+    // written again instead of a frame encoded again.
+    bool repeatsPacket;
+    void (*setUp)(AVCodecContext* codec, const RecordSettings& settings, int cores);
+    void (*draw)(const DisplaySnapshot& snapshot, AVFrame* frame,
+                 std::vector<std::uint32_t>& scratch);
+};
+
+constexpr VideoFormat kVideoFormats[] = {
+    // For sharing: BT.709 limited range, the chroma averaged from the upscaled picture
+    // (host/video_frame.h), the index at the front, where a player streaming the file needs it.
+    {.info = {.extension = ".mp4", .codec = "libx264", .evenSize = true, .takesQuality = true},
+     .purpose = "H.264, to share",
+     .muxer = "mp4",
+     .muxerOption = {"movflags", "+faststart"},
+     .codecTitle = "H.264",
+     .noEncoder = "this libavcodec has no libx264 encoder for .mp4 (.mkv may do)",
+     .pixels = AV_PIX_FMT_YUV420P,
+     .transfer = AVCOL_TRC_BT709,
+     .matrix = AVCOL_SPC_BT709,
+     .range = AVCOL_RANGE_MPEG,
+     .keyFrameInterval = kX264KeyFrameInterval,
+     .repeatsPacket = false,
+     .setUp = SetUpX264,
+     .draw = DrawYuv420},
+    // A master: lossless RGB in sRGB, decoding gives back exactly the upscaled display.
+    {.info = {.extension = ".mkv", .codec = "ffv1", .evenSize = false, .takesQuality = false},
+     .purpose = "FFV1, lossless",
+     .muxer = "matroska",
+     .codecTitle = "FFV1",
+     .noEncoder = "this libavcodec has no FFV1 encoder for .mkv",
+     .pixels = AV_PIX_FMT_0RGB32,
+     .transfer = AVCOL_TRC_IEC61966_2_1,
+     .matrix = AVCOL_SPC_RGB,
+     .range = AVCOL_RANGE_JPEG,
+     .keyFrameInterval = 1,
+     .repeatsPacket = true,
+     .setUp = SetUpFfv1,
+     .draw = DrawRgb},
+};
+
+// "a, b or c".
+std::string ListOf(const std::vector<std::string>& items) {
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) text += i + 1 == items.size() ? " or " : ", ";
+        text += items[i];
+    }
+    return text;
+}
 
 std::string LowerExtension(const std::filesystem::path& path) {
     std::string ext = path.extension().string();
@@ -97,15 +186,15 @@ struct Job {
 
 }  // namespace
 
-const X264Settings* FindX264Settings(const std::string& quality) {
-    for (const X264Settings& s : kX264Settings)
-        if (quality == s.quality) return &s;
-    return nullptr;
+std::vector<VideoFormatInfo> VideoFormats() {
+    std::vector<VideoFormatInfo> formats;
+    for (const VideoFormat& f : kVideoFormats) formats.push_back(f.info);
+    return formats;
 }
 
 struct Recorder::Encoder {
     std::string path;
-    Format formatKind = Format::Mp4;
+    const VideoFormat* kind = nullptr;  // the row of kVideoFormats that the extension chose
     int width = 0, height = 0;
     std::string codecName;
     AVFormatContext* format = nullptr;
@@ -115,8 +204,8 @@ struct Recorder::Encoder {
     // The pictures: all planes in one pooled buffer, rows padded to 64 bytes.
     AVBufferPool* framePool = nullptr;
     int planes = 0;
-    int lineSizes[3] = {};
-    std::size_t planeOffsets[3] = {};
+    int lineSizes[4] = {};
+    std::size_t planeOffsets[4] = {};
     bool fileOpen = false;
     bool headerWritten = false;
     bool finished = false;
@@ -186,13 +275,13 @@ struct Recorder::Encoder {
 
     void CheckSettings(const RecordSettings& settings) {
         const std::string ext = LowerExtension(path);
-        if (ext == ".mp4") {
-            formatKind = Format::Mp4;
-        } else if (ext == ".mkv") {
-            formatKind = Format::Mkv;
-        } else {
-            Fail("the file name must end in .mp4 (H.264, to share) or .mkv (FFV1, lossless), not '" + ext + "'");
+        std::vector<std::string> formats, anySize;
+        for (const VideoFormat& f : kVideoFormats) {
+            if (ext == f.info.extension) kind = &f;
+            formats.push_back(std::string(f.info.extension) + " (" + f.purpose + ")");
+            if (!f.info.evenSize) anySize.push_back(std::string(f.info.extension));
         }
+        if (!kind) Fail("the file name must end in " + ListOf(formats) + ", not '" + ext + "'");
         width = settings.width;
         height = settings.height;
         const std::string size = SizeText(width, height);
@@ -200,20 +289,22 @@ struct Recorder::Encoder {
             Fail("the smallest video is " + SizeText(kRecordMinWidth, kRecordMinHeight) + ", not " + size);
         if (width > kRecordMaxWidth || height > kRecordMaxHeight)
             Fail("the largest video is " + SizeText(kRecordMaxWidth, kRecordMaxHeight) + ", not " + size);
-        if (formatKind == Format::Mp4 && (width % 2 != 0 || height % 2 != 0))
-            Fail("H.264 in yuv420p takes only even widths and heights, not " + size + " (.mkv takes any size)");
-        if (formatKind == Format::Mp4 && !FindX264Settings(settings.quality))
-            Fail("no video quality '" + settings.quality + "' (high, best, small or fast)");
+        if (kind->info.evenSize && (width % 2 != 0 || height % 2 != 0))
+            Fail(std::string(kind->codecTitle) + " in " + av_get_pix_fmt_name(kind->pixels) +
+                 " takes only even widths and heights, not " + size +
+                 (anySize.empty() ? "" : " (" + ListOf(anySize) + " takes any size)"));
+        if (kind->info.takesQuality && !FindX264Settings(settings.quality)) {
+            std::vector<std::string> qualities;
+            for (const X264Settings& q : kX264Settings) qualities.push_back(q.quality);
+            Fail("no video quality '" + settings.quality + "' (" + ListOf(qualities) + ")");
+        }
     }
 
     void OpenCodec(const RecordSettings& settings, int cores) {
-        const char* name = formatKind == Format::Mp4 ? "libx264" : "ffv1";
-        const AVCodec* encoder = avcodec_find_encoder_by_name(name);
-        if (!encoder)
-            Fail(formatKind == Format::Mp4 ? "this libavcodec has no libx264 encoder for .mp4 (.mkv may do)"
-                                           : "this libavcodec has no FFV1 encoder for .mkv");
-        codecName = name;
-        pixels = formatKind == Format::Mp4 ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_0RGB32;
+        codecName = kind->info.codec;
+        const AVCodec* encoder = avcodec_find_encoder_by_name(codecName.c_str());
+        if (!encoder) Fail(kind->noEncoder);
+        pixels = kind->pixels;
         codec = avcodec_alloc_context3(encoder);
         if (!codec) Fail("out of memory");
         codec->width = width;
@@ -223,43 +314,28 @@ struct Recorder::Encoder {
         codec->framerate = {kRecordFramesPerSecond, 1};
         codec->pix_fmt = pixels;
         codec->color_primaries = AVCOL_PRI_BT709;
+        codec->color_trc = kind->transfer;
+        codec->colorspace = kind->matrix;
+        codec->color_range = kind->range;
+        codec->gop_size = kind->keyFrameInterval;
         if (format->oformat->flags & AVFMT_GLOBALHEADER) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        if (formatKind == Format::Mp4) {
-            codec->color_trc = AVCOL_TRC_BT709;
-            codec->colorspace = AVCOL_SPC_BT709;
-            codec->color_range = AVCOL_RANGE_MPEG;
-            codec->gop_size = kX264KeyFrameInterval;
-            codec->max_b_frames = 0;
-            codec->thread_count = std::min(cores, kMostX264Threads);
-            const X264Settings& x264 = *FindX264Settings(settings.quality);
-            av_opt_set(codec->priv_data, "preset", x264.preset, 0);
-            av_opt_set(codec->priv_data, "crf", std::to_string(x264.crf).c_str(), 0);
-        } else {
-            codec->color_trc = AVCOL_TRC_IEC61966_2_1;  // sRGB
-            codec->colorspace = AVCOL_SPC_RGB;
-            codec->color_range = AVCOL_RANGE_JPEG;
-            codec->gop_size = 1;  // every frame a key frame: a repeated frame is a copy of its packet
-            codec->level = 3;     // FFV1 version 3: slices, CRCs, the set-up in the stream header
-            codec->slices = kFfv1Slices;
-            codec->thread_count = cores;
-            codec->thread_type = FF_THREAD_SLICE;
-            av_opt_set(codec->priv_data, "coder", "range_def", 0);
-        }
+        kind->setUp(codec, settings, cores);
         const int rc = avcodec_open2(codec, encoder, nullptr);
-        if (rc < 0) Fail(std::string(name) + " does not take " + SizeText(width, height), rc);
+        if (rc < 0) Fail(codecName + " does not take " + SizeText(width, height), rc);
 
-        if (formatKind == Format::Mp4) {
-            planes = 3;
-            lineSizes[0] = (width + 63) & ~63;
-            lineSizes[1] = lineSizes[2] = (width / 2 + 63) & ~63;
-        } else {
-            planes = 1;
-            lineSizes[0] = (width * 4 + 63) & ~63;
-        }
+        // The planes of the pixel format, each row padded to 64 bytes, all in one buffer.
+        const AVPixFmtDescriptor* layout = av_pix_fmt_desc_get(pixels);
+        planes = av_pix_fmt_count_planes(pixels);
+        if (!layout || planes <= 0 || av_image_fill_linesizes(lineSizes, pixels, width) < 0)
+            Fail(std::string("no picture layout for ") + av_get_pix_fmt_name(pixels));
         std::size_t bytes = 0;
         for (int p = 0; p < planes; ++p) {
+            lineSizes[p] = (lineSizes[p] + 63) & ~63;
+            // Planes 1 and 2 hold the chroma, with fewer rows where it is subsampled (yuv420p).
+            const bool chroma = p == 1 || p == 2;
+            const int rows = chroma ? AV_CEIL_RSHIFT(height, layout->log2_chroma_h) : height;
             planeOffsets[p] = bytes;
-            bytes += static_cast<std::size_t>(lineSizes[p]) * (p == 0 ? height : height / 2);
+            bytes += static_cast<std::size_t>(lineSizes[p]) * rows;
         }
         framePool = av_buffer_pool_init(bytes, av_buffer_alloc);
         if (!framePool) Fail("out of memory");
@@ -267,7 +343,7 @@ struct Recorder::Encoder {
 
     // --- The threads ---
 
-    void Draw(std::vector<std::uint32_t>& argb, Job& job) {
+    void Draw(std::vector<std::uint32_t>& scratch, Job& job) {
         AVFrame* f = job.frame;
         av_frame_unref(f);
         f->buf[0] = av_buffer_pool_get(framePool);
@@ -280,20 +356,12 @@ struct Recorder::Encoder {
             f->linesize[p] = lineSizes[p];
         }
         f->pts = job.index;
-        if (formatKind == Format::Mkv) {
-            // 0RGB32 is 0x00RRGGBB in native byte order: the scaler's own layout, alpha unused.
-            ScaleDisplay(*job.snapshot, ScaleMode::Sharp, reinterpret_cast<std::uint32_t*>(f->data[0]), width,
-                         height, lineSizes[0] / 4);
-        } else {
-            ScaleDisplay(*job.snapshot, ScaleMode::Sharp, argb.data(), width, height, width);
-            ArgbToYuv420(argb.data(), width, height, width, f->data, f->linesize);
-        }
+        kind->draw(*job.snapshot, f, scratch);
     }
 
     void PainterLoop() {
         try {
-            std::vector<std::uint32_t> argb;
-            if (formatKind == Format::Mp4) argb.resize(static_cast<std::size_t>(width) * height);
+            std::vector<std::uint32_t> scratch;  // the drawing function's own
             for (;;) {
                 Job* job;
                 {
@@ -303,7 +371,7 @@ struct Recorder::Encoder {
                     job = toDraw.front();
                     toDraw.pop_front();
                 }
-                Draw(argb, *job);
+                Draw(scratch, *job);
                 {
                     std::lock_guard lock(mutex);
                     job->state = Job::State::Ready;
@@ -322,8 +390,8 @@ struct Recorder::Encoder {
         if (rc < 0) Fail("writing failed", rc);
     }
 
-    // Sends a frame to the encoder (nullptr to drain) and writes what it hands back; FFV1's
-    // last packet is kept for repeats.
+    // Sends a frame to the encoder (nullptr to drain) and writes what it hands back; the last
+    // packet is kept for repeats where the format repeats packets.
     void Encode(AVFrame* input, AVPacket* packet, AVPacket* lastPacket) {
         int rc = avcodec_send_frame(codec, input);
         if (rc < 0) Fail(codecName + " encoding failed", rc);
@@ -331,7 +399,7 @@ struct Recorder::Encoder {
             rc = avcodec_receive_packet(codec, packet);
             if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return;
             if (rc < 0) Fail(codecName + " encoding failed", rc);
-            if (formatKind == Format::Mkv) {
+            if (kind->repeatsPacket) {
                 av_packet_unref(lastPacket);
                 rc = av_packet_ref(lastPacket, packet);
                 if (rc < 0) Fail("out of memory", rc);
@@ -341,9 +409,9 @@ struct Recorder::Encoder {
     }
 
     // A frame that shows the picture before. H.264 encodes it again (x264 finds nothing moved,
-    // at little cost); FFV1's frames are all key frames, so its packet is the same again.
+    // at little cost); where every frame is a key frame (FFV1) its packet is the same again.
     void Repeat(std::int64_t index, AVFrame* lastFrame, AVPacket* packet, AVPacket* lastPacket) {
-        if (formatKind == Format::Mp4) {
+        if (!kind->repeatsPacket) {
             AVFrame* again = av_frame_clone(lastFrame);
             if (!again) Fail("out of memory");
             again->pts = index;
@@ -412,7 +480,7 @@ Recorder::Recorder(const std::filesystem::path& path, const RecordSettings& sett
     // libav's statistics and progress lines would mix with the launcher's own output; failures
     // come back as exceptions.
     av_log_set_level(AV_LOG_ERROR);
-    const char* container = e.formatKind == Format::Mp4 ? "mp4" : "matroska";
+    const char* container = e.kind->muxer;
     int rc = avformat_alloc_output_context2(&e.format, nullptr, container, e.path.c_str());
     if (rc < 0 || !e.format) e.Fail("no " + std::string(container) + " muxer in this libavformat", rc);
 
@@ -432,8 +500,8 @@ Recorder::Recorder(const std::filesystem::path& path, const RecordSettings& sett
     if (rc < 0) e.Fail("cannot create the file", rc);
     e.fileOpen = true;
     AVDictionary* options = nullptr;
-    // The index at the front, where a player streaming the file needs it first.
-    if (e.formatKind == Format::Mp4) av_dict_set(&options, "movflags", "+faststart", 0);
+    if (e.kind->muxerOption[0])
+        av_dict_set(&options, e.kind->muxerOption[0], e.kind->muxerOption[1], 0);
     rc = avformat_write_header(e.format, &options);
     av_dict_free(&options);
     if (rc < 0) {

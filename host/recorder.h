@@ -20,33 +20,27 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "host/display.h"
+#include "host/record_settings.h"
 #include "machine/state.h"
 
 namespace host {
 
 constexpr int kRecordFramesPerSecond = 70;
-// 5 x 6 output pixels for each mode 13h pixel: 320 x 200 shown at 4:3.
-constexpr int kRecordWidth = 1600;
-constexpr int kRecordHeight = 1200;
-constexpr int kRecordMinWidth = 320, kRecordMinHeight = 240;
-constexpr int kRecordMaxWidth = 7680, kRecordMaxHeight = 5760;
 
-struct RecordSettings {
-    int width = kRecordWidth;
-    int height = kRecordHeight;
-    // .mp4 only: "high" (the default, visually lossless), "best", "small" or "fast".
-    std::string quality = "high";
+// A format the recorder writes, chosen by the file name's extension (without regard to case);
+// the rest of what follows from it is in recorder.cpp's table of formats.
+struct VideoFormatInfo {
+    std::string_view extension;  // ".mp4"
+    std::string_view codec;      // libavcodec's encoder, as CodecName() names it
+    bool evenSize;               // only even widths and heights
+    bool takesQuality;           // RecordSettings::quality chooses the encoder's settings
 };
 
-// The libx264 settings behind a quality name, for --help and the tests; nullptr when unknown.
-struct X264Settings {
-    const char* quality;
-    const char* preset;
-    int crf;
-};
-const X264Settings* FindX264Settings(const std::string& quality);
+std::vector<VideoFormatInfo> VideoFormats();
 
 class Recorder {
 public:

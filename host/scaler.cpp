@@ -4,33 +4,29 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <span>
 #include <vector>
 
 namespace host {
 
 std::string_view ScaleModeName(ScaleMode mode) {
-    switch (mode) {
-    case ScaleMode::Sharp: return "sharp";
-    case ScaleMode::PixelPerfect: return "pixel-perfect";
-    case ScaleMode::Nearest: return "nearest";
-    }
-    return "sharp";
+    for (const ScalerEntry& s : kScalers)
+        if (s.mode == mode) return s.name;
+    return kScalers[0].name;
 }
 
 std::optional<ScaleMode> ParseScaleMode(std::string_view name) {
-    for (ScaleMode mode : {ScaleMode::Sharp, ScaleMode::PixelPerfect, ScaleMode::Nearest})
-        if (name == ScaleModeName(mode)) return mode;
+    for (const ScalerEntry& s : kScalers)
+        if (s.name == name) return s.mode;
     return std::nullopt;
 }
 
 ScaleMode NextScaleMode(ScaleMode mode) {
-    switch (mode) {
-    case ScaleMode::Sharp: return ScaleMode::PixelPerfect;
-    case ScaleMode::PixelPerfect: return ScaleMode::Nearest;
-    case ScaleMode::Nearest: return ScaleMode::Sharp;
-    }
-    return ScaleMode::Sharp;
+    const std::size_t count = std::size(kScalers);
+    for (std::size_t i = 0; i < count; ++i)
+        if (kScalers[i].mode == mode) return kScalers[(i + 1) % count].mode;
+    return kScalers[0].mode;
 }
 
 PictureArea Area43(int width, int height, bool evenScanLines) {

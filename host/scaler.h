@@ -20,9 +20,26 @@ enum class ScaleMode {
     Nearest,       // every output pixel takes the source pixel under its centre, 4:3 area
 };
 
-std::string_view ScaleModeName(ScaleMode mode);  // "sharp", "pixel-perfect", "nearest"
+// A scaler as the user meets it: its name on the command line and in the window's title, and
+// what it does in a few words, as --help says it.
+struct ScalerEntry {
+    ScaleMode mode;
+    std::string_view name;
+    std::string_view help;
+};
+
+// Every scaler, in the order Ctrl+S cycles through them. A new scaler is a row here, its mode
+// above and its layout in scaler.cpp; --scale, the title and Ctrl+S take it from this table,
+// and the launcher's tests check that --help and the README describe every row.
+inline constexpr ScalerEntry kScalers[] = {
+    {ScaleMode::Sharp, "sharp", "whole multiples, then a one-pixel blend to 4:3"},
+    {ScaleMode::PixelPerfect, "pixel-perfect", "whole multiples only, black borders"},
+    {ScaleMode::Nearest, "nearest", "stretched"},
+};
+
+std::string_view ScaleModeName(ScaleMode mode);
 std::optional<ScaleMode> ParseScaleMode(std::string_view name);
-ScaleMode NextScaleMode(ScaleMode mode);  // sharp, pixel-perfect, nearest, sharp, ...
+ScaleMode NextScaleMode(ScaleMode mode);  // the next row of kScalers, after the last the first
 
 // Where the picture goes in an output of `width` x `height` device pixels for this mode.
 //

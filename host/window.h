@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/display.h"
+#include "host/renderer_choice.h"
 #include "host/scaler.h"
 #include "host/timeline_bar.h"
 #include "host/window_keys.h"
@@ -29,11 +30,6 @@ struct ContentArea {
 // fits, centred, black bars around it. Its height snaps down to a whole number of device rows
 // per scan line when that costs at most an eighth of the height, so scan lines stay even.
 ContentArea FitContent(int outputWidth, int outputHeight);
-
-// How the window puts pictures on the screen: ask the display (auto: SDL's accelerated
-// renderer on a GPU, the software path where OpenGL is a software rasteriser), SDL's
-// accelerated renderer (gpu), or the scaler straight into the window's own surface (software).
-enum class RendererChoice { Auto, Gpu, Software };
 
 struct WindowSettings {
     RendererChoice renderer = RendererChoice::Auto;

@@ -102,10 +102,8 @@ std::unique_ptr<show::FrameSink> OpenBackend(Options& o, show::Show& show, const
         if (o.display != Display::Headless && !captureAsked) {
             std::string whyNot;
             host::WindowSettings settings;
-            settings.renderer = o.renderer == Renderer::Gpu        ? host::RendererChoice::Gpu
-                                : o.renderer == Renderer::Software ? host::RendererChoice::Software
-                                                                   : host::RendererChoice::Auto;
-            settings.scale = host::ParseScaleMode(o.scale).value_or(host::ScaleMode::Sharp);
+            settings.renderer = o.renderer;
+            settings.scale = o.scale;
             settings.fullscreen = o.fullscreen;
             settings.width = o.windowWidth;
             settings.height = o.windowHeight;
@@ -129,8 +127,7 @@ std::unique_ptr<show::FrameSink> OpenBackend(Options& o, show::Show& show, const
         if (!o.framesDir.empty())
             dumper = std::make_unique<host::FrameDumper>(o.framesDir, o.firstFrame, o.lastFrame);
         if (!o.recordPath.empty())
-            recorder = std::make_unique<host::Recorder>(
-                o.recordPath, host::RecordSettings{o.recordWidth, o.recordHeight, o.recordQuality});
+            recorder = std::make_unique<host::Recorder>(o.recordPath, o.record);
         if (!dumper && !recorder) return std::make_unique<show::FrameSink>();
         return std::make_unique<host::CaptureSink>(show, std::move(dumper), std::move(recorder), o.recordPath);
     } catch (const std::exception& e) {

@@ -5,11 +5,10 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <sstream>
 
 namespace launcher {
-
-const char* const kRecordQualities[4] = {"high", "best", "small", "fast"};
 
 const char kHelpText[] =
     "usage: ZORVEN.EXE [options]\n"
@@ -94,6 +93,25 @@ std::vector<std::string> SplitComma(const std::string& text) {
     return parts;
 }
 
+// The names of a table's rows for messages: "a, b or c".
+template <class Table, class Name>
+std::string NameList(const Table& table, Name name) {
+    std::string text;
+    const std::size_t count = std::size(table);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) text += i + 1 == count ? " or " : ", ";
+        text += name(table[i]);
+    }
+    return text;
+}
+
+const std::string kScaleList =
+    NameList(host::kScalers, [](const host::ScalerEntry& s) { return s.name; });
+const std::string kRendererList =
+    NameList(host::kRendererNames, [](const host::RendererName& r) { return r.name; });
+const std::string kQualityList =
+    NameList(host::kX264Settings, [](const host::X264Settings& s) { return s.quality; });
+
 bool ParseInt(const std::string& text, std::int64_t& out) {
     if (text.empty()) return false;
     char* end = nullptr;
@@ -101,6 +119,10 @@ bool ParseInt(const std::string& text, std::int64_t& out) {
     if (*end != '\0' || v < 0) return false;
     out = v;
     return true;
+}
+
+std::string SizeText(int width, int height) {
+    return std::to_string(width) + "x" + std::to_string(height);
 }
 
 bool ParseSize(const std::string& text, int& width, int& height) {
@@ -272,26 +294,28 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
             if (!need(v) || v.empty()) return fail("--record needs a file");
             o.recordPath = v;
         } else if (arg == "--record-quality") {
-            if (!need(v)) return fail("--record-quality needs high, best, small or fast");
-            if (std::find(std::begin(kRecordQualities), std::end(kRecordQualities), v) == std::end(kRecordQualities))
-                return fail("--record-quality is high, best, small or fast, not '" + v + "'");
-            o.recordQuality = v;
+            if (!need(v)) return fail("--record-quality needs " + kQualityList);
+            if (!host::FindX264Settings(v))
+                return fail("--record-quality is " + kQualityList + ", not '" + v + "'");
+            o.record.quality = v;
         } else if (arg == "--record-size") {
-            if (!need(v) || !ParseSize(v, o.recordWidth, o.recordHeight))
-                return fail("--record-size needs WIDTHxHEIGHT, e.g. 1600x1200");
-            if (o.recordWidth < 320 || o.recordHeight < 240)
-                return fail("--record-size: the smallest video is 320x240, not '" + v + "'");
+            if (!need(v) || !ParseSize(v, o.record.width, o.record.height))
+                return fail("--record-size needs WIDTHxHEIGHT, e.g. " +
+                            SizeText(host::kRecordWidth, host::kRecordHeight));
+            if (o.record.width < host::kRecordMinWidth || o.record.height < host::kRecordMinHeight)
+                return fail("--record-size: the smallest video is " +
+                            SizeText(host::kRecordMinWidth, host::kRecordMinHeight) + ", not '" +
+                            v + "'");
         } else if (arg == "--renderer") {
-            if (!need(v)) return fail("--renderer needs auto, gpu or software");
-            if (v == "auto") o.renderer = Renderer::Auto;
-            else if (v == "gpu") o.renderer = Renderer::Gpu;
-            else if (v == "software") o.renderer = Renderer::Software;
-            else return fail("--renderer is auto, gpu or software, not '" + v + "'");
+            if (!need(v)) return fail("--renderer needs " + kRendererList);
+            auto renderer = host::ParseRendererChoice(v);
+            if (!renderer) return fail("--renderer is " + kRendererList + ", not '" + v + "'");
+            o.renderer = *renderer;
         } else if (arg == "--scale") {
-            if (!need(v)) return fail("--scale needs sharp, pixel-perfect or nearest");
-            if (v != "sharp" && v != "pixel-perfect" && v != "nearest")
-                return fail("--scale is sharp, pixel-perfect or nearest, not '" + v + "'");
-            o.scale = v;
+            if (!need(v)) return fail("--scale needs " + kScaleList);
+            auto scale = host::ParseScaleMode(v);
+            if (!scale) return fail("--scale is " + kScaleList + ", not '" + v + "'");
+            o.scale = *scale;
         } else if (arg == "--fullscreen") {
             o.fullscreen = true;
         } else if (arg == "--window-size") {

@@ -7,15 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "host/record_settings.h"
+#include "host/renderer_choice.h"
+#include "host/scaler.h"
 #include "show/settings.h"
 
 namespace launcher {
 
 enum class Display { Auto, Window, Headless };
-
-// How the window draws: ask the display (auto), SDL's accelerated renderer (gpu), or SDL's
-// software path straight into the window's surface (software).
-enum class Renderer { Auto, Gpu, Software };
 
 using show::ScriptedKey;
 using show::ShowPoint;
@@ -34,11 +33,10 @@ struct Options {
     // Where the show is recorded when there is no display and no capture option: ZORVEN.mp4
     // in the folder the user started the show from.
     std::string fallbackRecordPath = "ZORVEN.mp4";
-    std::string recordQuality = "high";  // one of kRecordQualities
-    int recordWidth = 1600, recordHeight = 1200;
+    host::RecordSettings record;  // --record-size and --record-quality
     // The window.
-    Renderer renderer = Renderer::Auto;
-    std::string scale = "sharp";  // sharp, pixel-perfect or nearest
+    host::RendererChoice renderer = host::RendererChoice::Auto;
+    host::ScaleMode scale = host::ScaleMode::Sharp;
     bool fullscreen = false;
     int windowWidth = 0, windowHeight = 0;  // 0: the largest sharp size that fits the desktop
     // The timeline: where the show starts and how many retraces it plays from there.
@@ -49,10 +47,9 @@ struct Options {
     bool help = false;
 };
 
+// Written out in full; the launcher's tests check that it names every row of the tables it
+// describes (the scalers, the renderers, the record qualities) and the record sizes.
 extern const char kHelpText[];
-
-// The names --record-quality takes, default first.
-extern const char* const kRecordQualities[4];
 
 // Parses argv; on a mistake returns nullopt and puts a one-line reason in `error`.
 std::optional<Options> ParseOptions(int argc, char** argv, std::string* error);

@@ -13,6 +13,7 @@ extern "C" {
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -293,6 +294,59 @@ TEST(Recorder, AFileCutShortPlaysToItsLastFrame) {
         const Stream s = Decode(path, [](int, const AVFrame&) {});
         EXPECT_EQ(s.frames, 5);
         fs::remove(path);
+    }
+}
+
+TEST(Recorder, EachFormatTakesTheSizesAndQualitiesItsRowSays) {
+    // The extension in capitals: it is compared without regard to case. An odd size is taken
+    // unless the row asks for even ones; a quality that does not exist is refused only where
+    // the row takes a quality.
+    Picture picture;
+    for (int i = 0; i < 64000; ++i) (*picture).video[i] = static_cast<std::uint8_t>(i / 7);
+    for (int i = 0; i < 256; ++i) (*picture).dac[i][0] = static_cast<std::uint8_t>(i & 63);
+    std::string refusal;
+    try {
+        host::Recorder recorder(TempFile("video.avi"));
+    } catch (const std::runtime_error& e) {
+        refusal = e.what();
+    }
+    for (const host::VideoFormatInfo& format : host::VideoFormats()) {
+        std::string upper(format.extension);
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        SCOPED_TRACE(upper);
+        EXPECT_NE(refusal.find(std::string(format.extension) + " ("), std::string::npos) << refusal;
+        struct Case {
+            host::RecordSettings settings;
+            bool taken;
+        };
+        for (const Case& c :
+             {Case{{640, 480, "high"}, true}, Case{{641, 481, "high"}, !format.evenSize},
+              Case{{640, 480, "ultra"}, !format.takesQuality}}) {
+            SCOPED_TRACE(std::to_string(c.settings.width) + "x" +
+                         std::to_string(c.settings.height) + " " + c.settings.quality);
+            const fs::path path = TempFile("format" + upper);
+            try {
+                host::Recorder recorder(path, c.settings);
+                EXPECT_TRUE(c.taken) << "accepted";
+                EXPECT_EQ(recorder.CodecName(), format.codec);
+                for (int k = 0; k < 2; ++k) {
+                    (*picture).video[k] = 0xFF;
+                    recorder.Capture(*picture);
+                }
+                recorder.Finish();
+            } catch (const std::runtime_error& e) {
+                EXPECT_FALSE(c.taken) << e.what();
+            }
+            if (!c.taken) {
+                EXPECT_FALSE(fs::exists(path));
+                continue;
+            }
+            const Stream s = Decode(path, [](int, const AVFrame&) {});
+            EXPECT_EQ(s.frames, 2);
+            EXPECT_EQ(s.width, c.settings.width);
+            EXPECT_EQ(s.height, c.settings.height);
+            fs::remove(path);
+        }
     }
 }
 

@@ -1,7 +1,14 @@
 // The launcher's start-up checks and command line, case by case.
 #include <gtest/gtest.h>
 
-#include "show/settings.h"
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <string_view>
+
+#include "host/record_settings.h"
+#include "host/renderer_choice.h"
+#include "host/scaler.h"
 #include "launcher/checks.h"
 #include "launcher/options.h"
 
@@ -90,8 +97,8 @@ TEST(Options, WindowRecordAndTimeline) {
     std::string error;
     auto o = launcher::ParseOptions(static_cast<int>(std::size(argv)), const_cast<char**>(argv), &error);
     ASSERT_TRUE(o) << error;
-    EXPECT_EQ(o->scale, "pixel-perfect");
-    EXPECT_EQ(o->renderer, launcher::Renderer::Software);
+    EXPECT_EQ(o->scale, host::ScaleMode::PixelPerfect);
+    EXPECT_EQ(o->renderer, host::RendererChoice::Software);
     EXPECT_EQ(o->windowWidth, 1280);
     EXPECT_EQ(o->windowHeight, 960);
     EXPECT_TRUE(o->fullscreen);
@@ -99,9 +106,9 @@ TEST(Options, WindowRecordAndTimeline) {
     EXPECT_EQ(o->start->entry, "FAHNE.EXE");
     EXPECT_EQ(o->duration.value_or(0), 100);
     EXPECT_DOUBLE_EQ(o->partTimeoutSeconds, 2.5);
-    EXPECT_EQ(o->recordWidth, 1600);  // the exact 4:3 default: 5 x 6 device pixels a pixel
-    EXPECT_EQ(o->recordHeight, 1200);
-    EXPECT_EQ(o->recordQuality, "high");
+    EXPECT_EQ(o->record.width, 1600);  // the exact 4:3 default: 5 x 6 device pixels a pixel
+    EXPECT_EQ(o->record.height, 1200);
+    EXPECT_EQ(o->record.quality, "high");
 
     for (std::vector<const char*> bad : {std::vector<const char*>{"--scale", "blur"},
                                          {"--record-size", "319x240"}, {"--record-size", "1600"},
@@ -111,6 +118,151 @@ TEST(Options, WindowRecordAndTimeline) {
         bad.insert(bad.begin(), "ZORVEN.EXE");
         EXPECT_FALSE(launcher::ParseOptions(static_cast<int>(bad.size()), const_cast<char**>(bad.data()), &error))
             << bad[1] << " " << bad[2];
+    }
+}
+
+// ---- The host's tables, as the command line, --help and the README give them ----
+
+std::optional<launcher::Options> Parse(std::vector<std::string> args) {
+    args.insert(args.begin(), "ZORVEN.EXE");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    std::string error;
+    auto o = launcher::ParseOptions(static_cast<int>(argv.size()), argv.data(), &error);
+    EXPECT_TRUE(o) << error;
+    return o;
+}
+
+// The text with every run of white space made one space: a phrase is found wherever the help
+// wraps it.
+std::string OneLine(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (!std::isspace(static_cast<unsigned char>(c))) {
+            out += c;
+        } else if (!out.empty() && out.back() != ' ') {
+            out += ' ';
+        }
+    }
+    return out;
+}
+
+// The README's line that holds `start`: a row of its options table.
+std::string ReadmeLine(std::string_view start) {
+    // This file is tests/launcher/ in the source tree; the README is at its root.
+    const auto readme =
+        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "README.md";
+    std::ifstream in(readme);
+    EXPECT_TRUE(in) << readme;
+    std::string line;
+    while (std::getline(in, line))
+        if (line.find(start) != std::string::npos) return line;
+    ADD_FAILURE() << "no line with " << start << " in " << readme;
+    return "";
+}
+
+// `list` with `item` after `separator`, or `item` alone when the list is empty.
+void Append(std::string& list, const char* separator, const std::string& item) {
+    if (!list.empty()) list += separator;
+    list += item;
+}
+
+// A name as the README writes it: `name`.
+std::string Code(std::string_view name) {
+    std::string text(1, '`');
+    text.append(name);
+    text += '`';
+    return text;
+}
+
+bool Has(const std::string& text, const std::string& phrase) {
+    return text.find(phrase) != std::string::npos;
+}
+
+TEST(Options, EveryScalerIsParsedAndDescribed) {
+    const std::string help = OneLine(launcher::kHelpText);
+    const launcher::Options defaults;
+    std::string names, readmeNames, described;
+    for (const host::ScalerEntry& s : host::kScalers) {
+        const std::string name(s.name);
+        auto o = Parse({"--scale", name});
+        if (o) {
+            EXPECT_EQ(o->scale, s.mode) << name;
+        }
+        Append(names, "|", name);
+        Append(readmeNames, "\\|", name);
+        Append(described, "; ",
+               name + (s.mode == defaults.scale ? " (default)" : "") + ": " +
+                   std::string(s.help));
+    }
+    // --help: the names, then what each does, then the next option.
+    EXPECT_TRUE(Has(help, "--scale " + names + " " + described + " --"))
+        << "--scale " << names << " " << described;
+    const std::string row = ReadmeLine("`--scale " + readmeNames + "`");
+    for (const host::ScalerEntry& s : host::kScalers) EXPECT_TRUE(Has(row, Code(s.name))) << s.name;
+}
+
+TEST(Options, EveryRendererIsParsedAndNamed) {
+    const std::string help = OneLine(launcher::kHelpText);
+    std::string names, readmeNames;
+    for (const host::RendererName& r : host::kRendererNames) {
+        const std::string name(r.name);
+        auto o = Parse({"--renderer=" + name});
+        if (o) {
+            EXPECT_EQ(o->renderer, r.choice) << name;
+        }
+        Append(names, "|", name);
+        Append(readmeNames, "\\|", name);
+    }
+    EXPECT_TRUE(Has(help, "--renderer " + names + " ")) << names;
+    EXPECT_EQ(launcher::Options().renderer, host::kRendererNames[0].choice);
+    std::string byDefault = "(";
+    byDefault.append(host::kRendererNames[0].name).append(", the default)");
+    EXPECT_TRUE(Has(help, byDefault)) << byDefault;
+    const std::string row = ReadmeLine("`--renderer " + readmeNames + "`");
+    for (const host::RendererName& r : host::kRendererNames)
+        EXPECT_TRUE(Has(row, Code(r.name))) << r.name;
+}
+
+TEST(Options, RecordSizesAndQualitiesAreTheRecordersOwn) {
+    const std::string help = OneLine(launcher::kHelpText);
+    auto size = [](int w, int h) { return std::to_string(w) + "x" + std::to_string(h); };
+    const std::string byDefault = size(host::kRecordWidth, host::kRecordHeight);
+    const std::string range = "from " + size(host::kRecordMinWidth, host::kRecordMinHeight) +
+                              " to " + size(host::kRecordMaxWidth, host::kRecordMaxHeight);
+    const std::string sizeRow = ReadmeLine("`--record-size WxH`");
+    for (const std::string& phrase : {"default " + byDefault, range}) {
+        EXPECT_TRUE(Has(help, phrase)) << phrase;
+        EXPECT_TRUE(Has(sizeRow, phrase)) << phrase;
+    }
+    // The smallest size is taken, one less is refused.
+    auto o = Parse({"--record-size", size(host::kRecordMinWidth, host::kRecordMinHeight)});
+    if (o) {
+        EXPECT_EQ(o->record.width, host::kRecordMinWidth);
+    }
+    std::string error;
+    const std::string tooSmall = size(host::kRecordMinWidth, host::kRecordMinHeight - 1);
+    const char* argv[] = {"ZORVEN.EXE", "--record-size", tooSmall.c_str()};
+    EXPECT_FALSE(launcher::ParseOptions(3, const_cast<char**>(argv), &error));
+
+    const std::string qualityRow = ReadmeLine("`--record-quality Q`");
+    const launcher::Options defaults;
+    const std::string& defaultQuality = defaults.record.quality;
+    EXPECT_TRUE(Has(help, defaultQuality + " (default"));
+    EXPECT_TRUE(Has(qualityRow, Code(defaultQuality) + " (default"));
+    for (const host::X264Settings& q : host::kX264Settings) {
+        SCOPED_TRACE(q.quality);
+        o = Parse({"--record-quality", q.quality});
+        if (o) {
+            EXPECT_EQ(o->record.quality, q.quality);
+        }
+        const std::string crf = std::to_string(q.crf);
+        EXPECT_TRUE(Has(help, std::string(q.quality) + ": crf " + crf + " preset " + q.preset));
+        // The README: "`best` (medium crf 10)", "`high` (default, ...: libx264 veryfast crf 14)".
+        const std::size_t at = qualityRow.find(Code(q.quality) + " (");
+        ASSERT_NE(at, std::string::npos);
+        const std::string said = qualityRow.substr(at, qualityRow.find(')', at) - at);
+        EXPECT_TRUE(Has(said, std::string(q.preset) + " crf " + crf)) << said;
     }
 }
 
