@@ -10,14 +10,14 @@
 namespace host {
 
 void TakeSnapshot(const machine::SharedState& state, DisplaySnapshot* snapshot) {
-    std::memcpy(snapshot->video, state.video, sizeof snapshot->video);
-    std::memcpy(snapshot->dac, state.dac.reg, sizeof snapshot->dac);
-    snapshot->videoMode = state.videoMode;
-    snapshot->displayEnabled = state.displayEnabled != 0;
-    snapshot->crtcMaxScanLine = state.crtcMaxScanLine;
-    std::memcpy(snapshot->textCells, state.text.cells, sizeof snapshot->textCells);
-    snapshot->cursorRow = state.text.cursorRow;
-    snapshot->cursorColumn = state.text.cursorColumn;
+    std::memcpy(snapshot->video, state.pc.video, sizeof snapshot->video);
+    std::memcpy(snapshot->dac, state.pc.dac.reg, sizeof snapshot->dac);
+    snapshot->videoMode = state.pc.videoMode;
+    snapshot->displayEnabled = state.pc.displayEnabled != 0;
+    snapshot->crtcMaxScanLine = state.pc.crtcMaxScanLine;
+    std::memcpy(snapshot->textCells, state.pc.text.cells, sizeof snapshot->textCells);
+    snapshot->cursorRow = state.pc.text.cursorRow;
+    snapshot->cursorColumn = state.pc.text.cursorColumn;
 }
 
 std::uint32_t DacColour(const DisplaySnapshot& snapshot, int index) {

@@ -6,12 +6,12 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
 #include "host/keyboard.h"
 #include "host/renderer_probe.h"
+#include "machine/platform.h"
 
 namespace host {
 
@@ -94,11 +94,6 @@ std::string GlRendererString() {
     auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
     const unsigned char* gl = getString ? getString(0x1F01) : nullptr;  // GL_RENDERER
     return gl ? reinterpret_cast<const char*>(gl) : "";
-}
-
-std::int64_t Nanos() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
 }
 
 }  // namespace
@@ -193,7 +188,7 @@ std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string
     w->shown_ = std::make_unique<DisplaySnapshot>();
     std::memset(w->shown_.get(), 0, sizeof(DisplaySnapshot));  // display off: black
     w->taken_ = std::make_unique<DisplaySnapshot>();
-    w->lastCreditTicks_ = static_cast<std::uint64_t>(Nanos());
+    w->lastCreditTicks_ = static_cast<std::uint64_t>(machine::MonotonicNanos());
     w->Draw();
     return w;
 }
@@ -214,7 +209,7 @@ bool Window::PresentAllowed() {
     // With vsync, at most one present a refresh on average, so that presents never queue up
     // behind the display and hold up the caller (a 60 Hz display drops one retrace in seven).
     if (!vsync_) return true;
-    const std::uint64_t now = static_cast<std::uint64_t>(Nanos());
+    const std::uint64_t now = static_cast<std::uint64_t>(machine::MonotonicNanos());
     presentCredit_ = std::min(2.0, presentCredit_ + static_cast<double>(now - lastCreditTicks_) * 1e-9 * refreshHz_);
     lastCreditTicks_ = now;
     if (presentCredit_ < 1) return false;
@@ -241,12 +236,12 @@ void Window::Draw() {
         SDL_UnlockTexture(texture_);
         SDL_RenderSetViewport(renderer_, nullptr);  // the whole output, as it is now
         SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-        const std::int64_t start = Nanos();
+        const std::int64_t start = machine::MonotonicNanos();
         SDL_RenderPresent(renderer_);
         // A display that keeps present after present waiting for most of a refresh, however
         // seldom they come, gets no vsync.
         if (vsync_) {
-            slowPresents_ = Nanos() - start > 12'000'000 ? slowPresents_ + 1 : 0;
+            slowPresents_ = machine::MonotonicNanos() - start > 12'000'000 ? slowPresents_ + 1 : 0;
             if (slowPresents_ >= 30 && SDL_RenderSetVSync(renderer_, 0) == 0) vsync_ = false;
         }
     } else {

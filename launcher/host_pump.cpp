@@ -76,7 +76,6 @@ bool HostPump::Open(std::string* error) {
                              whyNot.c_str(), options_.recordPath.c_str());
             }
         }
-        state_.clockMode = machine::ClockMode::Virtual;
         if (!options_.framesDir.empty())
             dumper_ = std::make_unique<host::FrameDumper>(options_.framesDir, options_.firstFrame, options_.lastFrame);
         if (!options_.recordPath.empty())
@@ -260,7 +259,7 @@ void HostPump::DeliverTypedKeys(std::int64_t retrace) {
         // scripted keys, and a seek back before it takes it out again.
         if (state_.scriptCount < machine::kMaxScriptedKeys) {
             for (std::uint32_t i = state_.scriptCount; i > state_.scriptNext; --i) state_.script[i] = state_.script[i - 1];
-            state_.script[state_.scriptNext] = {state_.virtualNanos.load(), code};
+            state_.script[state_.scriptNext] = {state_.pc.virtualNanos, code};
             ++state_.scriptCount;
             ++state_.scriptNext;
         }

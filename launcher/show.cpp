@@ -41,8 +41,8 @@ int EndPart(pid_t pid) {
 
 // Whether the closing line, written with attribute 07h, can be read on the screen as it is.
 bool TextWouldShow(const machine::SharedState& s) {
-    const bool textMode = s.videoMode == machine::kModeText && s.displayEnabled && (s.crtcMaxScanLine & 0x1F) == 15;
-    return textMode && std::memcmp(s.dac.reg[7], s.dac.reg[0], 3) != 0;
+    const bool textMode = s.pc.videoMode == machine::kModeText && s.pc.displayEnabled && machine::ScanLinesPerRow(s.pc.crtcMaxScanLine) == 16;
+    return textMode && std::memcmp(s.pc.dac.reg[7], s.pc.dac.reg[0], 3) != 0;
 }
 
 }  // namespace
@@ -166,7 +166,7 @@ ShowOutcome Show::Play() {
                 // A last part that leaves no text to be seen (graphics, the display off,
                 // register 9 changed, the text colours black): its last picture stays a second,
                 // then the text mode comes back with the closing line on it.
-                if (!textMadeVisible && s.nextRetrace >= first + kClosingTextAfterRetraces && !TextWouldShow(s)) {
+                if (!textMadeVisible && s.pc.nextRetrace >= first + kClosingTextAfterRetraces && !TextWouldShow(s)) {
                     textMadeVisible = true;
                     machine::SetVideoMode(machine::kModeText);
                     machine::TextWrite(kClosingLine);
@@ -176,7 +176,7 @@ ShowOutcome Show::Play() {
                     break;
                 }
                 if (pump_.Pending().kind != Request::None) break;
-                if (pump_.HasWindow() || s.scriptNext < s.scriptCount || s.nextRetrace < first + kClosingHoldRetraces) {
+                if (pump_.HasWindow() || s.scriptNext < s.scriptCount || s.pc.nextRetrace < first + kClosingHoldRetraces) {
                     machine::Delay(10);
                 } else {
                     machine::TraceEvent("keyauto");
@@ -195,7 +195,7 @@ ShowOutcome Show::Play() {
         if (r.kind == Request::Stop) return {ShowOutcome::Stopped, r.signal, 0};
         return {ShowOutcome::Ended, 0, r.retrace};  // the end of --duration
     }
-    const std::int64_t length = s.nextRetrace;
+    const std::int64_t length = s.pc.nextRetrace;
     if (report_) report_->End(length);
     if (options_.start && !pump_.AnyFrame() && options_.start->entry.empty() && options_.start->retrace >= length)
         return {ShowOutcome::PastTheEnd, 0, length};

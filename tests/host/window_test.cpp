@@ -134,14 +134,14 @@ protected:
     void SetUp() override {
         Open({});
         // Four quarters: red, green over blue, white.
-        state->videoMode = machine::kModeGraphics;
-        state->displayEnabled = 1;
-        state->crtcMaxScanLine = 1;
+        state->pc.videoMode = machine::kModeGraphics;
+        state->pc.displayEnabled = 1;
+        state->pc.crtcMaxScanLine = 1;
         const std::uint8_t colours[4][3] = {{63, 0, 0}, {0, 63, 0}, {0, 0, 63}, {63, 63, 63}};
         for (int i = 0; i < 4; ++i)
-            for (int c = 0; c < 3; ++c) state->dac.reg[i + 1][c] = colours[i][c];
+            for (int c = 0; c < 3; ++c) state->pc.dac.reg[i + 1][c] = colours[i][c];
         for (int y = 0; y < 200; ++y)
-            for (int x = 0; x < 320; ++x) state->video[y * 320 + x] = 1 + (x >= 160) + 2 * (y >= 100);
+            for (int x = 0; x < 320; ++x) state->pc.video[y * 320 + x] = 1 + (x >= 160) + 2 * (y >= 100);
     }
 
     void Open(const host::WindowSettings& settings) {
