@@ -15,11 +15,6 @@
 
 namespace host {
 
-ContentArea FitContent(int outputWidth, int outputHeight) {
-    const PictureArea a = Area43(outputWidth, outputHeight, true);
-    return {a.x, a.y, a.width, a.height};
-}
-
 namespace {
 
 constexpr const char* kTitle = "Zorven";
@@ -57,36 +52,6 @@ void DefaultSize(int* width, int* height) {
             *height = k * 240;
             return;
         }
-}
-
-enum class Shown { Black, Graphics, Text };
-
-Shown ShownKind(const DisplaySnapshot& s) {
-    if (s.displayEnabled && s.videoMode == machine::kModeGraphics) return Shown::Graphics;
-    if (s.displayEnabled && s.videoMode == machine::kModeText) return Shown::Text;
-    return Shown::Black;
-}
-
-// Whether the two show the same picture: only what the display reads in its mode counts.
-bool ShowTheSame(const DisplaySnapshot& a, const DisplaySnapshot& b) {
-    const Shown kind = ShownKind(a);
-    if (kind != ShownKind(b)) return false;
-    switch (kind) {
-    case Shown::Black:
-        return true;
-    case Shown::Graphics: {
-        const int lines = (a.crtcMaxScanLine & 0x1F) + 1;
-        if (lines != (b.crtcMaxScanLine & 0x1F) + 1) return false;
-        const std::size_t rows = (kDisplayHeight + lines - 1) / lines;
-        const std::size_t bytes = std::min(sizeof a.video, rows * machine::kScreenWidth);
-        return std::memcmp(a.dac, b.dac, sizeof a.dac) == 0 && std::memcmp(a.video, b.video, bytes) == 0;
-    }
-    case Shown::Text:
-        return a.cursorRow == b.cursorRow && a.cursorColumn == b.cursorColumn &&
-               std::memcmp(a.dac, b.dac, sizeof a.dac) == 0 &&
-               std::memcmp(a.textCells, b.textCells, sizeof a.textCells) == 0;
-    }
-    return false;
 }
 
 std::string GlRendererString() {
@@ -268,7 +233,7 @@ void Window::Draw() {
 
 void Window::Show(const DisplaySnapshot& snapshot, const TimelineOverlay* overlay) {
     const bool sameOverlay = overlay ? overlay_ && *overlay_ == *overlay : !overlay_;
-    if (!sameOverlay || !ShowTheSame(*shown_, snapshot)) {
+    if (!sameOverlay || !SamePicture(*shown_, snapshot)) {
         std::memcpy(shown_.get(), &snapshot, sizeof snapshot);
         if (overlay) overlay_ = *overlay;
         else overlay_.reset();
@@ -372,7 +337,6 @@ PollResult Window::Poll() {
     return result;
 }
 
-void Window::WaitForEvent(int timeoutMs) { SDL_WaitEventTimeout(nullptr, timeoutMs); }
 
 void Window::ToggleFullscreen() {
     SDL_SetWindowFullscreen(window_, IsFullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);

@@ -159,4 +159,92 @@ TEST_F(TextTest, CursorUnderlinesItsCell) {
                 << x << "," << y;
 }
 
+namespace same {
+
+using Snapshot = host::DisplaySnapshot;
+
+void Graphics(Snapshot& s, std::uint8_t reg9) {
+    s.videoMode = machine::kModeGraphics;
+    s.displayEnabled = true;
+    s.crtcMaxScanLine = reg9;
+}
+// Mode 13h as the mode set leaves it: 2 scan lines a row, 200 rows, 64,000 bytes shown.
+void Graphics(Snapshot& s) {
+    Graphics(s, 0x41);
+}
+void Text(Snapshot& s) {
+    s.videoMode = machine::kModeText;
+    s.displayEnabled = true;
+    s.cursorRow = 3;
+    s.cursorColumn = 7;
+}
+void Off(Snapshot& s) {
+    Graphics(s), s.displayEnabled = false;
+}
+
+// Two snapshots show the same picture when both are black, or when they hold the same content
+// and the same bytes of what that content reads.
+TEST(SamePicture, OnlyWhatTheScreenShowsCounts) {
+    using Set = void (*)(Snapshot&);
+    struct Case {
+        const char* what;
+        Set a, b;
+        bool same;
+    } cases[] = {
+        {"mode 13h, nothing changed", Graphics, Graphics, true},
+        {"mode 13h, the last byte shown", Graphics,
+         [](Snapshot& s) { Graphics(s), s.video[63999] = 1; }, false},
+        {"mode 13h, video memory past 64,000 bytes", Graphics,
+         [](Snapshot& s) { Graphics(s), s.video[64000] = 1, s.video[65535] = 1; }, true},
+        {"one scan line a row: 400 rows wrap through all of video memory",
+         [](Snapshot& s) { Graphics(s, 0); },
+         [](Snapshot& s) { Graphics(s, 0), s.video[65535] = 1; }, false},
+        // 3 scan lines a row: 134 rows, the last on scan line 399 alone, 42,880 bytes.
+        {"three scan lines a row, the last byte shown", [](Snapshot& s) { Graphics(s, 2); },
+         [](Snapshot& s) { Graphics(s, 2), s.video[42879] = 1; }, false},
+        {"three scan lines a row, the first byte not shown", [](Snapshot& s) { Graphics(s, 2); },
+         [](Snapshot& s) { Graphics(s, 2), s.video[42880] = 1; }, true},
+        {"register 9's scan lines", Graphics, [](Snapshot& s) { Graphics(s, 0x43); }, false},
+        {"register 9's bits 5-7 only", Graphics, [](Snapshot& s) { Graphics(s, 0xC1); }, true},
+        {"mode 13h, a DAC register", Graphics, [](Snapshot& s) { Graphics(s), s.dac[200][2] = 1; },
+         false},
+        {"mode 13h, the text screen and cursor", Graphics,
+         [](Snapshot& s) { Graphics(s), s.textCells[0] = 0x0741, s.cursorRow = 9; }, true},
+        {"mode 13h against the display off", Graphics, Off, false},
+        {"mode 13h against text", Graphics, Text, false},
+        {"display off, memory and DAC differ", Off,
+         [](Snapshot& s) { Off(s), s.video[0] = 9, s.dac[0][0] = 63, s.crtcMaxScanLine = 3; },
+         true},
+        {"display off against a mode that shows nothing", Off,
+         [](Snapshot& s) { s.videoMode = 0x12, s.displayEnabled = true; }, true},
+        {"display off against mode 13h all black (black DAC)", Off, Graphics, false},
+        {"text, the cursor moved", Text, [](Snapshot& s) { Text(s), s.cursorColumn = 8; }, false},
+        {"text, the cursor moved off the screen", Text,
+         [](Snapshot& s) { Text(s), s.cursorRow = 25; }, false},
+        {"text, the cursor off the screen in both", [](Snapshot& s) { Text(s), s.cursorRow = 25; },
+         [](Snapshot& s) { Text(s), s.cursorColumn = 80; }, true},
+        {"text, a character", Text, [](Snapshot& s) { Text(s), s.textCells[1999] = 0x0041; },
+         false},
+        {"text, a background colour", Text, [](Snapshot& s) { Text(s), s.textCells[0] = 0x1000; },
+         false},
+        {"text, the blink bit only", Text, [](Snapshot& s) { Text(s), s.textCells[0] = 0x8000; },
+         true},
+        {"text, attribute colour 6's register 20", Text,
+         [](Snapshot& s) { Text(s), s.dac[20][1] = 21; }, false},
+        {"text, register 6, no attribute colour's", Text,
+         [](Snapshot& s) { Text(s), s.dac[6][1] = 21; }, true},
+        {"text, video memory and register 9", Text,
+         [](Snapshot& s) { Text(s), s.video[5] = 77, s.crtcMaxScanLine = 1; }, true},
+    };
+    for (const Case& c : cases) {
+        auto a = std::make_unique<Snapshot>(), b = std::make_unique<Snapshot>();
+        c.a(*a);
+        c.b(*b);
+        EXPECT_EQ(host::SamePicture(*a, *b), c.same) << c.what;
+        EXPECT_EQ(host::SamePicture(*b, *a), c.same) << c.what;
+    }
+}
+
+}  // namespace same
+
 }  // namespace
