@@ -40,7 +40,8 @@ struct RecordSettings {
     std::string quality = "high";
 };
 
-// The libx264 settings behind a quality name, for --help and the tests; nullptr when unknown.
+// The libx264 settings behind a quality name, which the recorder checks the quality against and
+// opens the encoder with; nullptr when unknown.
 struct X264Settings {
     const char* quality;
     const char* preset;

@@ -337,7 +337,6 @@ PollResult Window::Poll() {
     return result;
 }
 
-
 void Window::ToggleFullscreen() {
     SDL_SetWindowFullscreen(window_, IsFullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     redraw_ = true;
