@@ -8,14 +8,14 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "launcher/wall_clock.h"
+#include "machine/platform.h"
 #include "machine/state.h"
 
 namespace host {
 
 namespace {
 
-using launcher::MonotonicNanos;
+using machine::MonotonicNanos;
 
 std::string Clock(double seconds) {
     if (!(seconds >= 0)) seconds = 0;

@@ -48,7 +48,7 @@ struct Axis {
     int total, units, count;
 };
 
-enum class Kind { Black, Graphics, Text };
+using Kind = DisplayContent;
 
 struct Source {
     Kind kind;
@@ -56,13 +56,12 @@ struct Source {
 };
 
 Source SourceOf(const DisplaySnapshot& snapshot) {
-    if (snapshot.displayEnabled && snapshot.videoMode == machine::kModeGraphics) {
-        // Register 9, bits 0-4: each pixel row is shown for that many scan lines plus one.
-        const int lines = (snapshot.crtcMaxScanLine & 0x1F) + 1;
+    const Kind kind = ShownContent(snapshot);
+    if (kind == Kind::Graphics) {
         return {Kind::Graphics, {kDisplayWidth, 2, machine::kScreenWidth},
-                {kDisplayHeight, lines, (kDisplayHeight + lines - 1) / lines}};
+                {kDisplayHeight, machine::ScanLinesPerRow(snapshot.crtcMaxScanLine), ShownPixelRows(snapshot)}};
     }
-    if (snapshot.displayEnabled && snapshot.videoMode == machine::kModeText)
+    if (kind == Kind::Text)
         return {Kind::Text, {kDisplayWidth, 1, kDisplayWidth}, {kDisplayHeight, 1, kDisplayHeight}};
     return {Kind::Black, {kDisplayWidth, 2, machine::kScreenWidth}, {kDisplayHeight, 2, machine::kScreenHeight}};
 }

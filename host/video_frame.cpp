@@ -1,4 +1,4 @@
-// RGB to BT.709 yuv420p in fixed point, and the comparison of two snapshots.
+// RGB to BT.709 yuv420p in fixed point.
 #include "host/video_frame.h"
 
 #include <cstring>
@@ -59,15 +59,6 @@ bool SameRow(const std::uint32_t* a, const std::uint32_t* b, int width) {
     return std::memcmp(a, b, static_cast<std::size_t>(width) * sizeof *a) == 0;
 }
 
-enum class Shows { Black, Graphics, Text };
-
-Shows WhatItShows(const DisplaySnapshot& s) {
-    if (!s.displayEnabled) return Shows::Black;
-    if (s.videoMode == machine::kModeGraphics) return Shows::Graphics;
-    if (s.videoMode == machine::kModeText) return Shows::Text;
-    return Shows::Black;
-}
-
 }  // namespace
 
 Yuv RgbToYuv(std::uint32_t argb) {
@@ -100,18 +91,6 @@ void ArgbToYuv420(const std::uint32_t* argb, int width, int height, int stride, 
         }
         ChromaRow(a, b, width, cb, cr);
     }
-}
-
-bool SamePicture(const DisplaySnapshot& a, const DisplaySnapshot& b) {
-    const Shows shows = WhatItShows(a);
-    if (shows != WhatItShows(b)) return false;
-    if (shows == Shows::Black) return true;
-    if (std::memcmp(a.dac, b.dac, sizeof a.dac) != 0) return false;
-    if (shows == Shows::Graphics)
-        return (a.crtcMaxScanLine & 0x1F) == (b.crtcMaxScanLine & 0x1F) &&
-               std::memcmp(a.video, b.video, sizeof a.video) == 0;
-    return a.cursorRow == b.cursorRow && a.cursorColumn == b.cursorColumn &&
-           std::memcmp(a.textCells, b.textCells, sizeof a.textCells) == 0;
 }
 
 }  // namespace host

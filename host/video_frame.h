@@ -1,5 +1,5 @@
-// The recorder's pictures: the colour conversion for the shared video and the test of whether a
-// retrace shows the same picture as the one before.
+// The recorder's pictures: the colour conversion for the shared video (whether a retrace shows
+// the same picture as the one before is host/display.h's SamePicture).
 //
 // The shared video is yuv420p with BT.709's matrix in the limited range (16-235 for Y, 16-240
 // for Cb and Cr), the sRGB primaries and transfer. Its chroma is taken from the picture after
@@ -26,8 +26,5 @@ Yuv RgbToYuv(std::uint32_t argb);
 // cheap: at 1600 x 1200 a mode 13h pixel row is six output rows, three pairs.
 void ArgbToYuv420(const std::uint32_t* argb, int width, int height, int stride, std::uint8_t* const planes[3],
                   const int lineSizes[3]);
-
-// Whether the two snapshots show the same picture (both black counts as the same).
-bool SamePicture(const DisplaySnapshot& a, const DisplaySnapshot& b);
 
 }  // namespace host

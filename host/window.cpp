@@ -6,19 +6,14 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
 #include "host/keyboard.h"
 #include "host/renderer_probe.h"
+#include "machine/platform.h"
 
 namespace host {
-
-ContentArea FitContent(int outputWidth, int outputHeight) {
-    const PictureArea a = Area43(outputWidth, outputHeight, true);
-    return {a.x, a.y, a.width, a.height};
-}
 
 namespace {
 
@@ -59,46 +54,11 @@ void DefaultSize(int* width, int* height) {
         }
 }
 
-enum class Shown { Black, Graphics, Text };
-
-Shown ShownKind(const DisplaySnapshot& s) {
-    if (s.displayEnabled && s.videoMode == machine::kModeGraphics) return Shown::Graphics;
-    if (s.displayEnabled && s.videoMode == machine::kModeText) return Shown::Text;
-    return Shown::Black;
-}
-
-// Whether the two show the same picture: only what the display reads in its mode counts.
-bool ShowTheSame(const DisplaySnapshot& a, const DisplaySnapshot& b) {
-    const Shown kind = ShownKind(a);
-    if (kind != ShownKind(b)) return false;
-    switch (kind) {
-    case Shown::Black:
-        return true;
-    case Shown::Graphics: {
-        const int lines = (a.crtcMaxScanLine & 0x1F) + 1;
-        if (lines != (b.crtcMaxScanLine & 0x1F) + 1) return false;
-        const std::size_t rows = (kDisplayHeight + lines - 1) / lines;
-        const std::size_t bytes = std::min(sizeof a.video, rows * machine::kScreenWidth);
-        return std::memcmp(a.dac, b.dac, sizeof a.dac) == 0 && std::memcmp(a.video, b.video, bytes) == 0;
-    }
-    case Shown::Text:
-        return a.cursorRow == b.cursorRow && a.cursorColumn == b.cursorColumn &&
-               std::memcmp(a.dac, b.dac, sizeof a.dac) == 0 &&
-               std::memcmp(a.textCells, b.textCells, sizeof a.textCells) == 0;
-    }
-    return false;
-}
-
 std::string GlRendererString() {
     using GetString = const unsigned char* (*)(unsigned);
     auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
     const unsigned char* gl = getString ? getString(0x1F01) : nullptr;  // GL_RENDERER
     return gl ? reinterpret_cast<const char*>(gl) : "";
-}
-
-std::int64_t Nanos() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
 }
 
 }  // namespace
@@ -193,7 +153,7 @@ std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string
     w->shown_ = std::make_unique<DisplaySnapshot>();
     std::memset(w->shown_.get(), 0, sizeof(DisplaySnapshot));  // display off: black
     w->taken_ = std::make_unique<DisplaySnapshot>();
-    w->lastCreditTicks_ = static_cast<std::uint64_t>(Nanos());
+    w->lastCreditTicks_ = static_cast<std::uint64_t>(machine::MonotonicNanos());
     w->Draw();
     return w;
 }
@@ -214,7 +174,7 @@ bool Window::PresentAllowed() {
     // With vsync, at most one present a refresh on average, so that presents never queue up
     // behind the display and hold up the caller (a 60 Hz display drops one retrace in seven).
     if (!vsync_) return true;
-    const std::uint64_t now = static_cast<std::uint64_t>(Nanos());
+    const std::uint64_t now = static_cast<std::uint64_t>(machine::MonotonicNanos());
     presentCredit_ = std::min(2.0, presentCredit_ + static_cast<double>(now - lastCreditTicks_) * 1e-9 * refreshHz_);
     lastCreditTicks_ = now;
     if (presentCredit_ < 1) return false;
@@ -241,12 +201,12 @@ void Window::Draw() {
         SDL_UnlockTexture(texture_);
         SDL_RenderSetViewport(renderer_, nullptr);  // the whole output, as it is now
         SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-        const std::int64_t start = Nanos();
+        const std::int64_t start = machine::MonotonicNanos();
         SDL_RenderPresent(renderer_);
         // A display that keeps present after present waiting for most of a refresh, however
         // seldom they come, gets no vsync.
         if (vsync_) {
-            slowPresents_ = Nanos() - start > 12'000'000 ? slowPresents_ + 1 : 0;
+            slowPresents_ = machine::MonotonicNanos() - start > 12'000'000 ? slowPresents_ + 1 : 0;
             if (slowPresents_ >= 30 && SDL_RenderSetVSync(renderer_, 0) == 0) vsync_ = false;
         }
     } else {
@@ -273,7 +233,7 @@ void Window::Draw() {
 
 void Window::Show(const DisplaySnapshot& snapshot, const show::BarModel* overlay) {
     const bool sameOverlay = overlay ? overlay_ && *overlay_ == *overlay : !overlay_;
-    if (!sameOverlay || !ShowTheSame(*shown_, snapshot)) {
+    if (!sameOverlay || !SamePicture(*shown_, snapshot)) {
         std::memcpy(shown_.get(), &snapshot, sizeof snapshot);
         if (overlay) overlay_ = *overlay;
         else overlay_.reset();
@@ -357,8 +317,6 @@ PollResult Window::Poll() {
     if ((redraw_ || behind_) && PresentAllowed()) Draw();
     return result;
 }
-
-void Window::WaitForEvent(int timeoutMs) { SDL_WaitEventTimeout(nullptr, timeoutMs); }
 
 void Window::ToggleFullscreen() {
     SDL_SetWindowFullscreen(window_, IsFullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);

@@ -22,14 +22,6 @@ struct SDL_Texture;
 
 namespace host {
 
-struct ContentArea {
-    int x, y, width, height;
-};
-
-// Where the 640 x 400 picture goes in an output of the given size: the largest 4:3 area that
-// fits, centred, black bars around it. Its height snaps down to a whole number of device rows
-// per scan line when that costs at most an eighth of the height, so scan lines stay even.
-ContentArea FitContent(int outputWidth, int outputHeight);
 
 struct WindowSettings {
     RendererChoice renderer = RendererChoice::Auto;
@@ -66,8 +58,6 @@ public:
     // again only where its row repeats; every other key press (auto-repeat included) comes back
     // as its BIOS code for the key buffer.
     PollResult Poll();
-    // Sleeps until an event is pending or `timeoutMs` has passed; the event stays for Poll().
-    void WaitForEvent(int timeoutMs);
 
     void ToggleFullscreen();
     // The next scaler, its name in the title for 2 s.
@@ -79,7 +69,6 @@ public:
     // Which path draws: the accelerated renderer or the window's surface, and why.
     bool Accelerated() const { return renderer_ != nullptr; }
     const std::string& RendererDescription() const { return rendererDescription_; }
-    bool VsyncOn() const { return vsync_; }
     // How many times a picture was put on the screen.
     std::int64_t PresentCount() const { return presents_; }
 

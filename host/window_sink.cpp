@@ -5,19 +5,18 @@
 #include <cstdio>
 
 #include "host/frame_dump.h"
-#include "launcher/wall_clock.h"
+#include "machine/platform.h"
 #include "machine/machine.h"
 
 namespace host {
 
 namespace {
 
-using launcher::kSecond;
-using launcher::MonotonicNanos;
-using launcher::SleepNanos;
+using machine::MonotonicNanos;
+using machine::SleepNanos;
 
 // The bar stays this long after a seek.
-constexpr std::int64_t kBarAfterSeekNanos = 2 * kSecond;
+constexpr std::int64_t kBarAfterSeekNanos = 2 * machine::kNanosPerSecond;
 // Events are looked at this often while a part computes without handing frames over.
 constexpr std::int64_t kPollNanos = 20'000'000;
 
@@ -98,7 +97,7 @@ void WindowSink::Frame(std::int64_t retrace, const machine::SharedState& state) 
     for (;;) {
         const std::int64_t now = MonotonicNanos();
         const std::int64_t due =
-            anchorNanos_ + (retrace - anchorRetrace_) * kSecond / machine::kRetracesPerSecond;
+            anchorNanos_ + (retrace - anchorRetrace_) * machine::kNanosPerSecond / machine::kRetracesPerSecond;
         if (immediate || shown || paused_ || now >= due) {
             show::BarModel bar;
             const bool withBar = paused_ || now < overlayUntil_;

@@ -8,6 +8,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "machine/bios_keys.h"
+
 namespace launcher {
 
 const char kHelpText[] =
@@ -183,19 +185,15 @@ std::optional<std::int64_t> ParseShowLength(const std::string& text) {
 }
 
 std::optional<std::uint16_t> ParseKeyName(const std::string& name) {
-    static const struct {
-        const char* name;
-        std::uint16_t code;
-    } named[] = {
-        {"enter", 0x1C0D}, {"esc", 0x011B},   {"escape", 0x011B}, {"space", 0x3920}, {"tab", 0x0F09},
-        {"backspace", 0x0E08}, {"up", 0x4800}, {"down", 0x5000},   {"left", 0x4B00}, {"right", 0x4D00},
-        {"f1", 0x3B00},    {"f2", 0x3C00},    {"f3", 0x3D00},     {"f4", 0x3E00},    {"f5", 0x3F00},
-        {"f6", 0x4000},    {"f7", 0x4100},    {"f8", 0x4200},     {"f9", 0x4300},    {"f10", 0x4400},
-    };
+    // The keys --help names, each as its unshifted code.
+    static constexpr const char* named[] = {"enter", "esc",  "space", "tab", "backspace", "up", "down",
+                                            "left",  "right", "f1",   "f2",  "f3",        "f4", "f5",
+                                            "f6",    "f7",    "f8",   "f9",  "f10"};
     std::string lower;
     for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (const auto& n : named)
-        if (lower == n.name) return n.code;
+    if (lower == "escape") lower = "esc";
+    for (const char* n : named)
+        if (lower == n) return machine::FindBiosKey(n)->normal;
     if (lower.size() > 2 && lower.rfind("0x", 0) == 0) {
         char* end = nullptr;
         unsigned long v = std::strtoul(lower.c_str() + 2, &end, 16);
@@ -203,16 +201,12 @@ std::optional<std::uint16_t> ParseKeyName(const std::string& name) {
         return std::nullopt;
     }
     if (name.size() != 1) return std::nullopt;
-    // Set-1 scan codes of the main block, so a part that looks at the scan code sees a real key.
-    static const char rows[][14] = {"1234567890-=", "qwertyuiop[]", "asdfghjkl;'`", "zxcvbnm,./"};
-    static const int rowStart[] = {0x02, 0x10, 0x1E, 0x2C};
-    char c = name[0];
-    char base = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (int r = 0; r < 4; ++r)
-        for (int i = 0; rows[r][i] != '\0'; ++i)
-            if (rows[r][i] == base) return static_cast<std::uint16_t>((rowStart[r] + i) << 8 | static_cast<unsigned char>(c));
-    if (static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F)
-        return static_cast<std::uint16_t>(static_cast<unsigned char>(c));
+    // A character of the four character rows is its key's code (shifted for a capital letter),
+    // so that a part that looks at the scan code sees a real key; any other, its ASCII alone.
+    const unsigned char c = static_cast<unsigned char>(name[0]);
+    if (const machine::BiosKey* key = machine::FindBiosKey(lower))
+        return std::isupper(c) ? key->shift : key->normal;
+    if (c >= 0x20 && c < 0x7F) return static_cast<std::uint16_t>(c);
     return std::nullopt;
 }
 

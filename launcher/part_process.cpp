@@ -9,7 +9,6 @@
 #include "launcher/part_process.h"
 
 #include <fcntl.h>
-#include <linux/futex.h>
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
@@ -27,7 +26,7 @@
 
 #include "launcher/part_image.h"
 #include "launcher/stop_signals.h"
-#include "launcher/wall_clock.h"
+#include "machine/platform.h"
 
 extern char** environ;
 
@@ -149,15 +148,6 @@ StartedPart StartPart(std::span<const std::uint8_t> image, const std::string& na
 
 namespace {
 
-void FutexWait(std::atomic<std::uint32_t>& word, std::uint32_t expected, std::int64_t nanos) {
-    timespec ts{static_cast<time_t>(nanos / kSecond), static_cast<long>(nanos % kSecond)};
-    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAIT, expected, &ts, nullptr, 0);
-}
-
-void FutexWake(std::atomic<std::uint32_t>& word) {
-    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAKE, 1, nullptr, nullptr, 0);
-}
-
 show::PartEnd Ended(int status) {
     if (WIFSIGNALED(status)) return {show::PartEnd::Signalled, WTERMSIG(status), strsignal(WTERMSIG(status))};
     return {show::PartEnd::Exited, WEXITSTATUS(status), {}};
@@ -195,7 +185,7 @@ std::string ProcessRunner::Start(std::span<const std::uint8_t> image, const std:
 show::PartEnd ProcessRunner::Wait(show::PartHost& host) {
     int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
     HangWatch watch(timeoutSeconds_);
-    watch.Restart(state_.heartbeat.load(), MonotonicNanos());
+    watch.Restart(state_.heartbeat.load(), machine::MonotonicNanos());
     show::PartEnd end;
     for (;;) {
         if (host.Interrupted()) {
@@ -208,8 +198,8 @@ show::PartEnd ProcessRunner::Wait(show::PartHost& host) {
             if (host.Interrupted()) continue;  // the part is ended, not released
             framesTaken_ = ready;
             state_.frameTaken.store(ready);
-            FutexWake(state_.frameTaken);
-            watch.Restart(state_.heartbeat.load(), MonotonicNanos());
+            machine::FutexWake(state_.frameTaken);
+            watch.Restart(state_.heartbeat.load(), machine::MonotonicNanos());
             continue;
         }
         int status = 0;
@@ -219,14 +209,14 @@ show::PartEnd ProcessRunner::Wait(show::PartHost& host) {
             pid_ = -1;
             break;
         }
-        if (watch.Hung(state_.heartbeat.load(), MonotonicNanos())) {
+        if (watch.Hung(state_.heartbeat.load(), machine::MonotonicNanos())) {
             end.kind = show::PartEnd::Hung;
             break;
         }
         host.Idle();
         if (host.Interrupted()) continue;
         if (state_.captureFrames) {
-            FutexWait(state_.frameReady, ready, host.IdleNanos());
+            machine::FutexWait(state_.frameReady, ready, host.IdleNanos());
             if (state_.frameReady.load() == ready && pidfd >= 0) {
                 pollfd p{pidfd, POLLIN, 0};
                 poll(&p, 1, 0);
@@ -235,7 +225,7 @@ show::PartEnd ProcessRunner::Wait(show::PartHost& host) {
             pollfd p{pidfd, POLLIN, 0};
             poll(&p, 1, 200);
         } else {
-            SleepNanos(10'000'000);
+            machine::SleepNanos(10'000'000);
         }
     }
     if (pidfd >= 0) close(pidfd);

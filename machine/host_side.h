@@ -14,19 +14,7 @@ SharedState* CreateSharedState(int fd, Pace pace, std::uint64_t heapBudget);
 
 // What a program can see of the machine and its clock, kept between parts so that the show can
 // be taken back to a part's start: each part starts from the machine as the one before left it.
-struct MachineSnapshot {
-    std::uint8_t video[kVideoMemorySize];
-    Dac dac;
-    std::uint8_t videoMode;
-    std::uint8_t displayEnabled;
-    std::uint8_t crtcIndex;
-    std::uint8_t crtcMaxScanLine;
-    TextScreen text;
-    std::uint8_t keyHead, keyTail;
-    std::uint16_t keyRing[kKeyBufferSlots];
-    std::int64_t virtualNanos;
-    std::int64_t nextRetrace;
-};
+using MachineSnapshot = ProgramView;
 
 // Copies the machine into `snapshot` / puts a copy back. Only while no program runs on it.
 void SaveMachine(MachineSnapshot* snapshot);

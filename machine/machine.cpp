@@ -37,10 +37,9 @@ void LoadTextModeColours(Dac& dac) {
 // Mode 13h starts with a fixed palette: the 16 text colours, a 16-step grey ramp, then nine
 // 24-hue wheels (three saturations at three brightnesses), and black in the last eight.
 void LoadGraphicsModeColours(Dac& dac) {
-    static const int attributeRegister[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
     Dac text{};
     LoadTextModeColours(text);
-    for (int i = 0; i < 16; ++i) std::memcpy(dac.reg[i], text.reg[attributeRegister[i]], 3);
+    for (int i = 0; i < 16; ++i) std::memcpy(dac.reg[i], text.reg[kTextColourRegister[i]], 3);
     for (int i = 0; i < 16; ++i) {
         auto grey = static_cast<std::uint8_t>((i * 63 + 7) / 15);
         dac.reg[16 + i][0] = dac.reg[16 + i][1] = dac.reg[16 + i][2] = grey;
@@ -73,15 +72,14 @@ void LoadGraphicsModeColours(Dac& dac) {
 void InitialiseState(SharedState& s, Pace pace, std::uint64_t heapBudget) {
     s.magic = kStateMagic;
     s.version = kStateVersion;
-    s.clockMode = ClockMode::Virtual;
     s.pace = pace;
     s.heapBudget = heapBudget;
     s.traceFd = -1;
-    s.videoMode = kModeText;
-    s.displayEnabled = 1;
-    s.crtcMaxScanLine = 0x4F;  // text mode: 16 scan lines per character row
-    LoadTextModeColours(s.dac);
-    for (auto& cell : s.text.cells) cell = 0x0720;
+    s.pc.videoMode = kModeText;
+    s.pc.displayEnabled = 1;
+    s.pc.crtcMaxScanLine = 0x4F;  // text mode: 16 scan lines per character row
+    LoadTextModeColours(s.pc.dac);
+    for (auto& cell : s.pc.text.cells) cell = 0x0720;
 }
 
 std::uint8_t* MapState(int fd) {
@@ -113,36 +111,13 @@ SharedState* CreateSharedState(int fd, Pace pace, std::uint64_t heapBudget) {
 }
 
 void SaveMachine(MachineSnapshot* snapshot) {
-    SharedState& s = State();
     detail::FlushDacBurst();
-    std::memcpy(snapshot->video, s.video, sizeof s.video);
-    snapshot->dac = s.dac;
-    snapshot->videoMode = s.videoMode;
-    snapshot->displayEnabled = s.displayEnabled;
-    snapshot->crtcIndex = s.crtcIndex;
-    snapshot->crtcMaxScanLine = s.crtcMaxScanLine;
-    snapshot->text = s.text;
-    snapshot->keyHead = s.keyHead;
-    snapshot->keyTail = s.keyTail;
-    std::memcpy(snapshot->keyRing, s.keyRing, sizeof s.keyRing);
-    snapshot->virtualNanos = s.virtualNanos.load();
-    snapshot->nextRetrace = s.nextRetrace;
+    *snapshot = State().pc;
 }
 
 void RestoreMachine(const MachineSnapshot& snapshot) {
     SharedState& s = State();
-    std::memcpy(s.video, snapshot.video, sizeof s.video);
-    s.dac = snapshot.dac;
-    s.videoMode = snapshot.videoMode;
-    s.displayEnabled = snapshot.displayEnabled;
-    s.crtcIndex = snapshot.crtcIndex;
-    s.crtcMaxScanLine = snapshot.crtcMaxScanLine;
-    s.text = snapshot.text;
-    s.keyHead = snapshot.keyHead;
-    s.keyTail = snapshot.keyTail;
-    std::memcpy(s.keyRing, snapshot.keyRing, sizeof s.keyRing);
-    s.virtualNanos = snapshot.virtualNanos;
-    s.nextRetrace = snapshot.nextRetrace;
+    s.pc = snapshot;
     s.dacBurstCount = 0;
     s.heapUsed = 0;
 }
@@ -193,51 +168,51 @@ void SetVideoMode(std::uint8_t mode) {
     detail::CheckQuit();
     SharedState& s = State();
     detail::FlushDacBurst();
-    s.videoMode = mode;
-    s.displayEnabled = 1;
-    s.dac.writeIndex = s.dac.writeComponent = s.dac.readIndex = s.dac.readComponent = 0;
+    s.pc.videoMode = mode;
+    s.pc.displayEnabled = 1;
+    s.pc.dac.writeIndex = s.pc.dac.writeComponent = s.pc.dac.readIndex = s.pc.dac.readComponent = 0;
     if (mode == kModeGraphics) {
-        std::memset(s.video, 0, sizeof s.video);
-        LoadGraphicsModeColours(s.dac);
-        s.crtcMaxScanLine = 0x41;  // mode 13h: 400 scan lines, each pixel row shown twice
+        std::memset(s.pc.video, 0, sizeof s.pc.video);
+        LoadGraphicsModeColours(s.pc.dac);
+        s.pc.crtcMaxScanLine = 0x41;  // mode 13h: 400 scan lines, each pixel row shown twice
     } else {
-        LoadTextModeColours(s.dac);
-        s.crtcMaxScanLine = 0x4F;
-        for (auto& cell : s.text.cells) cell = 0x0720;
-        s.text.cursorRow = s.text.cursorColumn = 0;
+        LoadTextModeColours(s.pc.dac);
+        s.pc.crtcMaxScanLine = 0x4F;
+        for (auto& cell : s.pc.text.cells) cell = 0x0720;
+        s.pc.text.cursorRow = s.pc.text.cursorColumn = 0;
     }
     char args[8];
     std::snprintf(args, sizeof args, "%02Xh", mode);
     TraceEvent("mode", mode == kModeGraphics ? "13h" : mode == kModeText ? "text" : args);
 }
 
-std::uint8_t VideoMode() { return State().videoMode; }
+std::uint8_t VideoMode() { return State().pc.videoMode; }
 
-std::uint8_t* VideoMemory() { return State().video; }
+std::uint8_t* VideoMemory() { return State().pc.video; }
 
 void SetDisplayEnabled(bool on) {
-    State().displayEnabled = on ? 1 : 0;
+    State().pc.displayEnabled = on ? 1 : 0;
     TraceEvent("display", on ? "on" : "off");
 }
 
 // --- DAC -------------------------------------------------------------------------------------
 
 void OutDacWriteIndex(std::uint8_t index) {
-    Dac& dac = State().dac;
+    Dac& dac = State().pc.dac;
     if (index != dac.writeIndex || dac.writeComponent != 0) detail::FlushDacBurst();
     dac.writeIndex = index;
     dac.writeComponent = 0;
 }
 
 void OutDacReadIndex(std::uint8_t index) {
-    Dac& dac = State().dac;
+    Dac& dac = State().pc.dac;
     dac.readIndex = index;
     dac.readComponent = 0;
 }
 
 void OutDacData(std::uint8_t value) {
     detail::Beat();
-    Dac& dac = State().dac;
+    Dac& dac = State().pc.dac;
     dac.reg[dac.writeIndex][dac.writeComponent] = value & 0x3F;  // the DAC keeps 6 bits
     if (++dac.writeComponent == 3) {
         dac.writeComponent = 0;
@@ -248,7 +223,7 @@ void OutDacData(std::uint8_t value) {
 
 std::uint8_t InDacData() {
     detail::Beat();
-    Dac& dac = State().dac;
+    Dac& dac = State().pc.dac;
     std::uint8_t value = dac.reg[dac.readIndex][dac.readComponent];
     if (++dac.readComponent == 3) {
         dac.readComponent = 0;
@@ -262,56 +237,54 @@ void OutDacDataBlock(const std::uint8_t* data, std::size_t count) {
 }
 
 void InDacDataBlock(std::uint8_t* data, std::size_t count) {
-    std::uint8_t first = State().dac.readIndex;
+    std::uint8_t first = State().pc.dac.readIndex;
     for (std::size_t i = 0; i < count; ++i) data[i] = InDacData();
     if (Tracing()) TraceEvent("dacread", std::to_string(first) + ' ' + std::to_string(count / 3));
 }
 
 // --- CRTC ------------------------------------------------------------------------------------
 
-void OutCrtcIndex(std::uint8_t index) { State().crtcIndex = index; }
+void OutCrtcIndex(std::uint8_t index) { State().pc.crtcIndex = index; }
 
 void OutCrtcData(std::uint8_t value) {
     SharedState& s = State();
-    if (s.crtcIndex != 9) return;  // the show writes no other CRTC register
-    s.crtcMaxScanLine = value;
+    if (s.pc.crtcIndex != 9) return;  // the show writes no other CRTC register
+    s.pc.crtcMaxScanLine = value;
     if (Tracing()) TraceEvent("crtc9", std::to_string(value));
 }
 
 std::uint8_t InCrtcData() {
     SharedState& s = State();
-    return s.crtcIndex == 9 ? s.crtcMaxScanLine : 0;
+    return s.pc.crtcIndex == 9 ? s.pc.crtcMaxScanLine : 0;
 }
 
 // --- Keyboard --------------------------------------------------------------------------------
 
 namespace {
-bool BufferEmpty() { return state->keyHead == state->keyTail; }
+bool BufferEmpty() { return state->pc.keyHead == state->pc.keyTail; }
 }  // namespace
 
 bool PushKey(std::uint16_t code) {
     State();
     KeyLock lock;
-    auto next = static_cast<std::uint8_t>((state->keyTail + 1) % kKeyBufferSlots);
-    if (next == state->keyHead) return false;  // full: the BIOS beeps and drops the key
-    state->keyRing[state->keyTail] = code;
-    state->keyTail = next;
+    auto next = static_cast<std::uint8_t>((state->pc.keyTail + 1) % kKeyBufferSlots);
+    if (next == state->pc.keyHead) return false;  // full: the BIOS beeps and drops the key
+    state->pc.keyRing[state->pc.keyTail] = code;
+    state->pc.keyTail = next;
     return true;
 }
 
 int FlushKeys() {
     State();
     KeyLock lock;
-    int held = (state->keyTail - state->keyHead + kKeyBufferSlots) % kKeyBufferSlots;
-    state->keyHead = state->keyTail;
+    int held = (state->pc.keyTail - state->pc.keyHead + kKeyBufferSlots) % kKeyBufferSlots;
+    state->pc.keyHead = state->pc.keyTail;
     return held;
 }
 
 std::uint8_t InKeyboardStatus() {
     detail::CheckQuit();
-    SharedState& s = State();
-    if (s.clockMode == ClockMode::Virtual) detail::AdvanceVirtualClock(s.virtualNanos + 1000);
-    else detail::DeliverScriptedKeys(Now());
+    detail::AdvanceVirtualClock(Now() + 1000);
     TraceEvent("keypoll");
     KeyLock lock;
     return BufferEmpty() ? 0 : 1;
@@ -319,9 +292,7 @@ std::uint8_t InKeyboardStatus() {
 
 bool KeyAvailable() {
     detail::CheckQuit();
-    SharedState& s = State();
-    if (s.clockMode == ClockMode::Virtual) detail::AdvanceVirtualClock(s.virtualNanos + 1000);
-    else detail::DeliverScriptedKeys(Now());
+    detail::AdvanceVirtualClock(Now() + 1000);
     KeyLock lock;
     return !BufferEmpty();
 }
@@ -334,8 +305,8 @@ std::uint16_t ReadKey() {
             State();
             KeyLock lock;
             if (!BufferEmpty()) {
-                code = state->keyRing[state->keyHead];
-                state->keyHead = static_cast<std::uint8_t>((state->keyHead + 1) % kKeyBufferSlots);
+                code = state->pc.keyRing[state->pc.keyHead];
+                state->pc.keyHead = static_cast<std::uint8_t>((state->pc.keyHead + 1) % kKeyBufferSlots);
                 got = true;
             }
         }

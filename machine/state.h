@@ -8,7 +8,7 @@
 namespace machine {
 
 constexpr std::uint32_t kStateMagic = 0x5A4D4348;  // "ZMCH"
-constexpr std::uint32_t kStateVersion = 3;
+constexpr std::uint32_t kStateVersion = 4;
 
 constexpr std::size_t kVideoMemorySize = 65536;  // one 64 KiB window at A000h
 constexpr int kScreenWidth = 320;
@@ -22,7 +22,6 @@ constexpr int kMaxScriptedKeys = 256;
 constexpr std::uint8_t kModeText = 0x03;    // 80 x 25 colour text
 constexpr std::uint8_t kModeGraphics = 0x13;  // 320 x 200, 256 colours
 
-enum class ClockMode : std::uint8_t { RealTime = 0, Virtual = 1 };
 enum class Pace : std::uint8_t { Retrace = 0, Fast = 1 };
 
 // Retraces fall 70 times a second; time is counted in nanoseconds since the show started.
@@ -59,40 +58,57 @@ struct KeyEntry {
     std::uint16_t code;     // BIOS key code: scan code << 8 | ASCII
 };
 
-// Everything the parts can see and the host shows. Plain data only.
-struct SharedState {
-    std::uint32_t magic;
-    std::uint32_t version;
+// CRTC register 9, maximum scan line: bits 0-4 are the scan lines per character or pixel row
+// minus one.
+constexpr int ScanLinesPerRow(std::uint8_t maxScanLine) { return (maxScanLine & 0x1F) + 1; }
 
+// The DAC register behind each of the 16 text attribute colours: the attribute controller's
+// palette as the BIOS sets it for mode 3 (mode 13h's first 16 colours are these registers').
+constexpr std::uint8_t kTextColourRegister[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
+
+// What a program can see of the machine and its clock: the video hardware, the text screen,
+// the BIOS key buffer and the virtual time. Plain values only, so that the host keeps a copy of
+// it in one assignment and puts it back in another (the show's timeline does at each part).
+struct ProgramView {
     // Video.
     std::uint8_t video[kVideoMemorySize];
     Dac dac;
     std::uint8_t videoMode;
     std::uint8_t displayEnabled;   // INT 10h 12h/36h: refresh on (1) or off (0)
     std::uint8_t crtcIndex;
-    std::uint8_t crtcMaxScanLine;  // register 9; bits 0-4 = scan lines per pixel row - 1
+    std::uint8_t crtcMaxScanLine;  // register 9; see ScanLinesPerRow
     TextScreen text;
 
-    // Keyboard: the BIOS ring buffer, written by host or script, read by the running program.
-    std::atomic<std::uint32_t> keyLock;  // a tiny spin lock guarding head and tail
+    // Keyboard: the BIOS ring buffer, written by host or script, read by the running program;
+    // SharedState::keyLock guards head and tail.
     std::uint8_t keyHead;
     std::uint8_t keyTail;
     std::uint16_t keyRing[kKeyBufferSlots];
+
+    // Clock. Only one process moves or reads it at a time: the part while it runs, the host
+    // while the part waits for a frame to be taken (the futex words order the two).
+    std::int64_t virtualNanos;  // the virtual clock
+    std::int64_t nextRetrace;   // the next retrace the virtual clock will pass
+};
+
+// Everything the parts can see and the host shows. Plain data only.
+struct SharedState {
+    std::uint32_t magic;
+    std::uint32_t version;
+
+    ProgramView pc;
+
+    std::atomic<std::uint32_t> keyLock;  // a tiny spin lock guarding pc.keyHead and pc.keyTail
     KeyEntry script[kMaxScriptedKeys];
     std::uint32_t scriptCount;
     std::uint32_t scriptNext;
 
-    // Clock.
-    ClockMode clockMode;
-    Pace pace;
-    std::atomic<std::int64_t> virtualNanos;  // the virtual clock
-    std::int64_t realEpochNanos;             // CLOCK_MONOTONIC at the show's time 0
+    Pace pace;  // how PaceFrame ends a frame
 
     // Frame capture: in virtual time each retrace the clock passes from `captureFrom` on is
     // handed to the host, which holds the program until it has taken the frame.
     std::uint8_t captureFrames;
     std::int64_t captureFrom;               // the first retrace handed over
-    std::int64_t nextRetrace;               // the next retrace the virtual clock will pass
     std::atomic<std::uint32_t> frameReady;  // futex words: part -> host, host -> part
     std::atomic<std::uint32_t> frameTaken;
     std::int64_t capturedRetrace;           // index of the retrace being handed over

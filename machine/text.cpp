@@ -26,7 +26,7 @@ void LineFeed(TextScreen& t) {
 }  // namespace
 
 void TextWrite(std::string_view text) {
-    TextScreen& t = State().text;
+    TextScreen& t = State().pc.text;
     for (char ch : text) {
         switch (ch) {
             case '\r': t.cursorColumn = 0; break;
@@ -45,22 +45,22 @@ void TextWrite(std::string_view text) {
 }
 
 void TextSetCursor(int row, int column) {
-    TextScreen& t = State().text;
+    TextScreen& t = State().pc.text;
     t.cursorRow = static_cast<std::uint8_t>(row < 0 ? 0 : row >= kTextRows ? kTextRows - 1 : row);
     t.cursorColumn =
         static_cast<std::uint8_t>(column < 0 ? 0 : column >= kTextColumns ? kTextColumns - 1 : column);
 }
 
-int TextCursorRow() { return State().text.cursorRow; }
-int TextCursorColumn() { return State().text.cursorColumn; }
+int TextCursorRow() { return State().pc.text.cursorRow; }
+int TextCursorColumn() { return State().pc.text.cursorColumn; }
 
 void TextClearToEndOfLine() {
-    TextScreen& t = State().text;
+    TextScreen& t = State().pc.text;
     for (int c = t.cursorColumn; c < kTextColumns; ++c) t.cells[t.cursorRow * kTextColumns + c] = kBlankCell;
 }
 
 void TextClear() {
-    TextScreen& t = State().text;
+    TextScreen& t = State().pc.text;
     for (auto& cell : t.cells) cell = kBlankCell;
     t.cursorRow = t.cursorColumn = 0;
     TraceEvent("textclear");

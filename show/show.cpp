@@ -20,8 +20,8 @@ namespace {
 // Whether the closing line, written with attribute 07h, can be read on the screen as it is.
 bool TextWouldShow(const machine::SharedState& s) {
     const bool textMode =
-        s.videoMode == machine::kModeText && s.displayEnabled && (s.crtcMaxScanLine & 0x1F) == 15;
-    return textMode && std::memcmp(s.dac.reg[7], s.dac.reg[0], 3) != 0;
+        s.pc.videoMode == machine::kModeText && s.pc.displayEnabled && machine::ScanLinesPerRow(s.pc.crtcMaxScanLine) == 16;
+    return textMode && std::memcmp(s.pc.dac.reg[7], s.pc.dac.reg[0], 3) != 0;
 }
 
 std::vector<std::string> Names(const std::vector<Step>& steps) {
@@ -250,7 +250,7 @@ bool Show::CloseShow(std::int64_t first) {
         // A last part that leaves no text to be seen (graphics, the display off, register 9
         // changed, the text colours black): its last picture stays a second, then the text mode
         // comes back with the closing line on it.
-        if (!textMadeVisible && state_.nextRetrace >= first + kClosingTextAfterRetraces &&
+        if (!textMadeVisible && state_.pc.nextRetrace >= first + kClosingTextAfterRetraces &&
             !TextWouldShow(state_)) {
             textMadeVisible = true;
             machine::SetVideoMode(machine::kModeText);
@@ -262,7 +262,7 @@ bool Show::CloseShow(std::int64_t first) {
         }
         if (request_.kind != Request::None) return false;
         if (sink_->Watched() || state_.scriptNext < state_.scriptCount ||
-            state_.nextRetrace < first + kClosingHoldRetraces) {
+            state_.pc.nextRetrace < first + kClosingHoldRetraces) {
             machine::Delay(10);
         } else {
             machine::TraceEvent("keyauto");
@@ -324,7 +324,7 @@ ShowOutcome Show::Play(FrameSink& sink) {
         if (r.kind == Request::Stop) return {ShowOutcome::Stopped, r.signal, 0};
         return {ShowOutcome::Ended, 0, r.retrace};  // the end of --duration
     }
-    const std::int64_t length = state_.nextRetrace;
+    const std::int64_t length = state_.pc.nextRetrace;
     sink_->Ended(length);
     if (settings_.start && framesSeen_ == 0 && settings_.start->entry.empty() &&
         settings_.start->retrace >= length)

@@ -147,8 +147,8 @@ class FakeSink : public show::FrameSink {
     void StepStarted(const show::StepStart& step) override { steps.push_back(step); }
     void Frame(std::int64_t retrace, const machine::SharedState& s) override {
         int count = 0;
-        std::memcpy(&count, s.video + 1, sizeof count);
-        frames.push_back({retrace, static_cast<char>(s.video[0]), count});
+        std::memcpy(&count, s.pc.video + 1, sizeof count);
+        frames.push_back({retrace, static_cast<char>(s.pc.video[0]), count});
         if (onFrame) onFrame(retrace);
     }
     void Ended(std::int64_t length) override { ended = length; }

@@ -68,17 +68,17 @@ protected:
         dir = fs::path(testing::TempDir()) / ("frames-" + std::to_string(getpid()) + "-" +
                                               testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
-        state->videoMode = machine::kModeGraphics;
+        state->pc.videoMode = machine::kModeGraphics;
         std::snprintf(state->runningName, sizeof state->runningName, "%s", "TUNNEL6.EXE");
-        state->displayEnabled = 1;
-        state->crtcMaxScanLine = 0x41;
+        state->pc.displayEnabled = 1;
+        state->pc.crtcMaxScanLine = 0x41;
         for (int i = 0; i < 256; ++i) {
-            state->dac.reg[i][0] = i & 63;
-            state->dac.reg[i][1] = i >> 2;
-            state->dac.reg[i][2] = 63 - (i & 63);
+            state->pc.dac.reg[i][0] = i & 63;
+            state->pc.dac.reg[i][1] = i >> 2;
+            state->pc.dac.reg[i][2] = 63 - (i & 63);
         }
         for (std::size_t a = 0; a < machine::kVideoMemorySize; ++a)
-            state->video[a] = static_cast<std::uint8_t>(a * 7 + a / 320);
+            state->pc.video[a] = static_cast<std::uint8_t>(a * 7 + a / 320);
     }
     void TearDown() override { fs::remove_all(dir); }
 
@@ -103,7 +103,7 @@ TEST_F(FrameDumpTest, Mode13IsAnIndexedPngWithTheDacAsPalette) {
     // Just the Screen's 64,000 bytes, whatever register 9 zooms.
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 320; ++x)
-            ASSERT_EQ(png.rows[y][x], state->video[y * 320 + x]) << x << "," << y;
+            ASSERT_EQ(png.rows[y][x], state->pc.video[y * 320 + x]) << x << "," << y;
     EXPECT_EQ(png.texts.at("crtc9"), "65");
     EXPECT_EQ(png.texts.at("mode"), "13h");
     EXPECT_EQ(png.texts.at("display"), "on");
@@ -111,23 +111,23 @@ TEST_F(FrameDumpTest, Mode13IsAnIndexedPngWithTheDacAsPalette) {
 }
 
 TEST_F(FrameDumpTest, DisplayOffKeepsTheIndicesAndSaysOff) {
-    state->displayEnabled = 0;
-    state->crtcMaxScanLine = 3;
+    state->pc.displayEnabled = 0;
+    state->pc.crtcMaxScanLine = 3;
     host::FrameDumper dumper(dir, 0, 0);
     dumper.Capture(0, *state);
     const Png png = ReadPng(dir / "000000.png");
     EXPECT_EQ(png.texts.at("display"), "off");
     EXPECT_EQ(png.texts.at("crtc9"), "3");
     ASSERT_EQ(png.height, 200);
-    EXPECT_EQ(png.rows[199][319], state->video[63999]);
+    EXPECT_EQ(png.rows[199][319], state->pc.video[63999]);
 }
 
 TEST_F(FrameDumpTest, TextModeIsTheRgbPicture) {
-    state->videoMode = machine::kModeText;
-    for (auto& cell : state->text.cells) cell = 0x1720;
-    state->text.cells[0] = 0x4EDB;
+    state->pc.videoMode = machine::kModeText;
+    for (auto& cell : state->pc.text.cells) cell = 0x1720;
+    state->pc.text.cells[0] = 0x4EDB;
     const char closing[] = "morbid, isn`t it?";
-    for (int i = 0; closing[i] != 0; ++i) state->text.cells[80 + i] = static_cast<std::uint8_t>(closing[i]) | 0x0700;
+    for (int i = 0; closing[i] != 0; ++i) state->pc.text.cells[80 + i] = static_cast<std::uint8_t>(closing[i]) | 0x0700;
     host::FrameDumper dumper(dir, 0, 10);
     dumper.Capture(7, *state);
     const Png png = ReadPng(dir / "000007.png");
@@ -145,7 +145,7 @@ TEST_F(FrameDumpTest, TextModeIsTheRgbPicture) {
             ASSERT_EQ((rgb[0] << 16) | (rgb[1] << 8) | rgb[2], argb & 0xFFFFFF) << x << "," << y;
         }
     // Cell 0 is a full block in yellow (DAC register 62).
-    EXPECT_EQ(png.rows[5][3 * 3], host::DacTo8(state->dac.reg[62][0]));
+    EXPECT_EQ(png.rows[5][3 * 3], host::DacTo8(state->pc.dac.reg[62][0]));
 }
 
 // The range includes both its ends.

@@ -52,7 +52,7 @@ std::unique_ptr<host::DisplaySnapshot> Text() {
     s->videoMode = machine::kModeText;
     s->displayEnabled = true;
     for (int i = 0; i < 16; ++i)
-        for (int c = 0; c < 3; ++c) s->dac[host::kTextColourRegister[i]][c] = static_cast<std::uint8_t>((i * 4 + c * 21) & 63);
+        for (int c = 0; c < 3; ++c) s->dac[machine::kTextColourRegister[i]][c] = static_cast<std::uint8_t>((i * 4 + c * 21) & 63);
     for (int i = 0; i < machine::kTextRows * machine::kTextColumns; ++i)
         s->textCells[i] = static_cast<std::uint16_t>(((i * 37) & 0xFF) | (((i * 11) & 0x7F) << 8));
     s->cursorRow = 3;

@@ -29,10 +29,10 @@
 
 namespace {
 
-TEST(FitContent, LargestCentred43AreaWithEvenScanLinesWhereCheap) {
+TEST(Area43, LargestCentred43AreaWithEvenScanLinesWhereCheap) {
     struct Case {
         int outW, outH;
-        host::ContentArea area;
+        host::PictureArea area;
     } cases[] = {
         {640, 480, {0, 0, 640, 480}},
         {1280, 960, {0, 0, 1280, 960}},
@@ -43,7 +43,7 @@ TEST(FitContent, LargestCentred43AreaWithEvenScanLinesWhereCheap) {
         {1600, 1200, {0, 0, 1600, 1200}},     // 3 per scan line, 5 per mode 13h pixel
     };
     for (const Case& c : cases) {
-        const host::ContentArea a = host::FitContent(c.outW, c.outH);
+        const host::PictureArea a = host::Area43(c.outW, c.outH, true);
         EXPECT_EQ(a.x, c.area.x) << c.outW << "x" << c.outH;
         EXPECT_EQ(a.y, c.area.y) << c.outW << "x" << c.outH;
         EXPECT_EQ(a.width, c.area.width) << c.outW << "x" << c.outH;
@@ -134,14 +134,14 @@ protected:
     void SetUp() override {
         Open({});
         // Four quarters: red, green over blue, white.
-        state->videoMode = machine::kModeGraphics;
-        state->displayEnabled = 1;
-        state->crtcMaxScanLine = 1;
+        state->pc.videoMode = machine::kModeGraphics;
+        state->pc.displayEnabled = 1;
+        state->pc.crtcMaxScanLine = 1;
         const std::uint8_t colours[4][3] = {{63, 0, 0}, {0, 63, 0}, {0, 0, 63}, {63, 63, 63}};
         for (int i = 0; i < 4; ++i)
-            for (int c = 0; c < 3; ++c) state->dac.reg[i + 1][c] = colours[i][c];
+            for (int c = 0; c < 3; ++c) state->pc.dac.reg[i + 1][c] = colours[i][c];
         for (int y = 0; y < 200; ++y)
-            for (int x = 0; x < 320; ++x) state->video[y * 320 + x] = 1 + (x >= 160) + 2 * (y >= 100);
+            for (int x = 0; x < 320; ++x) state->pc.video[y * 320 + x] = 1 + (x >= 160) + 2 * (y >= 100);
     }
 
     void Open(const host::WindowSettings& settings) {
@@ -164,7 +164,7 @@ protected:
     }
 
     // Checks the picture read back: black outside `area`, the four quarters inside it.
-    void ExpectPicture(const host::ContentArea& area) {
+    void ExpectPicture(const host::PictureArea& area) {
         window->Present(*state);
         int w = 0, h = 0;
         const auto pixels = window->ReadBack(&w, &h);
@@ -281,7 +281,7 @@ TEST_F(WindowTest, ShowsTheDisplayAt43LetterboxedAsTheWindowIsResized) {
 
     struct Case {
         int width, height;
-        host::ContentArea area;
+        host::PictureArea area;
     } cases[] = {
         {1000, 600, {100, 0, 800, 600}},
         {800, 800, {0, 100, 800, 600}},

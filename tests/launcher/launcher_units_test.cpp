@@ -45,7 +45,9 @@ TEST(Options, KeyNames) {
     };
     for (const Case& c : {Case{"Enter", 0x1C0D}, Case{"esc", 0x011B}, Case{"Space", 0x3920}, Case{"a", 0x1E61},
                           Case{"A", 0x1E41}, Case{"1", 0x0231}, Case{"F10", 0x4400}, Case{"0x2C7A", 0x2C7A},
-                          Case{"Up", 0x4800}, Case{"ab", -1}, Case{"0x10000", -1}, Case{"", -1}}) {
+                          Case{"Up", 0x4800}, Case{"ab", -1}, Case{"0x10000", -1}, Case{"", -1},
+                          Case{"Escape", 0x011B}, Case{"`", 0x2960}, Case{"!", 0x0021},  // no key: ASCII alone
+                          Case{"\\", 0x005C}, Case{"Home", -1}, Case{"F11", -1}}) {
         auto code = launcher::ParseKeyName(c.name);
         if (c.code < 0) EXPECT_FALSE(code) << c.name;
         else EXPECT_EQ(code.value_or(0), c.code) << c.name;

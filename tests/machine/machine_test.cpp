@@ -1,5 +1,4 @@
 // The emulated PC's hardware operations, each with the effect the show relies on.
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -24,11 +23,11 @@ TEST_F(Machine, DacWritesAdvanceTheIndexAndKeepSixBits) {
     const std::uint8_t data[] = {10, 20, 30, 0xFF, 64, 63, 1, 2, 3};  // 254, 255, then 0
     OutDacDataBlock(data, sizeof data);
     SharedState& s = State();
-    EXPECT_EQ(s.dac.reg[254][0], 10);
-    EXPECT_EQ(s.dac.reg[254][2], 30);
-    EXPECT_EQ(s.dac.reg[255][0], 63);  // 0xFF keeps its low 6 bits
-    EXPECT_EQ(s.dac.reg[255][1], 0);   // 64 wraps to 0
-    EXPECT_EQ(s.dac.reg[0][0], 1);     // the index wrapped from 255 to 0
+    EXPECT_EQ(s.pc.dac.reg[254][0], 10);
+    EXPECT_EQ(s.pc.dac.reg[254][2], 30);
+    EXPECT_EQ(s.pc.dac.reg[255][0], 63);  // 0xFF keeps its low 6 bits
+    EXPECT_EQ(s.pc.dac.reg[255][1], 0);   // 64 wraps to 0
+    EXPECT_EQ(s.pc.dac.reg[0][0], 1);     // the index wrapped from 255 to 0
     OutDacReadIndex(255);
     std::uint8_t back[6];
     InDacDataBlock(back, 6);
@@ -40,16 +39,16 @@ TEST_F(Machine, ModeSetsClearMemoryAndLoadTheirRegisters) {
     SetVideoMode(kModeGraphics);
     SharedState& s = State();
     EXPECT_EQ(VideoMode(), kModeGraphics);
-    EXPECT_EQ(std::count(s.video, s.video + kVideoMemorySize, 0), static_cast<long>(kVideoMemorySize));
-    EXPECT_EQ(s.crtcMaxScanLine & 0x1F, 1);  // each pixel row shown twice: 400 scan lines
+    EXPECT_EQ(std::count(s.pc.video, s.pc.video + kVideoMemorySize, 0), static_cast<long>(kVideoMemorySize));
+    EXPECT_EQ(s.pc.crtcMaxScanLine & 0x1F, 1);  // each pixel row shown twice: 400 scan lines
     // The default colours: 15 is white, the grey ramp ends in white, 248 on are black.
-    EXPECT_EQ(std::vector<int>(s.dac.reg[15], s.dac.reg[15] + 3), (std::vector<int>{63, 63, 63}));
-    EXPECT_EQ(s.dac.reg[31][0], 63);
-    EXPECT_EQ(s.dac.reg[16][0], 0);
-    EXPECT_EQ(s.dac.reg[6][1], 21);  // brown
+    EXPECT_EQ(std::vector<int>(s.pc.dac.reg[15], s.pc.dac.reg[15] + 3), (std::vector<int>{63, 63, 63}));
+    EXPECT_EQ(s.pc.dac.reg[31][0], 63);
+    EXPECT_EQ(s.pc.dac.reg[16][0], 0);
+    EXPECT_EQ(s.pc.dac.reg[6][1], 21);  // brown
     SetVideoMode(kModeText);
-    EXPECT_EQ(s.crtcMaxScanLine & 0x1F, 15);
-    EXPECT_EQ(s.text.cells[0], 0x0720);
+    EXPECT_EQ(s.pc.crtcMaxScanLine & 0x1F, 15);
+    EXPECT_EQ(s.pc.text.cells[0], 0x0720);
 }
 
 TEST_F(Machine, MaximumScanLineRegister) {
@@ -76,7 +75,7 @@ TEST_F(Machine, RetraceStatusFollowsTheClock) {
     for (const Case& c : {Case{RetraceStart(1) - 2000, false}, Case{RetraceStart(1) - 1000, true},
                           Case{RetraceStart(1) + kRetracePulseNanos - 1001, true},
                           Case{RetraceStart(1) + kRetracePulseNanos, false}}) {
-        s.virtualNanos = c.at;
+        s.pc.virtualNanos = c.at;
         // Each read of the status port costs one microsecond of virtual time.
         EXPECT_EQ((InInputStatus1() & 0x08) != 0, c.inRetrace) << c.at;
     }
@@ -94,7 +93,7 @@ TEST_F(Machine, WaitRetraceReturnsAtTheStartOfTheNextRetrace) {
                           Case{RetraceStart(1) + 10, RetraceStart(2)},  // during retrace 1
                           Case{RetraceStart(1) - 1, RetraceStart(1)},
                           Case{RetraceStart(5) + 300000, RetraceStart(6)}}) {
-        s.virtualNanos = c.from;
+        s.pc.virtualNanos = c.from;
         WaitRetrace();
         EXPECT_EQ(Now(), c.returnsAt) << c.from;
     }
@@ -108,30 +107,6 @@ TEST_F(Machine, PacingAndDelaysInVirtualTime) {
     CreateLocal(Pace::Fast);
     PaceFrame();  // the fast pace does not wait
     EXPECT_EQ(Now(), 0);
-}
-
-TEST_F(Machine, RealTimeWaitsSleepInsteadOfSpinning) {
-    SharedState& s = State();
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    s.clockMode = ClockMode::RealTime;
-    s.realEpochNanos = ts.tv_sec * kNanosPerSecond + ts.tv_nsec;
-    rusage before{}, after{};
-    getrusage(RUSAGE_SELF, &before);
-    std::int64_t last = -1;
-    for (int i = 0; i < 10; ++i) {
-        WaitRetrace();
-        std::int64_t n = RetraceIndexAt(Now());
-        EXPECT_GT(n, last);
-        last = n;
-    }
-    getrusage(RUSAGE_SELF, &after);
-    auto cpuMicros = [](const rusage& r) {
-        return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000000L + r.ru_utime.tv_usec + r.ru_stime.tv_usec;
-    };
-    EXPECT_GE(last, 10);
-    // Ten retraces take 143 ms of wall time; a busy wait would burn all of it.
-    EXPECT_LT(cpuMicros(after) - cpuMicros(before), 40000);
 }
 
 TEST_F(Machine, KeyBufferHoldsFifteenKeys) {
@@ -170,7 +145,7 @@ TEST_F(Machine, HeapBudget) {
 
 TEST_F(Machine, TeletypeWritesScrollsAndClears) {
     TextWrite("AB\r\nC");
-    TextScreen& t = State().text;
+    TextScreen& t = State().pc.text;
     EXPECT_EQ(t.cells[0], 0x0741);
     EXPECT_EQ(t.cells[80], 0x0743);
     EXPECT_EQ(TextCursorRow(), 1);

@@ -13,7 +13,7 @@ namespace {
 
 using namespace partlib;
 
-std::uint8_t Dac(int reg, int k) { return machine::State().dac.reg[reg][k]; }
+std::uint8_t Dac(int reg, int k) { return machine::State().pc.dac.reg[reg][k]; }
 
 struct Fade {
     std::uint8_t base, target;
@@ -72,13 +72,13 @@ TEST_F(FaderTest, FlashFromWhiteSettlesIntoTheColours) {
     ApplyFadeRange(0, 255, 0);
     for (int i = 0; i < 256; ++i) ASSERT_EQ(Dac(i, 1), 63) << i;
     ApplyFadeRange(0, 255, 64);
-    EXPECT_EQ(0, std::memcmp(machine::State().dac.reg, colours, 768));
+    EXPECT_EQ(0, std::memcmp(machine::State().pc.dac.reg, colours, 768));
     EXPECT_EQ(0, std::memcmp(OutPal, colours, 768));
     // After a completed fade OutPal is the target again: preparing anew fades to it once more.
     SetAllWhite();
     PrepareFadeToTarget();
     ApplyFadeRange(0, 255, 64);
-    EXPECT_EQ(0, std::memcmp(machine::State().dac.reg, colours, 768));
+    EXPECT_EQ(0, std::memcmp(machine::State().pc.dac.reg, colours, 768));
 }
 
 TEST_F(FaderTest, PartialRangesWriteTheRestFromOutPalUnchanged) {
@@ -137,7 +137,7 @@ TEST_F(FaderTest, FadeToColourLeavesOutPalUntilApplied) {
     std::memcpy(out, OutPal, 768);
     PrepareFadeToColour(63, 63, 63);
     EXPECT_EQ(0, std::memcmp(OutPal, out, 768));
-    EXPECT_EQ(0, std::memcmp(BasePal, machine::State().dac.reg, 768));
+    EXPECT_EQ(0, std::memcmp(BasePal, machine::State().pc.dac.reg, 768));
     ApplyFadeAll(64);
     for (int i = 0; i < 256; ++i) {
         for (int k = 0; k < 3; ++k) ASSERT_EQ(Dac(i, k), 63) << i;

@@ -81,7 +81,7 @@ TEST_F(LibraryTest, DecodesImageMagickPicturesExactly) {
             RowWidth = std::uint16_t(c.width);
             LoadPcx("ZORVEN.EXE", "im.pcx", 0, 0, c.maxRows, buffer.data(), size);
         }
-        const auto& dac = machine::State().dac.reg;
+        const auto& dac = machine::State().pc.dac.reg;
         for (int i = 0; i < 256; ++i) {
             for (int k = 0; k < 3; ++k) ASSERT_EQ(dac[i][k], trailer[3 * i + k] >> 2) << i;
         }

@@ -23,7 +23,7 @@ using Dac = std::array<std::uint8_t, 768>;
 
 Dac ReadDac() {
     Dac d;
-    std::memcpy(d.data(), machine::State().dac.reg, d.size());
+    std::memcpy(d.data(), machine::State().pc.dac.reg, d.size());
     return d;
 }
 
@@ -366,7 +366,7 @@ TEST_F(PcxTest, ProgressDisplayWhenNotQuiet) {
     EXPECT_LE(machine::Now() - start, 21'000'000'000 + machine::kNanosPerSecond / 70 + 1);
     // Every line was written over the one before: the text screen shows only the last.
     const std::string last = "100 %  Graphic loaded to memory";
-    const auto& text = machine::State().text;
+    const auto& text = machine::State().pc.text;
     for (int col = 0; col < machine::kTextColumns; ++col) {
         const char want = col < int(last.size()) ? last[col] : ' ';
         EXPECT_EQ(char(text.cells[col] & 0xFF), want) << col;

@@ -81,12 +81,12 @@ TEST_F(LibraryTest, PaletteBlocksAndSingleRegisters) {
 
     // Reading all registers back and writing them again changes nothing.
     SetPalette(0, 256, after);
-    EXPECT_EQ(0, std::memcmp(machine::State().dac.reg, expected, 768));
+    EXPECT_EQ(0, std::memcmp(machine::State().pc.dac.reg, expected, 768));
 
     const std::int64_t now = machine::Now();
     BlackPalette();
     for (int i = 0; i < 256; ++i) {
-        for (int k = 0; k < 3; ++k) ASSERT_EQ(machine::State().dac.reg[i][k], 0) << i;
+        for (int k = 0; k < 3; ++k) ASSERT_EQ(machine::State().pc.dac.reg[i][k], 0) << i;
     }
     EXPECT_EQ(machine::Now(), now);  // no retrace wait
 }
@@ -95,7 +95,7 @@ std::vector<std::array<std::uint8_t, 768>> gFrames;  // the DAC at each retrace 
 
 void CaptureDac(std::int64_t) {
     gFrames.emplace_back();
-    std::memcpy(gFrames.back().data(), machine::State().dac.reg, 768);
+    std::memcpy(gFrames.back().data(), machine::State().pc.dac.reg, 768);
 }
 
 class FadeOutTest : public LibraryTest {
@@ -104,7 +104,7 @@ protected:
         LibraryTest::SetUp();
         gFrames.clear();
         machine::State().captureFrames = 1;
-        machine::State().nextRetrace = 1;  // retrace 0 has gone by: the frames start with the first wait
+        machine::State().pc.nextRetrace = 1;  // retrace 0 has gone by: the frames start with the first wait
         machine::SetLocalFrameSink(CaptureDac);
     }
     void TearDown() override {
@@ -144,7 +144,7 @@ TEST_F(FadeOutTest, Takes201FramesAndRoundsHalvesToEven) {
         EXPECT_EQ(f[3 * c.reg + 2], c.b) << "s " << c.s << " reg " << c.reg;
     }
     for (int i = 0; i < 256; ++i) {
-        for (int k = 0; k < 3; ++k) ASSERT_EQ(machine::State().dac.reg[i][k], 0) << i;
+        for (int k = 0; k < 3; ++k) ASSERT_EQ(machine::State().pc.dac.reg[i][k], 0) << i;
     }
 }
 
@@ -163,7 +163,7 @@ TEST_F(FadeOutTest, BlackPaletteStillTakes201FramesOfRetraceThenDacWrite) {
 }
 
 TEST_F(LibraryTest, WaitRetraceDuringARetraceWaitsForTheNextOne) {
-    machine::State().virtualNanos = machine::RetraceStart(5) + 1000;  // inside retrace 5
+    machine::State().pc.virtualNanos = machine::RetraceStart(5) + 1000;  // inside retrace 5
     WaitRetrace();
     EXPECT_EQ(machine::Now(), machine::RetraceStart(6));
     WaitRetrace();
@@ -177,10 +177,10 @@ TEST_F(LibraryTest, ModeAndDisplay) {
     EXPECT_EQ(machine::VideoMemory()[0], 0);
     machine::VideoMemory()[0] = 5;
     ScreenOff();
-    EXPECT_EQ(machine::State().displayEnabled, 0);
+    EXPECT_EQ(machine::State().pc.displayEnabled, 0);
     EXPECT_EQ(machine::VideoMemory()[0], 5);  // memory kept
     ScreenOn();
-    EXPECT_EQ(machine::State().displayEnabled, 1);
+    EXPECT_EQ(machine::State().pc.displayEnabled, 1);
 }
 
 TEST_F(LibraryTest, InitLibrarySetsTheInitialValuesAndKeepsTheMachine) {

@@ -1,12 +1,10 @@
-// The shared video's colour conversion against BT.709's formulas, and which snapshots count as
-// showing the same picture.
+// The shared video's colour conversion against BT.709's formulas.
 #include "host/video_frame.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <random>
 #include <vector>
 
@@ -99,58 +97,6 @@ TEST(ArgbToYuv420, LumaEachPixelChromaEachTwoByTwoBlock) {
     // Nothing is written past a row's end.
     for (int j = 0; j < kHeight; ++j)
         for (int i = kWidth; i < lineSizes[0]; ++i) EXPECT_EQ(y[j * lineSizes[0] + i], 0xEE);
-}
-
-TEST(SamePicture, OnlyWhatTheScreenShowsCounts) {
-    auto base = std::make_unique<host::DisplaySnapshot>();
-    std::memset(base.get(), 0, sizeof *base);
-    base->videoMode = machine::kModeGraphics;
-    base->displayEnabled = true;
-    base->crtcMaxScanLine = 0x41;
-    base->video[100] = 5;
-    base->dac[5][1] = 40;
-    struct Case {
-        const char* change;
-        void (*apply)(host::DisplaySnapshot&);
-        bool same;
-    } cases[] = {
-        {"nothing", [](host::DisplaySnapshot&) {}, true},
-        {"a pixel", [](host::DisplaySnapshot& s) { s.video[64000] = 1; }, false},
-        {"the last byte of video memory", [](host::DisplaySnapshot& s) { s.video[65535] = 1; }, false},
-        {"a DAC register", [](host::DisplaySnapshot& s) { s.dac[200][2] = 1; }, false},
-        {"register 9's zoom", [](host::DisplaySnapshot& s) { s.crtcMaxScanLine = 0x43; }, false},
-        {"register 9's bits 5-7 only", [](host::DisplaySnapshot& s) { s.crtcMaxScanLine = 0xC1; }, true},
-        {"the text screen, in mode 13h", [](host::DisplaySnapshot& s) { s.textCells[0] = 0x0741; }, true},
-        {"the display off", [](host::DisplaySnapshot& s) { s.displayEnabled = false; }, false},
-        {"text mode", [](host::DisplaySnapshot& s) { s.videoMode = machine::kModeText; }, false},
-    };
-    for (const Case& c : cases) {
-        auto other = std::make_unique<host::DisplaySnapshot>(*base);
-        c.apply(*other);
-        EXPECT_EQ(host::SamePicture(*base, *other), c.same) << c.change;
-        EXPECT_EQ(host::SamePicture(*other, *base), c.same) << c.change;
-    }
-
-    // With the display off everything is black, whatever memory holds.
-    auto offA = std::make_unique<host::DisplaySnapshot>(*base);
-    auto offB = std::make_unique<host::DisplaySnapshot>(*base);
-    offA->displayEnabled = offB->displayEnabled = false;
-    offB->video[0] = 9;
-    offB->dac[0][0] = 63;
-    EXPECT_TRUE(host::SamePicture(*offA, *offB));
-
-    // In text mode the cells, the cursor and the colours count, video memory does not.
-    auto text = std::make_unique<host::DisplaySnapshot>(*base);
-    text->videoMode = machine::kModeText;
-    auto moved = std::make_unique<host::DisplaySnapshot>(*text);
-    moved->cursorColumn = 3;
-    EXPECT_FALSE(host::SamePicture(*text, *moved));
-    auto cell = std::make_unique<host::DisplaySnapshot>(*text);
-    cell->textCells[1999] = 0x1F20;
-    EXPECT_FALSE(host::SamePicture(*text, *cell));
-    auto memory = std::make_unique<host::DisplaySnapshot>(*text);
-    memory->video[5] = 77;
-    EXPECT_TRUE(host::SamePicture(*text, *memory));
 }
 
 }  // namespace
