@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "host/frame_dump.h"
 #include "machine/platform.h"
@@ -105,6 +106,7 @@ void WindowSink::Frame(std::int64_t retrace, const machine::SharedState& state) 
             window_->Show(snapshot_, withBar ? &bar : nullptr);
             shown = true;
             shownRetrace_ = retrace;
+            TracePause(retrace);
             if (seekAskedNanos_ != 0) {
                 // How long the seek took, from the key to its frame on the screen.
                 if (machine::Tracing()) {
@@ -135,6 +137,18 @@ void WindowSink::Frame(std::int64_t retrace, const machine::SharedState& state) 
             continue;
         }
         SleepNanos(paused_ ? 10'000'000 : std::clamp<std::int64_t>(due - now, 0, 20'000'000));
+    }
+}
+
+// The trace tells when a pause takes hold on screen (and on which retrace a single step stops)
+// and when play resumes.
+void WindowSink::TracePause(std::int64_t retrace) {
+    if (paused_ && retrace != heldOnScreen_) {
+        machine::TraceEvent("paused", std::to_string(retrace));
+        heldOnScreen_ = retrace;
+    } else if (!paused_ && heldOnScreen_ >= 0) {
+        machine::TraceEvent("resumed", std::to_string(retrace));
+        heldOnScreen_ = -1;
     }
 }
 
