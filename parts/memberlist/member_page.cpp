@@ -1,8 +1,6 @@
 // The member page: font, colour maps, engraving, the pattern tile and its dissolve.
 #include "parts/memberlist/member_page.h"
 
-#include <chrono>
-
 #include "machine/machine.h"
 #include "partlib/io.h"
 #include "partlib/partlib.h"
@@ -140,9 +138,11 @@ void DrawPatternTile(int x, int y, std::uint8_t* target) {
 }
 
 void Randomize() {
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
-    RandSeed = static_cast<std::uint32_t>(ms % (24 * 3600 * 1000));
+    // The run-time's Randomize keeps the DOS time's registers as the seed, CX above DX: hours in
+    // bits 24..31, minutes 16..23, seconds 8..15, hundredths 0..7.
+    const machine::DosTime t = machine::GetTime();
+    RandSeed = std::uint32_t{t.hours} << 24 | std::uint32_t{t.minutes} << 16 |
+               std::uint32_t{t.seconds} << 8 | t.hundredths;
 }
 
 std::uint16_t Random(std::uint16_t range) {

@@ -73,7 +73,7 @@ void DrawPatternTile(int x, int y, std::uint8_t* target);
 // The run-time's generator: a 32-bit linear congruential sequence; Random(n) is the high part
 // of the new seed times n, uniform in 0..n-1.
 extern std::uint32_t RandSeed;
-void Randomize();  // seeds from the time of day
+void Randomize();  // seeds from the machine's time of day (machine::GetTime)
 std::uint16_t Random(std::uint16_t range);
 
 // Brings PatternTile onto the Screen at (X, Y) at random: runs of picks copy the tile's pixel
