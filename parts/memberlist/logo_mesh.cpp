@@ -72,15 +72,17 @@ void SetMeshTex(std::int16_t offset) {
 void RearrangeLogoTexture() {
     std::memmove(LogoTexture, LogoTexture + 150 * 256, 16000);
     partlib::RowWidth = 256;
-    partlib::LoadPcx(kContainer, "logo05.pcx", 0, 50, 200, LogoTexture, kLogoTextureSize);
+    partlib::LoadPcx(partlib::kContainerName, "logo05.pcx", 0, 50, 200, LogoTexture,
+                     kLogoTextureSize);
 }
 
 void MaskedTexTriangle(const engine3d::TexCorner& a, const engine3d::TexCorner& b,
                        const engine3d::TexCorner& c) {
     // Texel 0 keeps the frame's pixel.
-    engine3d::WalkTexels(a, b, c, LogoTexture, WorkFrame, [](std::uint8_t& out, std::uint8_t texel) {
-        if (texel != 0) out = texel;
-    });
+    engine3d::WalkTexels(a, b, c, LogoTexture, WorkFrame,
+                         [](std::uint8_t& out, std::uint8_t texel) {
+                             if (texel != 0) out = texel;
+                         });
 }
 
 void DrawLogoMesh() {

@@ -23,10 +23,10 @@ constexpr int kLongRun = 32000;  // picks after which a run that hit a filled pi
 void LoadBitmapFont() {
     std::int32_t offset = 0;
     std::int32_t size = 0;
-    partlib::FindEntry(kContainer, "Normal.fnt", offset, size);
+    partlib::FindEntry(partlib::kContainerName, "Normal.fnt", offset, size);
     // Not found, the offset is -1: the seek fails and stops the part. An entry shorter than the
     // glyphs is a short read too: the bytes behind it belong to another entry.
-    const int file = partlib::io::OpenOrStop(kContainer, "LoadBitmapFont");
+    const int file = partlib::io::OpenOrStop(partlib::kContainerName, "LoadBitmapFont");
     partlib::io::SeekOrStop(file, offset, "LoadBitmapFont");
     if (size < static_cast<std::int32_t>(sizeof BitmapFont)) {
         partlib::io::CloseAndStop(file, partlib::kErrorDiskRead,

@@ -8,8 +8,6 @@
 
 namespace memberlist {
 
-inline constexpr std::string_view kContainer = "ZORVEN.EXE";
-
 // --- The font: "Normal.fnt", 8 x 8 glyphs for the codes 21h.. in ascending order -------------
 
 inline constexpr int kFirstGlyph = 0x21;  // '!'; the blank has no glyph

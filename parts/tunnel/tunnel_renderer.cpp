@@ -3,6 +3,8 @@
 
 #include <emmintrin.h>
 
+#include "machine/state.h"
+
 namespace tunnel {
 
 namespace {
@@ -14,7 +16,7 @@ void DrawRows(const std::uint8_t* __restrict angleMap, const std::uint8_t* __res
     // byte by byte, so u and v each wrap at 256 on their own.
     const __m128i offsets = _mm_set1_epi16(static_cast<short>(uOffset | vOffset << 8));
     alignas(16) std::uint16_t address[320];
-    for (int row = 0; row < 64000; row += 320) {
+    for (int row = 0; row < static_cast<int>(machine::kScreenSize); row += 320) {
         const std::uint8_t* angle = angleMap + row;
         const std::uint8_t* depth = depthMap + row;
         __m128i lowestAngle = _mm_set1_epi8(-1);
