@@ -4,6 +4,7 @@
 #include <emmintrin.h>
 
 #include "machine/state.h"
+#include "partlib/vector_paths.h"
 
 namespace tunnel {
 
@@ -66,21 +67,27 @@ void DrawRows(const std::uint8_t* __restrict angleMap, const std::uint8_t* __res
                                      std::uint8_t vOffset, std::uint8_t* screen) {
     DrawRows<partlib::PackedFetch>(angleMap, depthMap, texture, uOffset, vOffset, screen);
 }
+#if ZORVEN_X86_VECTORS
 [[gnu::flatten, gnu::target("avx2")]] void DrawRowsInserted(
     const std::uint8_t* angleMap, const std::uint8_t* depthMap, const std::uint8_t* texture,
     std::uint8_t uOffset, std::uint8_t vOffset, std::uint8_t* screen) {
     DrawRows<partlib::InsertFetch>(angleMap, depthMap, texture, uOffset, vOffset, screen);
 }
+#endif
 }  // namespace
 
 void TunnelFrameWith(TexelFetch fetch, const std::uint8_t* angleMap, const std::uint8_t* depthMap,
                      const std::uint8_t* tunnelTexture, std::uint8_t uOffset, std::uint8_t vOffset,
                      std::uint8_t* screen) {
+#if ZORVEN_X86_VECTORS
     if (fetch == TexelFetch::Inserted) {
         DrawRowsInserted(angleMap, depthMap, tunnelTexture, uOffset, vOffset, screen);
-    } else {
-        DrawRowsPacked(angleMap, depthMap, tunnelTexture, uOffset, vOffset, screen);
+        return;
     }
+#else
+    (void)fetch;  // Inserted draws with Packed in this build
+#endif
+    DrawRowsPacked(angleMap, depthMap, tunnelTexture, uOffset, vOffset, screen);
 }
 
 void TunnelFrame(const std::uint8_t* angleMap, const std::uint8_t* depthMap,
