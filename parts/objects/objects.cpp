@@ -20,7 +20,6 @@ std::int16_t FadeStep = 0;
 
 namespace {
 
-
 // Rendering parameters of the scenes.
 constexpr ObjectFrameParams kSolid{RotationMode::Standard, 8, 255, GouraudVariant::Plain};
 constexpr ObjectFrameParams kSheared{RotationMode::Sheared, 8, 255, GouraudVariant::Plain};
