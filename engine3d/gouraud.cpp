@@ -15,11 +15,13 @@ bool gPortableOnly = false;
 // unpacked and packed again on the way, at times through the stack in pieces that the
 // processor cannot forward to a read of the whole, which holds every triangle up until the
 // one before has finished.
+#if ZORVEN_X86_VECTORS
 template <class PixelRule>
 ENGINE3D_AVX2 void FillAvx2(std::uint8_t* frame, const GouraudCorner& p0, const GouraudCorner& p1,
                             const GouraudCorner& p2) {
     GouraudFillAvx2(frame, p0, p1, p2, PixelRule{});
 }
+#endif
 
 template <class PixelRule>
 void FillPortable(std::uint8_t* frame, const GouraudCorner& p0, const GouraudCorner& p1,
@@ -30,13 +32,16 @@ void FillPortable(std::uint8_t* frame, const GouraudCorner& p0, const GouraudCor
 template <class PixelRule>
 void Fill(std::uint8_t* frame, const GouraudCorner& p0, const GouraudCorner& p1,
           const GouraudCorner& p2) {
+#if ZORVEN_X86_VECTORS
     if (WideVectors()) {
         FillAvx2<PixelRule>(frame, p0, p1, p2);
-    } else {
-        FillPortable<PixelRule>(frame, p0, p1, p2);
+        return;
     }
+#endif
+    FillPortable<PixelRule>(frame, p0, p1, p2);
 }
 
+#if ZORVEN_X86_VECTORS
 template <class PixelRule>
 ENGINE3D_AVX2 void FillAllAvx2(std::uint8_t* frame, const GouraudCorner* corners,
                                std::size_t count) {
@@ -44,6 +49,7 @@ ENGINE3D_AVX2 void FillAllAvx2(std::uint8_t* frame, const GouraudCorner* corners
         GouraudFillAvx2(frame, corners[0], corners[1], corners[2], PixelRule{});
     }
 }
+#endif
 
 template <class PixelRule>
 void FillAllPortable(std::uint8_t* frame, const GouraudCorner* corners, std::size_t count) {
@@ -55,9 +61,13 @@ void FillAllPortable(std::uint8_t* frame, const GouraudCorner* corners, std::siz
 }  // namespace
 
 bool WideVectors() {
+#if ZORVEN_X86_VECTORS
     // The features are read here, whatever ran before (static start-up included).
     static const bool kHasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
     return kHasAvx2 && !gPortableOnly;
+#else
+    return false;
+#endif
 }
 
 }  // namespace detail
@@ -80,11 +90,13 @@ void GouraudTriangleAdd(std::uint8_t* frame, GouraudCorner p0, GouraudCorner p1,
 }
 
 void GouraudTriangles(std::uint8_t* frame, const GouraudCorner* corners, std::size_t count) {
+#if ZORVEN_X86_VECTORS
     if (detail::WideVectors()) {
         detail::FillAllAvx2<detail::WriteShade>(frame, corners, count);
-    } else {
-        detail::FillAllPortable<detail::WriteShade>(frame, corners, count);
+        return;
     }
+#endif
+    detail::FillAllPortable<detail::WriteShade>(frame, corners, count);
 }
 
 }  // namespace engine3d

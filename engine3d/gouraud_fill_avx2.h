@@ -1,7 +1,8 @@
 // The Gouraud walk of on-screen triangles eight rows at a time, for processors with AVX2: the
 // same edges, spans, divisions and bytes as the four-row walk of gouraud_fill.h, one row per
 // 32-bit lane of 256-bit vectors. Only code compiled for AVX2 (ENGINE3D_AVX2) calls it, and
-// only after WideVectors() said yes.
+// only after WideVectors() said yes. A build without the x86 vector paths (partlib/
+// vector_paths.h) has none of it, and WideVectors() says no.
 //
 // Most triangles of a frame are small (a few rows of a few pixels), so the walk is cut to what
 // one group of eight rows needs: each row's edges come from its number and the corners (no
@@ -9,20 +10,27 @@
 // bytes from its first pixel.
 #pragma once
 
-#include <immintrin.h>
-
 #include <algorithm>
 #include <cstdint>
 
 #include "engine3d/gouraud_fill.h"
+#include "partlib/vector_paths.h"
+
+namespace engine3d::detail {
+
+// Whether the build has the wide walk, the processor AVX2, and the walk is allowed (see
+// LimitToPortableVectors).
+bool WideVectors();
+
+}  // namespace engine3d::detail
+
+#if ZORVEN_X86_VECTORS
+#include <immintrin.h>
 
 #define ENGINE3D_AVX2 __attribute__((target("avx2")))
 #define ENGINE3D_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
 
 namespace engine3d::detail {
-
-// Whether the processor has AVX2 and the wide walk is allowed (see LimitToPortableVectors).
-bool WideVectors();
 
 ENGINE3D_AVX2 inline __m256i Rule256(WriteShade, __m256i, __m256i shades) {
     return shades;
@@ -328,3 +336,4 @@ ENGINE3D_AVX2_INLINE void GouraudFillAvx2(std::uint8_t* frame, GouraudCorner p0,
 }
 
 }  // namespace engine3d::detail
+#endif  // ZORVEN_X86_VECTORS

@@ -182,6 +182,7 @@ void DrawFaces(const ObjectTables& tables, const std::uint8_t* fast, int vertexC
     }
 }
 
+#if ZORVEN_X86_VECTORS
 template <class PixelRule>
 ENGINE3D_AVX2 void DrawFacesAvx2(const ObjectTables& tables, const std::uint8_t* fast,
                                  int vertexCount, int faceCount, std::uint8_t* frame) {
@@ -200,15 +201,18 @@ ENGINE3D_AVX2 void DrawFacesAvx2(const ObjectTables& tables, const std::uint8_t*
         }
     }
 }
+#endif
 
 template <class PixelRule>
 void Draw(const ObjectTables& tables, const std::uint8_t* fast, int vertexCount, int faceCount,
           std::uint8_t* frame) {
+#if ZORVEN_X86_VECTORS
     if (detail::WideVectors()) {
         DrawFacesAvx2<PixelRule>(tables, fast, vertexCount, faceCount, frame);
-    } else {
-        DrawFaces<PixelRule>(tables, fast, vertexCount, faceCount, frame);
+        return;
     }
+#endif
+    DrawFaces<PixelRule>(tables, fast, vertexCount, faceCount, frame);
 }
 
 }  // namespace

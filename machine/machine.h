@@ -71,6 +71,13 @@ void Delay(unsigned milliseconds);
 // The machine's time in nanoseconds since the show started.
 std::int64_t Now();
 
+// INT 21h AH=2Ch: the time of day, CH hours, CL minutes, DH seconds, DL hundredths. The
+// machine's clock reads 00:00:00.00 when the show starts and wraps at midnight.
+struct DosTime {
+    std::uint8_t hours, minutes, seconds, hundredths;
+};
+DosTime GetTime();
+
 // --- CRTC (ports 3D4h, 3D5h) -------------------------------------------------------------------
 
 void OutCrtcIndex(std::uint8_t index);

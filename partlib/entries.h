@@ -11,6 +11,10 @@
 
 namespace partlib {
 
+// The container the parts read their data from: the show's own file, in the current folder.
+// The launcher names it the same (container::kContainerName; a test holds the two equal).
+inline constexpr std::string_view kContainerName = "ZORVEN.EXE";
+
 // Copy of S with each letter a-z replaced by A-Z; every other byte unchanged.
 std::string UpCaseStr(std::string_view s);
 

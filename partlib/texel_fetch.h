@@ -4,22 +4,32 @@
 // Two builds that give the same bytes: Packed runs on every x86-64 processor, Inserted needs
 // AVX2 and is what the effects take where the processor has it: the inserts are SSE4.1's, and
 // the loops around them are built with the three-operand forms of AVX, which need no register
-// copies.
+// copies. A build without the x86 vector paths (vector_paths.h) has Packed only.
 #pragma once
 
 #include <emmintrin.h>
-#include <immintrin.h>
 
 #include <cstdint>
 #include <cstring>
 
+#include "partlib/vector_paths.h"
+
+#if ZORVEN_X86_VECTORS
+#include <immintrin.h>
+#endif
+
 namespace partlib {
 
+// Inserted asked of a build without it draws with Packed.
 enum class TexelFetch { Packed, Inserted };
 
 inline bool CanInsertTexels() {
+#if ZORVEN_X86_VECTORS
     static const bool avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
     return avx2;
+#else
+    return false;
+#endif
 }
 
 // Eight texels to a 64-bit word, two words to the vector.
@@ -39,6 +49,7 @@ struct PackedFetch {
     }
 };
 
+#if ZORVEN_X86_VECTORS
 // Each texel inserted straight into its byte of the vector.
 struct InsertFetch {
     [[gnu::target("avx2")]] static __m128i Sixteen(const std::uint8_t* __restrict texture,
@@ -78,5 +89,6 @@ private:
         return _mm_insert_epi8(texels, texture[word >> 16], kFirst + 3);
     }
 };
+#endif
 
 }  // namespace partlib

@@ -41,9 +41,11 @@ struct MemberList {
         PatternTile = tile.data();
         LoadBitmapFont();
         partlib::RowWidth = 256;
-        partlib::LoadPcx(kContainer, "logo04.pcx", 0, 0, 256, LogoTexture, kLogoTextureSize);
+        partlib::LoadPcx(partlib::kContainerName, "logo04.pcx", 0, 0, 256, LogoTexture,
+                         kLogoTextureSize);
         partlib::RowWidth = kTile;
-        partlib::LoadPcx(kContainer, "Pattern.pcx", 0, 0, kTile, PatternTile, tile.size());
+        partlib::LoadPcx(partlib::kContainerName, "Pattern.pcx", 0, 0, kTile, PatternTile,
+                         tile.size());
         partlib::RowWidth = 320;
         BuildShadeTable();
         DrawBand();
@@ -56,7 +58,7 @@ struct MemberList {
     // Key frame n of member m's entry.
     MeshPoints KeyFrame(int m, int n) {
         const std::string name = "test.00" + std::to_string(m + 1);
-        partlib::LoadEntry(kContainer, name, keyFrames.data(), keyFrames.size());
+        partlib::LoadEntry(partlib::kContainerName, name, keyFrames.data(), keyFrames.size());
         return KeyFrameFromBytes(keyFrames.data() + n * kKeyFrameBytes);
     }
 };

@@ -16,13 +16,13 @@
 #include <vector>
 
 #include "bench/support/copy_baseline.h"
+#include "engine3d/affine_triangle.h"
 #include "engine3d/object.h"
 #include "engine3d/p3d.h"
 #include "engine3d/trig.h"
 #include "machine/machine.h"
 #include "parts/tunnel/face_object.h"
 #include "parts/tunnel/plasma.h"
-#include "parts/tunnel/tex_triangle.h"
 #include "parts/tunnel/tunnel_renderer.h"
 
 namespace {

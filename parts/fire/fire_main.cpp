@@ -13,7 +13,6 @@ using namespace partlib;
 namespace fire {
 namespace {
 
-constexpr std::string_view kContainer = "ZORVEN.EXE";
 constexpr std::uint8_t kMaxScanLine = 9;  // CRTC register index
 constexpr int kFireSteps = 101;
 // The original paused with 10,011,001 passes of an empty counting loop, about a second on the
@@ -36,7 +35,7 @@ void ShowStretchedPicture() {
     machine::OutCrtcData(static_cast<std::uint8_t>(kept | 3));
     ScreenOff();
     WriteMaxScanLine(20);
-    LoadPcxToScreen(kContainer, "member.pcx", 0, 0, 200);
+    LoadPcxToScreen(kContainerName, "member.pcx", 0, 0, 200);
     ScreenOn();
     SetFirePalette();
 }

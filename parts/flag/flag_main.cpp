@@ -14,16 +14,14 @@ using namespace partlib;
 namespace flag {
 namespace {
 
-constexpr std::string_view kContainer = "ZORVEN.EXE";
 constexpr std::string_view kTextEntry = "DemoTXT.txt";
-constexpr std::size_t kFrameSize = 64000;
 
 std::int32_t TextSize;  // the text entry's size in the directory, -1 when it is missing
 
 // Nothing is allocated before this check: too little memory ends the part with code 1.
 void CheckMemory() {
     std::int32_t offset = 0;
-    FindEntry(kContainer, kTextEntry, offset, TextSize);
+    FindEntry(kContainerName, kTextEntry, offset, TextSize);
     if (!EnoughMemory(TextSize)) {
         machine::ConsoleWrite("Not enough free memory!\r\n");
         machine::Terminate(1);
@@ -34,15 +32,15 @@ void CheckMemory() {
 // A missing text entry stops the part in LoadEntry, before the mode is set.
 void LoadScroller() {
     BuildFlagSinTab();
-    FlagFrame = static_cast<std::uint8_t*>(GetMem(kFrameSize));
+    FlagFrame = static_cast<std::uint8_t*>(GetMem(machine::kScreenSize));
     GlyphSheet = static_cast<std::uint8_t*>(GetMem(kGlyphSheetSize));
-    ScrollSheet = static_cast<std::uint8_t*>(GetMem(kFrameSize));
+    ScrollSheet = static_cast<std::uint8_t*>(GetMem(machine::kScreenSize));
     ScrollTextSize = TextSize > 0 ? static_cast<std::size_t>(TextSize) : 0;
     ScrollText = static_cast<std::uint8_t*>(GetMem(ScrollTextSize));
-    LoadEntry(kContainer, kTextEntry, ScrollText, ScrollTextSize);
+    LoadEntry(kContainerName, kTextEntry, ScrollText, ScrollTextSize);
     SetMode13();
     // The picture's top 100 rows; its palette reaches the DAC and is replaced at once.
-    LoadPcx(kContainer, "Font.PCX", 0, 0, kGlyphRows, GlyphSheet, kGlyphSheetSize);
+    LoadPcx(kContainerName, "Font.PCX", 0, 0, kGlyphRows, GlyphSheet, kGlyphSheetSize);
     SetFlagPalette();
 }
 
@@ -86,9 +84,9 @@ void ReleaseAll() {
     FreeMemArray(FlagRest, kVertices);
     FreeMemArray(FlagVertex, kVertices);
     FreeMem(ScrollText, ScrollTextSize);
-    FreeMem(ScrollSheet, kFrameSize);
+    FreeMem(ScrollSheet, machine::kScreenSize);
     FreeMem(GlyphSheet, kGlyphSheetSize);
-    FreeMem(FlagFrame, kFrameSize);
+    FreeMem(FlagFrame, machine::kScreenSize);
 }
 
 }  // namespace

@@ -16,9 +16,10 @@ using namespace partlib;
 namespace intro {
 namespace {
 
+// The container in the letter case the intro writes it, which a run-time error shows; the file
+// layer finds partlib::kContainerName under it.
 constexpr std::string_view kContainer = "ZORVEN.exe";
 constexpr std::size_t kTextureSize = 256 * 256;
-constexpr std::size_t kFrameSize = 64000;
 
 std::uint8_t* LogoImage;  // the pictures' load buffer, then the logo texture (stride 256)
 std::uint8_t* FrameBuffer;
@@ -99,12 +100,12 @@ int main() {
     using namespace intro;
     InitLibrary();
     LogoImage = static_cast<std::uint8_t*>(GetMem(kTextureSize));
-    FrameBuffer = static_cast<std::uint8_t*>(GetMem(kFrameSize));
+    FrameBuffer = static_cast<std::uint8_t*>(GetMem(machine::kScreenSize));
     TileTexture = static_cast<std::uint8_t*>(GetMem(kTextureSize));
     BuildZoomTables();
     SetMode13();
     std::memset(LogoImage, 0, kTextureSize);
-    std::memset(FrameBuffer, 0, kFrameSize);
+    std::memset(FrameBuffer, 0, machine::kScreenSize);
     std::memset(TileTexture, 0, kTextureSize);
     machine::Delay(2000);
 
@@ -128,7 +129,7 @@ int main() {
     ShowPicture("name.pcx");
 
     FreeMem(TileTexture, kTextureSize);
-    FreeMem(FrameBuffer, kFrameSize);
+    FreeMem(FrameBuffer, machine::kScreenSize);
     FreeMem(LogoImage, kTextureSize);
     machine::Terminate(0);
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "partlib/vector_paths.h"
 #include "parts/intro/intro_tables.h"
 
 namespace intro {
@@ -44,7 +45,7 @@ void DrawRows(const std::uint8_t* __restrict texture, RotozoomSteps s, std::uint
     constexpr std::uint16_t kMask = kTile ? 0x3F3F : 0xFFFF;
     // Sixteen columns a step, one AVX2 register, pay off in the tile's long rows of the inserted
     // build; in the short strips and in the SSE2 build eight did better.
-    constexpr bool kSixteen = kTile && std::is_same_v<Fetch, partlib::InsertFetch>;
+    constexpr bool kSixteen = kTile && !std::is_same_v<Fetch, partlib::PackedFetch>;
     constexpr int kStep = kSixteen ? 16 : 8;
     using Columns = std::conditional_t<kSixteen, SixteenColumns, EightColumns>;
     alignas(32) std::uint16_t address[kStripWidth];
@@ -92,6 +93,7 @@ void DrawRows(const std::uint8_t* __restrict texture, RotozoomSteps s, std::uint
         DrawRows<partlib::PackedFetch, false>(texture, s, uStart, vStart, frameBuffer);
     }
 }
+#if ZORVEN_X86_VECTORS
 [[gnu::flatten, gnu::target("avx2")]] void DrawRowsInserted(RotozoomMode mode,
                                                             const std::uint8_t* texture,
                                                             RotozoomSteps s, std::uint16_t uStart,
@@ -103,6 +105,7 @@ void DrawRows(const std::uint8_t* __restrict texture, RotozoomSteps s, std::uint
         DrawRows<partlib::InsertFetch, false>(texture, s, uStart, vStart, frameBuffer);
     }
 }
+#endif
 }  // namespace
 
 RotozoomSteps RotozoomStepsFor(std::uint16_t angle, std::int32_t zoom) {
@@ -117,11 +120,15 @@ void DrawRotozoomWith(TexelFetch fetch, RotozoomMode mode, const std::uint8_t* t
     const RotozoomSteps s = RotozoomStepsFor(angle, zoom);
     const auto uStart = static_cast<std::uint16_t>(centerU - 100 * s.t3 - 160 * s.t1);
     const auto vStart = static_cast<std::uint16_t>(centerV - 100 * s.t4 - 160 * s.t2);
+#if ZORVEN_X86_VECTORS
     if (fetch == TexelFetch::Inserted) {
         DrawRowsInserted(mode, texture, s, uStart, vStart, frameBuffer);
-    } else {
-        DrawRowsPacked(mode, texture, s, uStart, vStart, frameBuffer);
+        return;
     }
+#else
+    (void)fetch;  // Inserted draws with Packed in this build
+#endif
+    DrawRowsPacked(mode, texture, s, uStart, vStart, frameBuffer);
 }
 
 void DrawRotozoom(RotozoomMode mode, const std::uint8_t* texture, std::uint16_t angle,

@@ -21,7 +21,8 @@ void DrawRotozoom(RotozoomMode mode, const std::uint8_t* texture, std::uint16_t 
                   std::uint8_t* frameBuffer);
 
 // The two builds of the inner loop, which draw the same pixels: Packed runs on every x86-64
-// processor, Inserted needs AVX2. DrawRotozoom takes Inserted where the processor has it.
+// processor, Inserted needs AVX2. DrawRotozoom takes Inserted where the processor has it; a build
+// without the x86 vector paths (partlib/vector_paths.h) draws Inserted with Packed.
 using partlib::CanInsertTexels;
 using partlib::TexelFetch;
 void DrawRotozoomWith(TexelFetch fetch, RotozoomMode mode, const std::uint8_t* texture,

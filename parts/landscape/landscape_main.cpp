@@ -13,8 +13,6 @@ using namespace partlib;
 namespace landscape {
 namespace {
 
-constexpr std::string_view kContainer = "ZORVEN.EXE";
-constexpr std::size_t kFrameSize = 64000;
 constexpr std::uint8_t kMaxScanLineRegister = 9;  // CRTC register 9, maximum scan line
 constexpr std::uint8_t kStretchSteps = 30;
 
@@ -30,16 +28,16 @@ CameraOffset Camera;
 
 void StartUp() {
     SetMode13();
-    FrameBuffer = GetMemArray<std::uint8_t>(kFrameSize);
-    HeightMap = GetMemArray<std::uint8_t>(kFrameSize);
-    ColourMap = GetMemArray<std::uint8_t>(kFrameSize);
-    PictureBuffer = GetMemArray<std::uint8_t>(kFrameSize);
+    FrameBuffer = GetMemArray<std::uint8_t>(machine::kScreenSize);
+    HeightMap = GetMemArray<std::uint8_t>(machine::kScreenSize);
+    ColourMap = GetMemArray<std::uint8_t>(machine::kScreenSize);
+    PictureBuffer = GetMemArray<std::uint8_t>(machine::kScreenSize);
 }
 
 // The ship on the screen under a black palette, its own palette the fade's target: 65 steps,
 // each after a retrace and followed by 50 ms; held for 3 s, then faded to black.
 void ShowSpaceship() {
-    LoadPcx(kContainer, "test1701.pcx", 0, 0, 200, PictureBuffer, kFrameSize);
+    LoadPcx(kContainerName, "test1701.pcx", 0, 0, 200, PictureBuffer, machine::kScreenSize);
     GetPalette(0, 256, OutPal);
     BlackPalette();
     CopyToScreen(PictureBuffer);
@@ -56,12 +54,12 @@ void ShowSpaceship() {
 // screen stays black.
 void LoadLandscape() {
     ClearScreen();
-    LoadPcx(kContainer, "sun.pcx", 0, 0, 200, PictureBuffer, kFrameSize);
-    LoadPcx(kContainer, "landscp2.pcx", 0, 0, 200, HeightMap, kFrameSize);
-    LoadPcx(kContainer, "landscp.pcx", 0, 0, 200, ColourMap, kFrameSize);
+    LoadPcx(kContainerName, "sun.pcx", 0, 0, 200, PictureBuffer, machine::kScreenSize);
+    LoadPcx(kContainerName, "landscp2.pcx", 0, 0, 200, HeightMap, machine::kScreenSize);
+    LoadPcx(kContainerName, "landscp.pcx", 0, 0, 200, ColourMap, machine::kScreenSize);
     Landscape.points = GetMemArray<GridPoint>(kPointCount);
     Landscape.triangles = GetMemArray<GridTriangle>(kTriangleSlots);
-    Path = OpenCameraPath(kContainer, "land.mov");
+    Path = OpenCameraPath(kContainerName, "land.mov");
     BuildGrid(Landscape);
     ClearBuffer(FrameBuffer);
     Camera = CameraOffset{};
@@ -90,10 +88,10 @@ void StretchOut() {
 void ReleaseAll() {
     FreeMemArray(Landscape.triangles, kTriangleSlots);
     FreeMemArray(Landscape.points, kPointCount);
-    FreeMem(PictureBuffer, kFrameSize);
-    FreeMem(ColourMap, kFrameSize);
-    FreeMem(HeightMap, kFrameSize);
-    FreeMem(FrameBuffer, kFrameSize);
+    FreeMem(PictureBuffer, machine::kScreenSize);
+    FreeMem(ColourMap, machine::kScreenSize);
+    FreeMem(HeightMap, machine::kScreenSize);
+    FreeMem(FrameBuffer, machine::kScreenSize);
 }
 
 }  // namespace

@@ -72,20 +72,22 @@ void SetMeshTex(std::int16_t offset) {
 void RearrangeLogoTexture() {
     std::memmove(LogoTexture, LogoTexture + 150 * 256, 16000);
     partlib::RowWidth = 256;
-    partlib::LoadPcx(kContainer, "logo05.pcx", 0, 50, 200, LogoTexture, kLogoTextureSize);
+    partlib::LoadPcx(partlib::kContainerName, "logo05.pcx", 0, 50, 200, LogoTexture,
+                     kLogoTextureSize);
 }
 
-void MaskedTexTriangle(const tunnel::TexCorner& a, const tunnel::TexCorner& b,
-                       const tunnel::TexCorner& c) {
+void MaskedTexTriangle(const engine3d::TexCorner& a, const engine3d::TexCorner& b,
+                       const engine3d::TexCorner& c) {
     // Texel 0 keeps the frame's pixel.
-    tunnel::WalkTexels(a, b, c, LogoTexture, WorkFrame, [](std::uint8_t& out, std::uint8_t texel) {
-        if (texel != 0) out = texel;
-    });
+    engine3d::WalkTexels(a, b, c, LogoTexture, WorkFrame,
+                         [](std::uint8_t& out, std::uint8_t texel) {
+                             if (texel != 0) out = texel;
+                         });
 }
 
 void DrawLogoMesh() {
     auto corner = [](int k) {
-        return tunnel::TexCorner{MeshPos[k].x, MeshPos[k].y, MeshTex[k].x, MeshTex[k].y};
+        return engine3d::TexCorner{MeshPos[k].x, MeshPos[k].y, MeshTex[k].x, MeshTex[k].y};
     };
     for (int q = 0; q < (kMeshColumns - 1) * (kMeshRows - 1); ++q) {
         const int v = kMeshColumns * (q / (kMeshColumns - 1)) + q % (kMeshColumns - 1);

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "parts/tunnel/tex_triangle.h"
+#include "engine3d/affine_triangle.h"
 
 namespace memberlist {
 
@@ -51,8 +51,8 @@ void RearrangeLogoTexture();
 
 // Fills one triangle of WorkFrame from LogoTexture with the tunnel face's edge walk: texels
 // are written unchanged, texel 0 not at all.
-void MaskedTexTriangle(const tunnel::TexCorner& a, const tunnel::TexCorner& b,
-                       const tunnel::TexCorner& c);
+void MaskedTexTriangle(const engine3d::TexCorner& a, const engine3d::TexCorner& b,
+                       const engine3d::TexCorner& c);
 
 // Quad q = 0..125 (column q % 14, row q / 14, v = 15 * row + column) as the triangles
 // (v, v + 1, v + 16) and (v, v + 15, v + 16), in that order; later triangles win.

@@ -1,8 +1,6 @@
 // The member page: font, colour maps, engraving, the pattern tile and its dissolve.
 #include "parts/memberlist/member_page.h"
 
-#include <chrono>
-
 #include "machine/machine.h"
 #include "partlib/io.h"
 #include "partlib/partlib.h"
@@ -25,10 +23,10 @@ constexpr int kLongRun = 32000;  // picks after which a run that hit a filled pi
 void LoadBitmapFont() {
     std::int32_t offset = 0;
     std::int32_t size = 0;
-    partlib::FindEntry(kContainer, "Normal.fnt", offset, size);
+    partlib::FindEntry(partlib::kContainerName, "Normal.fnt", offset, size);
     // Not found, the offset is -1: the seek fails and stops the part. An entry shorter than the
     // glyphs is a short read too: the bytes behind it belong to another entry.
-    const int file = partlib::io::OpenOrStop(kContainer, "LoadBitmapFont");
+    const int file = partlib::io::OpenOrStop(partlib::kContainerName, "LoadBitmapFont");
     partlib::io::SeekOrStop(file, offset, "LoadBitmapFont");
     if (size < static_cast<std::int32_t>(sizeof BitmapFont)) {
         partlib::io::CloseAndStop(file, partlib::kErrorDiskRead,
@@ -140,9 +138,11 @@ void DrawPatternTile(int x, int y, std::uint8_t* target) {
 }
 
 void Randomize() {
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
-    RandSeed = static_cast<std::uint32_t>(ms % (24 * 3600 * 1000));
+    // The run-time's Randomize keeps the DOS time's registers as the seed, CX above DX: hours in
+    // bits 24..31, minutes 16..23, seconds 8..15, hundredths 0..7.
+    const machine::DosTime t = machine::GetTime();
+    RandSeed = std::uint32_t{t.hours} << 24 | std::uint32_t{t.minutes} << 16 |
+               std::uint32_t{t.seconds} << 8 | t.hundredths;
 }
 
 std::uint16_t Random(std::uint16_t range) {

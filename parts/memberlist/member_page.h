@@ -8,8 +8,6 @@
 
 namespace memberlist {
 
-inline constexpr std::string_view kContainer = "ZORVEN.EXE";
-
 // --- The font: "Normal.fnt", 8 x 8 glyphs for the codes 21h.. in ascending order -------------
 
 inline constexpr int kFirstGlyph = 0x21;  // '!'; the blank has no glyph
@@ -73,7 +71,7 @@ void DrawPatternTile(int x, int y, std::uint8_t* target);
 // The run-time's generator: a 32-bit linear congruential sequence; Random(n) is the high part
 // of the new seed times n, uniform in 0..n-1.
 extern std::uint32_t RandSeed;
-void Randomize();  // seeds from the time of day
+void Randomize();  // seeds from the machine's time of day (machine::GetTime)
 std::uint16_t Random(std::uint16_t range);
 
 // Brings PatternTile onto the Screen at (X, Y) at random: runs of picks copy the tile's pixel

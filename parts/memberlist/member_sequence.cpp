@@ -16,7 +16,6 @@ using namespace partlib;
 namespace memberlist {
 namespace {
 
-constexpr std::size_t kFrameSize = 64000;
 constexpr std::size_t kTileSize = kTile * kTile;
 constexpr int kBandTop = 71;     // the pattern band: rows 71..198
 constexpr int kScrollRows = 50;  // one band of the logo texture
@@ -59,8 +58,8 @@ bool KeyFramesLeft() {
 // Member n's sequence is "test.00" followed by n + 1; its first key frame becomes the target.
 void OpenKeyFrames(int n) {
     const std::string name = "test.00" + std::to_string(n + 1);
-    FindEntry(kContainer, name, KeyFrameOffset, KeyFrameSize);
-    KeyFrameFile = io::OpenOrStop(kContainer, "OpenKeyFrames");
+    FindEntry(kContainerName, name, KeyFrameOffset, KeyFrameSize);
+    KeyFrameFile = io::OpenOrStop(kContainerName, "OpenKeyFrames");
     io::SeekOrStop(KeyFrameFile, KeyFrameOffset, "OpenKeyFrames");
     ReadKeyFrame();
 }
@@ -72,15 +71,15 @@ void CloseKeyFrames() {
 
 void AllocateBuffers() {
     LogoTexture = static_cast<std::uint8_t*>(GetMem(kLogoTextureSize));
-    WorkFrame = static_cast<std::uint8_t*>(GetMem(kFrameSize));
-    PageFrame = static_cast<std::uint8_t*>(GetMem(kFrameSize));
+    WorkFrame = static_cast<std::uint8_t*>(GetMem(machine::kScreenSize));
+    PageFrame = static_cast<std::uint8_t*>(GetMem(machine::kScreenSize));
     PatternTile = static_cast<std::uint8_t*>(GetMem(kTileSize));
 }
 
 void ReleaseBuffers() {
     FreeMem(PatternTile, kTileSize);
-    FreeMem(PageFrame, kFrameSize);
-    FreeMem(WorkFrame, kFrameSize);
+    FreeMem(PageFrame, machine::kScreenSize);
+    FreeMem(WorkFrame, machine::kScreenSize);
     FreeMem(LogoTexture, kLogoTextureSize);
 }
 
@@ -88,9 +87,9 @@ void ReleaseBuffers() {
 void LoadPictures() {
     LoadBitmapFont();
     RowWidth = 256;
-    LoadPcx(kContainer, "logo04.pcx", 0, 0, 256, LogoTexture, kLogoTextureSize);
+    LoadPcx(kContainerName, "logo04.pcx", 0, 0, 256, LogoTexture, kLogoTextureSize);
     RowWidth = kTile;
-    LoadPcx(kContainer, "Pattern.pcx", 0, 0, kTile, PatternTile, kTileSize);
+    LoadPcx(kContainerName, "Pattern.pcx", 0, 0, kTile, PatternTile, kTileSize);
     RowWidth = 320;
     BuildShadeTable();
 }

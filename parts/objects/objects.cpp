@@ -20,8 +20,6 @@ std::int16_t FadeStep = 0;
 
 namespace {
 
-constexpr std::size_t kFrameBytes = 64000;
-
 // Rendering parameters of the scenes.
 constexpr ObjectFrameParams kSolid{RotationMode::Standard, 8, 255, GouraudVariant::Plain};
 constexpr ObjectFrameParams kSheared{RotationMode::Sheared, 8, 255, GouraudVariant::Plain};
@@ -36,7 +34,7 @@ void StartUp(std::string_view containerName, std::string_view objectName) {
     engine3d::LoadP3d(Object, containerName, objectName);
     engine3d::InitFaceOrder(Object, Tables);
     SetMode13();
-    FrameBuffer = GetMemArray<std::uint8_t>(kFrameBytes);
+    FrameBuffer = GetMemArray<std::uint8_t>(machine::kScreenSize);
     engine3d::BuildSinTables();
     SetObjectPalette();
     ObjectAngle = 0;  // the object offset (0, 0, 305) is the engine's
@@ -48,7 +46,7 @@ void StartUp(std::string_view containerName, std::string_view objectName) {
 }
 
 void End() {
-    FreeMemArray(FrameBuffer, kFrameBytes);
+    FreeMemArray(FrameBuffer, machine::kScreenSize);
     FrameBuffer = nullptr;
 }
 
@@ -154,13 +152,13 @@ void SetObjectPalette() {
 }
 
 void DecayFrameBuffer(std::uint8_t* buf) {
-    for (std::size_t i = 0; i < kFrameBytes; ++i) {
+    for (std::size_t i = 0; i < machine::kScreenSize; ++i) {
         buf[i] = static_cast<std::uint8_t>(buf[i] < 20 ? 0 : buf[i] - 20);
     }
 }
 
 void PlayDonutShow() {
-    StartUp("ZORVEN.EXE", "donut.p3d");
+    StartUp(kContainerName, "donut.p3d");
     TorusFadesIn();
     TorusTurns();
     FadeOut();
@@ -175,7 +173,7 @@ void PlayDonutShow() {
 }
 
 void PlaySmartyShow() {
-    StartUp("Zorven.EXE", "smarty.p3d");
+    StartUp(kContainerName, "smarty.p3d");
     GlowingObject();
     FlashToWhite();
     SolidObjectFadesIn();

@@ -44,6 +44,8 @@ void StartUp() {
     FrameBuffer = GetMemArray<std::uint8_t>(kFrameBytes);
     SetBlockPalette();
     SkipPalette = 1;
+    // The container in the letter case this part writes it, which a run-time error shows; the
+    // file layer finds kContainerName under it.
     LoadPcx("Zorven.EXE", "plovik2.pcx", 0, 0, 200, MaskBuffer, kFrameBytes);
     CopyToScreen(MaskBuffer);  // values 0..15: block 0, black
     CopyBuffer(MaskBuffer, PictureBuffer);

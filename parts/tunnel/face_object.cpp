@@ -3,15 +3,17 @@
 
 #include <algorithm>
 
+#include "engine3d/affine_triangle.h"
 #include "engine3d/fixed.h"
 #include "engine3d/trig.h"
 #include "partlib/screen.h"
 #include "parts/tunnel/plasma.h"
-#include "parts/tunnel/tex_triangle.h"
 
 namespace tunnel {
 
 using engine3d::MulTab;
+using engine3d::TexCorner;
+using engine3d::TexTriangle;
 using engine3d::Wrap16;
 
 void TransformObject(engine3d::P3dObject& object, engine3d::ObjectTables& tables,

@@ -20,9 +20,7 @@ using namespace partlib;
 namespace tunnel {
 namespace {
 
-constexpr std::string_view kContainer = "ZORVEN.EXE";
 constexpr std::size_t kTextureSize = 65536;
-constexpr std::size_t kFrameSize = 64000;
 
 // Heap blocks.
 std::uint8_t* TunnelTexture;
@@ -112,13 +110,13 @@ void CheckMemory() {
 void LoadTunnel() {
     TunnelTexture = static_cast<std::uint8_t*>(GetMem(kTextureSize));
     MapBlock = static_cast<std::uint8_t*>(GetMem(kTextureSize));
-    DepthMap = static_cast<std::uint8_t*>(GetMem(kFrameSize));
+    DepthMap = static_cast<std::uint8_t*>(GetMem(machine::kScreenSize));
     SetMode13();
-    LoadPcx(kContainer, "xcoord.pcx", 0, 0, 200, MapBlock, kTextureSize);
-    LoadPcx(kContainer, "ycoord.pcx", 0, 0, 200, DepthMap, kFrameSize);
+    LoadPcx(kContainerName, "xcoord.pcx", 0, 0, 200, MapBlock, kTextureSize);
+    LoadPcx(kContainerName, "ycoord.pcx", 0, 0, 200, DepthMap, machine::kScreenSize);
     RowWidth = 256;
     std::memset(TunnelTexture, 0, kTextureSize);
-    LoadPcx(kContainer, "bruk2.pcx", 0, 0, 256, TunnelTexture, kTextureSize);
+    LoadPcx(kContainerName, "bruk2.pcx", 0, 0, 256, TunnelTexture, kTextureSize);
     SetColor(0, 0, 0, 0);
     RowWidth = 320;
     Motion.UOffset = 0;
@@ -134,24 +132,24 @@ void LoadTunnel() {
 void ShowTexturePicture() {
     SkipPalette = 1;
     ClearScreen();
-    LoadPcxToScreen(kContainer, "bruk2.pcx", 32, 0, 200);
+    LoadPcxToScreen(kContainerName, "bruk2.pcx", 32, 0, 200);
     for (FadeStepAll = 64; FadeStepAll >= 0; --FadeStepAll) ApplyFadeAll(FadeStepAll);
     std::memcpy(BasePal + 128 * 3, BasePal, 128 * 3);
     SetPalette(0, 256, BasePal);
     std::uint8_t* screen = machine::VideoMemory();
-    for (std::size_t p = 0; p < kFrameSize; ++p) {
+    for (std::size_t p = 0; p < machine::kScreenSize; ++p) {
         screen[p] = static_cast<std::uint8_t>(screen[p] + 128);
     }
     CopyFromScreen(MapBlock);  // the Background of the first face scene
-    FreeMem(DepthMap, kFrameSize);
+    FreeMem(DepthMap, machine::kScreenSize);
 }
 
 void LoadFace() {
     Face.object = new (GetMem(sizeof(engine3d::P3dObject))) engine3d::P3dObject{};
     Face.tables = new (GetMem(sizeof(engine3d::ObjectTables))) engine3d::ObjectTables{};
-    engine3d::LoadP3d(*Face.object, kContainer, "chrmface.p3d", engine3d::P3dTexture::Read);
+    engine3d::LoadP3d(*Face.object, kContainerName, "chrmface.p3d", engine3d::P3dTexture::Read);
     engine3d::InitFaceOrder(*Face.object, *Face.tables);
-    FrameBuffer = static_cast<std::uint8_t*>(GetMem(kFrameSize));
+    FrameBuffer = static_cast<std::uint8_t*>(GetMem(machine::kScreenSize));
     engine3d::BuildSinTables();
     Face.ColourOffset = 0;
     Face.FaceAngle = 0;
@@ -224,7 +222,7 @@ void FadeToBlack() {
 }
 
 void ReleaseAll() {
-    FreeMem(FrameBuffer, kFrameSize);
+    FreeMem(FrameBuffer, machine::kScreenSize);
     FreeMem(Face.tables, sizeof(engine3d::ObjectTables));
     FreeMem(Face.object, sizeof(engine3d::P3dObject));
     FreeMem(MapBlock, kTextureSize);

@@ -3,6 +3,9 @@
 
 #include <emmintrin.h>
 
+#include "machine/state.h"
+#include "partlib/vector_paths.h"
+
 namespace tunnel {
 
 namespace {
@@ -14,7 +17,7 @@ void DrawRows(const std::uint8_t* __restrict angleMap, const std::uint8_t* __res
     // byte by byte, so u and v each wrap at 256 on their own.
     const __m128i offsets = _mm_set1_epi16(static_cast<short>(uOffset | vOffset << 8));
     alignas(16) std::uint16_t address[320];
-    for (int row = 0; row < 64000; row += 320) {
+    for (int row = 0; row < static_cast<int>(machine::kScreenSize); row += 320) {
         const std::uint8_t* angle = angleMap + row;
         const std::uint8_t* depth = depthMap + row;
         __m128i lowestAngle = _mm_set1_epi8(-1);
@@ -64,21 +67,27 @@ void DrawRows(const std::uint8_t* __restrict angleMap, const std::uint8_t* __res
                                      std::uint8_t vOffset, std::uint8_t* screen) {
     DrawRows<partlib::PackedFetch>(angleMap, depthMap, texture, uOffset, vOffset, screen);
 }
+#if ZORVEN_X86_VECTORS
 [[gnu::flatten, gnu::target("avx2")]] void DrawRowsInserted(
     const std::uint8_t* angleMap, const std::uint8_t* depthMap, const std::uint8_t* texture,
     std::uint8_t uOffset, std::uint8_t vOffset, std::uint8_t* screen) {
     DrawRows<partlib::InsertFetch>(angleMap, depthMap, texture, uOffset, vOffset, screen);
 }
+#endif
 }  // namespace
 
 void TunnelFrameWith(TexelFetch fetch, const std::uint8_t* angleMap, const std::uint8_t* depthMap,
                      const std::uint8_t* tunnelTexture, std::uint8_t uOffset, std::uint8_t vOffset,
                      std::uint8_t* screen) {
+#if ZORVEN_X86_VECTORS
     if (fetch == TexelFetch::Inserted) {
         DrawRowsInserted(angleMap, depthMap, tunnelTexture, uOffset, vOffset, screen);
-    } else {
-        DrawRowsPacked(angleMap, depthMap, tunnelTexture, uOffset, vOffset, screen);
+        return;
     }
+#else
+    (void)fetch;  // Inserted draws with Packed in this build
+#endif
+    DrawRowsPacked(angleMap, depthMap, tunnelTexture, uOffset, vOffset, screen);
 }
 
 void TunnelFrame(const std::uint8_t* angleMap, const std::uint8_t* depthMap,

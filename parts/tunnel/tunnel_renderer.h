@@ -22,7 +22,8 @@ void TunnelFrame(const std::uint8_t* angleMap, const std::uint8_t* depthMap,
                  std::uint8_t* screen);
 
 // The two builds of the inner loop, which draw the same pixels: Packed runs on every x86-64
-// processor, Inserted needs AVX2. TunnelFrame takes Inserted where the processor has it.
+// processor, Inserted needs AVX2. TunnelFrame takes Inserted where the processor has it; a build
+// without the x86 vector paths (partlib/vector_paths.h) draws Inserted with Packed.
 using partlib::CanInsertTexels;
 using partlib::TexelFetch;
 void TunnelFrameWith(TexelFetch fetch, const std::uint8_t* angleMap, const std::uint8_t* depthMap,

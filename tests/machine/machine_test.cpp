@@ -109,6 +109,33 @@ TEST_F(Machine, PacingAndDelaysInVirtualTime) {
     EXPECT_EQ(Now(), 0);
 }
 
+// The time of day from the clock, which starts at midnight: truncated to hundredths, wrapping
+// after 24 hours.
+TEST_F(Machine, TimeOfDayCountsFromMidnightAtTheShowsStart) {
+    struct Case {
+        std::int64_t millis;  // the virtual time
+        int hours, minutes, seconds, hundredths;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, 0},
+        {59'999, 0, 0, 59, 99},             // 59.999 s: the last hundredth is not complete
+        {3'723'450, 1, 2, 3, 45},           // 3,723.45 s = 1 h 2 min 3.45 s
+        {86'399'990, 23, 59, 59, 99},       // the last hundredth of the day
+        {86'400'000 + 61'500, 0, 1, 1, 50}  // the next day
+    };
+    std::int64_t at = 0;
+    for (const Case& c : cases) {
+        Delay(static_cast<unsigned>(c.millis - at));
+        at = c.millis;
+        ASSERT_EQ(Now(), at * 1'000'000);
+        const DosTime t = GetTime();
+        EXPECT_EQ(t.hours, c.hours) << c.millis << " ms";
+        EXPECT_EQ(t.minutes, c.minutes) << c.millis << " ms";
+        EXPECT_EQ(t.seconds, c.seconds) << c.millis << " ms";
+        EXPECT_EQ(t.hundredths, c.hundredths) << c.millis << " ms";
+    }
+}
+
 TEST_F(Machine, KeyBufferHoldsFifteenKeys) {
     EXPECT_FALSE(KeyAvailable());
     EXPECT_EQ(InKeyboardStatus() & 1, 0);

@@ -7,17 +7,17 @@
 #include <cstring>
 #include <vector>
 
+#include "engine3d/affine_triangle.h"
 #include "machine/machine.h"
 #include "partlib/partlib.h"
 #include "parts/memberlist/logo_mesh.h"
-#include "parts/tunnel/tex_triangle.h"
 #include "tests/engine3d/p3d_fixture.h"
 #include "tests/memberlist/pictures.h"
 
 namespace memberlist {
 namespace {
 
-using tunnel::TexCorner;
+using engine3d::TexCorner;
 
 // --- StepMesh --------------------------------------------------------------------------------
 
@@ -167,7 +167,7 @@ TEST_F(FillFixture, IsTheFaceFillWithTexelZeroLeftOut) {
         std::copy(background.begin(), background.end(), WorkFrame);
         MaskedTexTriangle(k[0], k[1], k[2]);
         std::vector<std::uint8_t> face = background;
-        tunnel::TexTriangle(k[0], k[1], k[2], texture.data(), 0, face.data());
+        engine3d::TexTriangle(k[0], k[1], k[2], texture.data(), 0, face.data());
         for (int p = 0; p < 64000; ++p) {
             const std::uint8_t want = face[p] == 0 ? background[p] : face[p];
             ASSERT_EQ(WorkFrame[p], want)

@@ -360,6 +360,20 @@ TEST_F(DissolveTest, TileOfColourZeroStillEnds) {
     ExpectTileAt(0, 71, 0);
 }
 
+// The seed is the machine's time of day, hours to hundredths from the top byte down: the same
+// moment of the show gives the same dissolve.
+TEST(MemberPattern, RandomizeSeedsFromTheMachinesTimeOfDay) {
+    machine::CreateLocal();
+    Randomize();
+    EXPECT_EQ(RandSeed, 0u);  // 00:00:00.00
+    machine::Delay(3'723'450);
+    Randomize();
+    EXPECT_EQ(RandSeed, 0x0102032Du);  // 01:02:03.45
+    machine::Delay(20 * 3'600'000 + 58 * 60'000 + 56'780 - 3'723'450);
+    Randomize();
+    EXPECT_EQ(RandSeed, 0x143A384Eu);  // 20:58:56.78
+}
+
 TEST(MemberPattern, RandomStaysBelowItsRange) {
     RandSeed = 0xFFFFFFFFu;
     std::vector<int> seen(64);

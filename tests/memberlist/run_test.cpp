@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -48,6 +51,42 @@ TEST(MemberListRun, PlaysEveryFrameAndFadesOut) {
     const Runs got = showrun::TokenRuns(events);
     ASSERT_EQ(got.size(), want.size());
     for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(got[i], want[i]) << "run " << i;
+}
+
+// Two runs make the same trace, time stamps included, and the same frames byte for byte over the
+// start-up, the dissolve (seeded from the machine's time of day) and the first frames of the loop.
+TEST(MemberListRun, TwoRunsShowTheSameFrames) {
+    namespace fs = std::filesystem;
+    std::vector<showrun::TraceLine> traces[2];
+    std::string dirs[2];
+    for (int k = 0; k < 2; ++k) {
+        dirs[k] = showrun::TempDir("memberlist-twice");
+        const showrun::RunResult run =
+            showrun::RunPart("FILLENV1.EXE", {"--frames", dirs[k], "--frame-range", "0:60"});
+        ASSERT_EQ(run.exitStatus, 0) << run.out;
+        traces[k] = run.trace;
+    }
+    ASSERT_EQ(traces[0].size(), traces[1].size());
+    for (std::size_t i = 0; i < traces[0].size(); ++i) {
+        const showrun::TraceLine &a = traces[0][i], &b = traces[1][i];
+        EXPECT_TRUE(a.retrace == b.retrace && a.nanos == b.nanos && a.program == b.program &&
+                    a.event == b.event && a.args == b.args)
+            << "trace line " << i << ": " << a.event << " " << a.args << " / " << b.event << " "
+            << b.args;
+    }
+    const auto bytes = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    int frames = 0;
+    for (const auto& e : fs::directory_iterator(dirs[0])) {
+        ++frames;
+        const fs::path twin = fs::path(dirs[1]) / e.path().filename();
+        ASSERT_TRUE(fs::exists(twin)) << twin;
+        EXPECT_EQ(bytes(e.path()), bytes(twin)) << e.path().filename();
+    }
+    EXPECT_EQ(frames, 61);
+    for (const std::string& dir : dirs) fs::remove_all(dir);
 }
 
 // --- The frames against the rules ------------------------------------------------------------

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "container/show_layout.h"
 #include "partlib/entries.h"
 #include "tests/partlib/fixture.h"
 
@@ -10,6 +11,11 @@ namespace partlib_test {
 namespace {
 
 using namespace partlib;
+
+// The parts open the file that the launcher builds and runs from.
+TEST(ContainerName, IsTheLaunchersName) {
+    EXPECT_EQ(kContainerName, container::kContainerName);
+}
 
 TEST(NameHelpers, UpCaseStrChangesOnlyLettersAToZ) {
     struct Case {

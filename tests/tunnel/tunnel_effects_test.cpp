@@ -7,16 +7,19 @@
 #include <memory>
 #include <vector>
 
+#include "engine3d/affine_triangle.h"
 #include "engine3d/object.h"
 #include "engine3d/p3d.h"
 #include "engine3d/trig.h"
 #include "parts/tunnel/face_object.h"
 #include "parts/tunnel/plasma.h"
-#include "parts/tunnel/tex_triangle.h"
 #include "parts/tunnel/tunnel_renderer.h"
 
 namespace tunnel {
 namespace {
+
+using engine3d::TexCorner;
+using engine3d::TexTriangle;
 
 // --- Wave tables ----------------------------------------------------------------------------
 

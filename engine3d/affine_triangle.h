@@ -1,11 +1,13 @@
-// The affine texture-mapped triangle: the edge walk, and the tunnel face's fill on top of it.
+// The affine texture-mapped triangle: the edge walk beside the Gouraud one, and the plain fill on
+// top of it (each texel plus a colour offset). The tunnel's face and the member list's logo mesh
+// draw with it, each with its own pixel rule.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <utility>
 
-namespace tunnel {
+namespace engine3d {
 
 // One corner: screen column and row, texel column and row.
 struct TexCorner {
@@ -188,4 +190,4 @@ void WalkTexels(const TexCorner& a, const TexCorner& b, const TexCorner& c,
     });
 }
 
-}  // namespace tunnel
+}  // namespace engine3d

@@ -1,7 +1,7 @@
-// TexTriangle: the edge walk with the tunnel face's pixel rule, every texel plus the offset.
-#include "parts/tunnel/tex_triangle.h"
+// TexTriangle: the affine edge walk with the plain pixel rule, every texel plus the offset.
+#include "engine3d/affine_triangle.h"
 
-namespace tunnel {
+namespace engine3d {
 
 void TexTriangle(const TexCorner& a, const TexCorner& b, const TexCorner& c,
                  const std::uint8_t* texture, std::int16_t colourOffset,
@@ -13,4 +13,4 @@ void TexTriangle(const TexCorner& a, const TexCorner& b, const TexCorner& c,
     });
 }
 
-}  // namespace tunnel
+}  // namespace engine3d
