@@ -2,6 +2,7 @@
 // timeline keys (pause, single step, seeks) and the bar, screenshots.
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "host/display.h"
 #include "host/frame_dump.h"
@@ -16,6 +17,20 @@ namespace launcher {
 namespace {
 
 constexpr std::int64_t kSeekStep = 5 * machine::kRetracesPerSecond;  // 5 s of the show
+
+// The retrace a pause holds on screen, -1 while the show plays: the trace tells when a pause
+// takes hold (and on which retrace a single step stops) and when play resumes.
+std::int64_t heldOnScreen = -1;
+
+void TracePauseOnScreen(bool paused, std::int64_t retrace) {
+    if (paused && retrace != heldOnScreen) {
+        machine::TraceEvent("paused", std::to_string(retrace));
+        heldOnScreen = retrace;
+    } else if (!paused && heldOnScreen >= 0) {
+        machine::TraceEvent("resumed", std::to_string(retrace));
+        heldOnScreen = -1;
+    }
+}
 
 }  // namespace
 
@@ -119,6 +134,7 @@ void HostPump::ShowInWindow(std::int64_t retrace) {
             window_->Show(*snapshot_, withBar ? &bar : nullptr);
             shown = true;
             shownRetrace_ = retrace;
+            TracePauseOnScreen(paused_, retrace);
             if (seekAskedNanos_ != 0) {
                 // How long the seek took, from the key to its frame on the screen.
                 if (machine::Tracing()) {
