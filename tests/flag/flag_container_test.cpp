@@ -7,7 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "tests/intro/headless_run.h"
+#include "tests/support/part_run.h"
+#include "tests/support/show_run.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ class FlagContainer : public ::testing::Test {
   protected:
     void SetUp() override {
         previous_ = fs::current_path();
-        dir_ = showrun::TempDir("flag-container");
+        dir_ = testsupport::TempDir("flag-container");
         fs::create_directories(dir_ + "/data");
     }
     void TearDown() override { fs::current_path(previous_); }

@@ -14,7 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/intro/headless_run.h"
+#include "tests/support/dump_reader.h"
+#include "tests/support/part_run.h"
 
 namespace {
 
@@ -79,10 +80,10 @@ std::size_t FileCount(const fs::path& dir) {
 }
 
 // A mode 13h frame dump: the indices, the palette (8-bit RGB) and the text chunks.
-using Dump = showrun::Frame;
+using Dump = testsupport::Frame;
 
 bool ReadDump(const fs::path& path, Dump& dump) {
-    return showrun::ReadFrame(path.string(), dump) && dump.pixels.size() == 320u * 200u;
+    return testsupport::ReadFrame(path.string(), dump) && dump.pixels.size() == 320u * 200u;
 }
 
 // The run of the part once for each recording, with its frame dumps: one per retrace.
