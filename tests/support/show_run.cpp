@@ -2,10 +2,14 @@
 #include "tests/support/show_run.h"
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -32,27 +36,35 @@ ShowProcess::ShowProcess(const fs::path& dir, const std::string& program,
                          const std::vector<std::string>& args)
     : outputs_(FreshPath("output")) {
     fs::create_directories(outputs_);
-    const fs::path outPath = outputs_ / "stdout", errPath = outputs_ / "stderr";
+    const std::string outPath = (outputs_ / "stdout").string(),
+                      errPath = (outputs_ / "stderr").string();
     std::vector<std::string> argvStrings;
     argvStrings.push_back(program);
     argvStrings.insert(argvStrings.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : argvStrings) argv.push_back(a.data());
     argv.push_back(nullptr);
-    pid_ = fork();
-    if (pid_ == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(126);
-        const int in = open("/dev/null", O_RDONLY);
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        execv(program.c_str(), argv.data());
-        _exit(127);
+    std::vector<char*> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "WAYLAND_DISPLAY=", 16) != 0)
+            env.push_back(*e);
     }
+    env.push_back(nullptr);
+    // posix_spawn, not fork: tests that run shows from several threads at once stay safe.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    if (posix_spawnp(&pid_, program.c_str(), &actions, nullptr, argv.data(), env.data()) != 0) {
+        pid_ = -1;
+        result_.exitCode = 127;
+        result_.err = "cannot start " + program;
+    }
+    posix_spawn_file_actions_destroy(&actions);
 }
 
 ShowProcess::~ShowProcess() {

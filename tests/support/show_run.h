@@ -16,9 +16,10 @@ struct ShowResult {
     std::string err;    // standard error
 };
 
-// A program started in `dir` with `args`: standard input from /dev/null, standard output and
-// error kept apart in files of its own (never in `dir`), and no display in its environment, so
-// that the launcher never opens a window from a test.
+// A program started in `dir` with `args` (looked up on PATH when its name holds no slash):
+// standard input from /dev/null, standard output and error kept apart in files of its own (never
+// in `dir`), and no display in its environment, so that the launcher never opens a window from
+// a test.
 class ShowProcess {
   public:
     ShowProcess(const std::filesystem::path& dir, const std::string& program,
