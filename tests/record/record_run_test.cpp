@@ -10,12 +10,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/support/dump_reader.h"
-#include "tests/support/part_run.h"
+#include "tests/support/show_run.h"
+#include "tests/support/trace.h"
 
 namespace {
 
@@ -72,6 +74,16 @@ std::map<std::string, std::string> Probe(const fs::path& file, bool decode) {
     return fields;
 }
 
+// The show run headless with FIRE7.EXE alone, `options` (separated by blanks) after `args`:
+// its exit status and its standard output and error together.
+Output RecordPart(std::vector<std::string> args, const std::string& options) {
+    args.insert(args.begin(), {"--headless", "--only", kPart});
+    std::istringstream words(options);
+    for (std::string w; words >> w;) args.push_back(w);
+    const testsupport::ShowResult r = testsupport::RunShow(args);
+    return {r.exitCode, r.out + r.err};
+}
+
 std::size_t FileCount(const fs::path& dir) {
     std::size_t n = 0;
     if (fs::exists(dir))
@@ -97,8 +109,7 @@ Recording Record(const std::string& name, const std::string& options) {
     const fs::path dir = FreshDir(name);
     run.video = dir / name;
     run.frames = dir / "frames";
-    run.launcher = Shell("./ZORVEN.EXE --headless --only " + std::string(kPart) + " --frames '" +
-                         run.frames.string() + "' --record '" + run.video.string() + "' " + options + " </dev/null");
+    run.launcher = RecordPart({"--frames", run.frames.string(), "--record", run.video.string()}, options);
     return run;
 }
 
@@ -201,9 +212,8 @@ TEST(RecordRun, RefusesBeforeAnyWorkWithExitStatus2) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.record);
         const fs::path frames = dir / "frames", trace = dir / "trace.txt";
-        const Output out = Shell("./ZORVEN.EXE --headless --only " + std::string(kPart) + " --trace '" +
-                                 trace.string() + "' --frames '" + frames.string() + "' --record '" + c.record +
-                                 "' " + c.options + " </dev/null");
+        const Output out =
+            RecordPart({"--trace", trace.string(), "--frames", frames.string(), "--record", c.record}, c.options);
         EXPECT_EQ(out.status, 2) << out.text;
         EXPECT_NE(out.text.find("cannot record " + c.record + ": "), std::string::npos) << out.text;
         EXPECT_NE(out.text.find(c.says), std::string::npos) << out.text;
@@ -219,29 +229,28 @@ TEST(RecordRun, RefusesBeforeAnyWorkWithExitStatus2) {
 TEST(RecordRun, ACaptureStoppedWithCtrlCPlaysToItsLastFrame) {
     const fs::path dir = FreshDir("stopped");
     const fs::path video = dir / "stopped.mp4";
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::freopen("/dev/null", "r", stdin);
-        std::freopen((dir / "stderr.txt").c_str(), "w", stderr);
-        execl("./ZORVEN.EXE", "ZORVEN.EXE", "--headless", "--record", video.c_str(), "--record-size", "640x480",
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    // Well into the show's first part, with frames in flight.
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    kill(child, SIGINT);
-    int status = 0;
+    const fs::path trace = dir / "trace.txt";
+    testsupport::ShowProcess show(".", "./ZORVEN.EXE",
+                                  {"--headless", "--record", video.string(), "--record-size", "640x480", "--trace",
+                                   trace.string()});
+    // Well into the show's first part, with frames in flight: its trace has passed retrace 140
+    // (waited for with a generous bound).
+    auto reached = [&] {
+        const auto lines = testsupport::ReadTrace(trace);
+        return !lines.empty() && lines.back().retrace >= 140;
+    };
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         !reached() && !show.Ended() && std::chrono::steady_clock::now() < until;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(reached()) << "the show's trace never passed retrace 140";
+    kill(show.Pid(), SIGINT);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            FAIL() << "the launcher did not end within 30 s of SIGINT";
-        }
+    while (!show.Ended()) {
+        if (std::chrono::steady_clock::now() > deadline) FAIL() << "the launcher did not end within 30 s of SIGINT";
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    EXPECT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status) << " without finishing the file";
+    const testsupport::ShowResult r = show.Wait();
+    EXPECT_EQ(r.signal, 0) << "ended by signal " << r.signal << " without finishing the file";
     auto probe = Probe(video, true);
     EXPECT_EQ(probe["codec_name"], "h264");
     EXPECT_GT(std::stol(probe["nb_read_frames"].empty() ? "0" : probe["nb_read_frames"]), 0);

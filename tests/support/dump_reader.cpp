@@ -21,26 +21,30 @@ bool ReadFrame(const std::string& path, Frame& frame) {
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
-    if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE ||
+    const int colourType = png_get_color_type(png, info);
+    if ((colourType != PNG_COLOR_TYPE_PALETTE && colourType != PNG_COLOR_TYPE_RGB) ||
         png_get_bit_depth(png, info) != 8) {
         png_destroy_read_struct(&png, &info, nullptr);
         std::fclose(file);
         return false;
     }
+    frame.indexed = colourType == PNG_COLOR_TYPE_PALETTE;
     png_colorp colours = nullptr;
     int count = 0;
-    png_get_PLTE(png, info, &colours, &count);
+    if (!png_get_PLTE(png, info, &colours, &count)) count = 0;
+    frame.paletteEntries = count;
     frame.palette.assign(256 * 3, 0);
     for (int i = 0; i < count && i < 256; ++i) {
         frame.palette[i * 3 + 0] = colours[i].red;
         frame.palette[i * 3 + 1] = colours[i].green;
         frame.palette[i * 3 + 2] = colours[i].blue;
     }
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * (frame.indexed ? 1 : 3);
     frame.width = static_cast<int>(width);
     frame.height = static_cast<int>(height);
-    frame.pixels.assign(static_cast<std::size_t>(width) * height, 0);
+    frame.pixels.assign(rowBytes * height, 0);
     std::vector<png_bytep> rows(height);
-    for (png_uint_32 y = 0; y < height; ++y) rows[y] = frame.pixels.data() + y * width;
+    for (png_uint_32 y = 0; y < height; ++y) rows[y] = frame.pixels.data() + y * rowBytes;
     png_read_image(png, rows.data());
     png_read_end(png, info);
     png_textp texts = nullptr;

@@ -76,15 +76,28 @@ ShowProcess::~ShowProcess() {
     fs::remove_all(outputs_, ignored);
 }
 
+void ShowProcess::Collect(int status) {
+    waited_ = true;
+    result_.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result_.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    result_.out = ReadText(outputs_ / "stdout");
+    result_.err = ReadText(outputs_ / "stderr");
+}
+
+bool ShowProcess::Ended() {
+    if (waited_ || pid_ < 0) return true;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
+    Collect(status);
+    return true;
+}
+
 ShowResult ShowProcess::Wait() {
     if (waited_ || pid_ < 0) return result_;
     int status = 0;
     while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
-    waited_ = true;
-    result_.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result_.out = ReadText(outputs_ / "stdout");
-    result_.err = ReadText(outputs_ / "stderr");
+    Collect(status);
     return result_;
 }
 

@@ -12,6 +12,7 @@ namespace testsupport {
 
 struct ShowResult {
     int exitCode = -1;  // the exit status, or 128 + N when signal N ended it
+    int signal = 0;     // the signal that ended it; 0 when it exited
     std::string out;    // standard output
     std::string err;    // standard error
 };
@@ -29,10 +30,14 @@ class ShowProcess {
     ShowProcess& operator=(const ShowProcess&) = delete;
 
     pid_t Pid() const { return pid_; }
+    // Whether the program has ended (it is not waited for).
+    bool Ended();
     // Waits for the program to end and gives what it left.
     ShowResult Wait();
 
   private:
+    void Collect(int status);
+
     pid_t pid_ = -1;
     std::filesystem::path outputs_;
     bool waited_ = false;
