@@ -2,7 +2,6 @@
 // without the text or without the glyph sheet.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -36,10 +35,11 @@ class FlagContainer : public ::testing::Test {
         std::ofstream(dir_ + "/data/DEMOTXT.TXT", std::ios::binary) << bytes;
     }
     showrun::RunResult Run() {
-        const std::string pack = std::string(FLAG_PACK_TOOL) + " --out " + dir_ + "/ZORVEN.EXE" +
-                                 " --launcher " + FLAG_LAUNCHER + " --data-dir " + dir_ +
-                                 "/data --part FAHNE.EXE=" + FLAG_PART + " >/dev/null";
-        EXPECT_EQ(std::system(pack.c_str()), 0) << pack;
+        const testsupport::ShowResult pack =
+            testsupport::Run(".", FLAG_PACK_TOOL,
+                             {"--out", dir_ + "/ZORVEN.EXE", "--launcher", FLAG_LAUNCHER, "--data-dir", dir_ + "/data",
+                              "--part", std::string("FAHNE.EXE=") + FLAG_PART});
+        EXPECT_EQ(pack.exitCode, 0) << pack.err;
         fs::current_path(dir_);
         return showrun::RunPart(kPart, {});
     }

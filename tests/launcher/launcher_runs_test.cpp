@@ -189,14 +189,10 @@ TEST_F(LauncherRun, PartsThatCrashHangOrLeaveAMessAreSurvived) {
 
 // Frames in a video file as ffprobe reads them (one packet a frame); -1 when it cannot read it.
 long VideoFrames(const fs::path& file) {
-    const std::string command = "ffprobe -v error -count_packets -select_streams v:0 -show_entries "
-                                "stream=nb_read_packets -of csv=p=0 '" + file.string() + "' 2>/dev/null";
-    FILE* p = popen(command.c_str(), "r");
-    if (p == nullptr) return -1;
-    char line[64] = {};
-    const bool got = std::fgets(line, sizeof line, p) != nullptr;
-    pclose(p);
-    return got ? std::atol(line) : -1;
+    const Result r = testsupport::Run(".", "ffprobe",
+                                      {"-v", "error", "-count_packets", "-select_streams", "v:0", "-show_entries",
+                                       "stream=nb_read_packets", "-of", "csv=p=0", file.string()});
+    return r.out.empty() ? -1 : std::atol(r.out.c_str());
 }
 
 TEST_F(LauncherRun, WithoutADisplayTheShowIsRecorded) {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -33,20 +34,14 @@ fs::path FreshDir(const std::string& name) {
 }
 
 struct Output {
-    int status = -1;  // exit status, or -1 when ended by a signal
+    int status = -1;  // exit status, or 128 + N when signal N ended it
     std::string text;
 };
 
-Output Shell(const std::string& command) {
-    Output out;
-    if (FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.text.append(buffer, n);
-        const int status = pclose(pipe);
-        out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    return out;
+// A tool (ffprobe, ffmpeg) run with `args`: its exit status, its standard output and error.
+Output Tool(const std::string& program, const std::vector<std::string>& args) {
+    const testsupport::ShowResult r = testsupport::Run(".", program, args);
+    return {r.exitCode, r.out + r.err};
 }
 
 // ffprobe's key=value lines for the first video stream. Frames are counted by decoding them
@@ -54,12 +49,11 @@ Output Shell(const std::string& command) {
 // real time), by reading their packets (nb_read_packets): each packet is one frame in both
 // formats, which have no B-frames.
 std::map<std::string, std::string> Probe(const fs::path& file, bool decode) {
-    const Output out = Shell(std::string(FFPROBE_PATH) + " -v error " +
-                             (decode ? "-count_frames" : "-count_packets") +
-                             " -select_streams v:0 -show_entries "
-                             "stream=codec_name,pix_fmt,width,height,r_frame_rate,avg_frame_rate,nb_read_frames,"
-                             "nb_read_packets -of default=noprint_wrappers=1 '" +
-                             file.string() + "'");
+    const Output out = Tool(FFPROBE_PATH, {"-v", "error", decode ? "-count_frames" : "-count_packets",
+                                           "-select_streams", "v:0", "-show_entries",
+                                           "stream=codec_name,pix_fmt,width,height,r_frame_rate,avg_frame_rate,"
+                                           "nb_read_frames,nb_read_packets",
+                                           "-of", "default=noprint_wrappers=1", file.string()});
     std::map<std::string, std::string> fields;
     std::size_t at = 0;
     while (at < out.text.size()) {
@@ -155,9 +149,10 @@ TEST(RecordRun, TheMasterIsTheFrameDumpUpscaledFiveBySixThroughItsPalette) {
     std::string select;
     for (int k : frames) select += (select.empty() ? "" : "+") + std::string("eq(n\\,") + std::to_string(k) + ")";
     const fs::path raw = run.video.parent_path() / "frames.rgb";
-    const Output decoded = Shell(std::string(FFMPEG_PATH) + " -v error -i '" + run.video.string() + "' -vf \"select='" +
-                                 select + "'\" -vsync passthrough -frames:v " + std::to_string(std::size(frames)) +
-                                 " -f rawvideo -pix_fmt rgb24 -y '" + raw.string() + "'");
+    const Output decoded =
+        Tool(FFMPEG_PATH, {"-v", "error", "-i", run.video.string(), "-vf", "select='" + select + "'", "-vsync",
+                           "passthrough", "-frames:v", std::to_string(std::size(frames)), "-f", "rawvideo", "-pix_fmt",
+                           "rgb24", "-y", raw.string()});
     ASSERT_EQ(decoded.status, 0) << decoded.text;
     constexpr std::size_t kFrameBytes = 1600 * 1200 * 3;
     ASSERT_EQ(fs::file_size(raw), kFrameBytes * std::size(frames));
@@ -197,7 +192,7 @@ TEST(RecordRun, TheMasterIsTheFrameDumpUpscaledFiveBySixThroughItsPalette) {
 TEST(RecordRun, RefusesBeforeAnyWorkWithExitStatus2) {
     const fs::path dir = FreshDir("refusals");
     const fs::path plainFile = dir / "plain";
-    Shell("echo x > '" + plainFile.string() + "'");
+    std::ofstream(plainFile) << "x\n";
     struct Case {
         std::string record;
         std::string options;
