@@ -59,9 +59,7 @@ void ExpectRuns(const std::vector<showrun::TraceLine>& events, const Runs& want)
 }
 
 std::string FrameFile(const std::string& dir, std::int64_t index) {
-    char name[64];
-    std::snprintf(name, sizeof name, "/%06lld.png", static_cast<long long>(index));
-    return dir + name;
+    return dir + "/" + testsupport::DumpName(index);
 }
 
 TEST(FlagRun, ScrollsTheWholeTextThenFadesToTextMode) {

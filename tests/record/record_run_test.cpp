@@ -162,8 +162,7 @@ TEST(RecordRun, TheMasterIsTheFrameDumpUpscaledFiveBySixThroughItsPalette) {
     for (int k : frames) {
         SCOPED_TRACE("retrace " + std::to_string(k));
         ASSERT_EQ(std::fread(got.data(), 1, kFrameBytes, file), kFrameBytes);
-        char name[16];
-        std::snprintf(name, sizeof name, "%06d.png", k);
+        const std::string name = testsupport::DumpName(k);
         Dump dump;
         ASSERT_TRUE(ReadDump(run.frames / name, dump)) << name;
         // 1200 rows are three for each of the 400 scan lines; each pixel row shows for register 9

@@ -91,9 +91,7 @@ inline bool ReadDump(const std::string& path, Dump& dump) {
 }
 
 inline std::string DumpPath(const PartDump& d, std::int64_t retrace) {
-    char name[32];
-    std::snprintf(name, sizeof name, "/%06lld.png", static_cast<long long>(retrace));
-    return d.dir + name;
+    return d.dir + "/" + testsupport::DumpName(retrace);
 }
 
 // --- The library's rules --------------------------------------------------------------------

@@ -110,8 +110,7 @@ std::vector<std::string> CompareWithDumps(const std::string& entry,
         }
         for (std::size_t i = first; i < end; ++i) {
             const Shot& want = shots[i];
-            char name[32];
-            std::snprintf(name, sizeof name, "/%06lld.png", static_cast<long long>(want.retrace));
+            const std::string name = "/" + testsupport::DumpName(want.retrace);
             std::ostringstream where;
             where << "'" << want.scene << "' retrace " << want.frame << " (show retrace "
                   << want.retrace << "): ";

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The timeline keys in a real window on its own X server: a pause holds the picture, Ctrl+.
-# steps exactly one retrace, and a seek back lands on the frame that a headless run of the show
-# has at its target, byte for byte (screenshots are frame dumps named by their retrace).
+# steps exactly one retrace, a seek back lands on the frame that a headless run of the show has
+# at its target, byte for byte (screenshots are frame dumps named by their retrace), and play
+# resumes from the retrace held.
 # usage: window_timeline.sh SHOW_DIR   (on an X server: tests/support/with_xvfb.sh)
 source "$(dirname "$0")/window_show.sh"
 show_in_window "$1" --start r5000
@@ -27,6 +28,9 @@ d=$(key_then ctrl+Left seekshown | cut -d' ' -f1)
 [ "$d" -eq "$target" ] || { echo "5 s back from retrace $c went to $d, not $target"; exit 1; }
 shot_d=$(shot)
 [ "$shot_d" = "$d" ] || { echo "sought back to retrace $d, but F12 saved retrace $shot_d"; exit 1; }
+# Ctrl+P again: play resumes from the retrace on screen.
+e=$(key_then ctrl+p resumed)
+[ "$e" -eq "$d" ] || { echo "paused on retrace $d, but play resumed from $e"; exit 1; }
 
 key ctrl+q
 wait $show || { echo "exit code $?: $(cat err.txt)"; exit 1; }
