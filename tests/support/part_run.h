@@ -14,7 +14,7 @@ namespace showrun {
 using testsupport::TraceLine;
 
 struct RunResult {
-    int exitStatus = -1;           // the launcher's exit status
+    int exitStatus = -1;           // the launcher's exit status (128 + N after signal N)
     std::string out;               // its standard output, then its standard error
     std::vector<TraceLine> trace;  // every trace line
 };

@@ -121,10 +121,6 @@ TempFolder::~TempFolder() {
     fs::remove_all(path_, ignored);
 }
 
-void TempFolder::LinkShow(const fs::path& show) {
-    fs::create_symlink(fs::absolute(show), path_ / "ZORVEN.EXE");
-}
-
 std::string TempDir(const std::string& name) {
     const fs::path dir = FreshPath(name);
     fs::remove_all(dir);

@@ -1,5 +1,6 @@
 // Running the show from a test: a program (ZORVEN.EXE as a rule) with options in a folder, its
-// exit code and what it wrote to standard output and error; and temporary folders to run it in.
+// exit code and what it wrote to standard output and error; and temporary folders for what a
+// test writes (containers of its own, traces, dumps).
 #pragma once
 
 #include <sys/types.h>
@@ -60,9 +61,6 @@ class TempFolder {
     TempFolder& operator=(const TempFolder&) = delete;
 
     const std::filesystem::path& Path() const { return path_; }
-    // Puts a link to the container `show` into the folder as ZORVEN.EXE: the show then runs
-    // there, and what it writes (screenshots, videos) stays there.
-    void LinkShow(const std::filesystem::path& show);
 
   private:
     std::filesystem::path path_;
