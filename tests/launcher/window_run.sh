@@ -28,9 +28,10 @@ wait_for "[ -s spin.pid ]" || { echo "the second part never started"; exit 1; }
 spin=$(cat spin.pid)
 # F12 keeps the screen: a frame dump in screenshots/, and the key never reaches the part.
 xdotool key F12
-wait_for "grep -q 'screenshot ' err.txt" || { echo "F12 saved no screenshot: $(cat err.txt)"; exit 1; }
-shot=$(grep -m1 'screenshot ' err.txt | sed 's/.*screenshot //')
-[[ "$shot" =~ ^screenshots/[0-9]+\.png$ ]] && [ -f "$shot" ] || { echo "F12 saved the screenshot $shot"; exit 1; }
+wait_for "grep -q 'screenshot' err.txt" || { echo "F12 saved no screenshot: $(cat err.txt)"; exit 1; }
+line=$(grep -m1 'screenshot' err.txt)
+shot=$(echo "$line" | sed -n 's/.*ZORVEN: screenshot \(screenshots\/[0-9]*\.png\)$/\1/p')
+[ -n "$shot" ] && [ -f "$shot" ] || { echo "F12: $line"; exit 1; }
 xdotool key ctrl+q
 wait_for "! kill -0 $show 2>/dev/null" || { echo "the show did not end on Ctrl+Q"; exit 1; }
 wait $show && code=0 || code=$?

@@ -35,13 +35,15 @@ key_then() {
     traced "$event" | sed -n "$((before + 1))p"
 }
 
-shots() { grep -c 'screenshot screenshots/' err.txt || true; }
+# The launcher's lines about screenshots: "screenshot screenshots/NNNNNN.png" or "no screenshot: ...".
+shots() { grep -c 'screenshot' err.txt || true; }
 shot() {
-    local before name
+    local before line name
     before=$(shots)
     key F12
     wait_for "[ \$(shots) -gt $before ]" || { echo "F12 saved no screenshot: $(cat err.txt)" >&2; return 1; }
-    name=$(grep 'screenshot screenshots/' err.txt | sed -n "$((before + 1))p" | sed 's/.*screenshots\/\(.*\)\.png$/\1/')
-    [[ "$name" =~ ^[0-9]+$ ]] || { echo "F12 saved the screenshot $name" >&2; return 1; }
+    line=$(grep 'screenshot' err.txt | sed -n "$((before + 1))p")
+    name=$(echo "$line" | sed -n 's/.*ZORVEN: screenshot screenshots\/\([0-9]*\)\.png$/\1/p')
+    [ -n "$name" ] || { echo "F12: $line" >&2; return 1; }
     echo $((10#$name))
 }
