@@ -98,10 +98,7 @@ bool Show::LetGo(std::int64_t retrace) {
     return Interrupted() || state_.captureFrom > retrace;
 }
 
-const StepTable& Show::Steps() {
-    if (survey_) survey_->Update(table_);
-    return table_;
-}
+
 
 BarModel Show::Bar(bool paused) {
     return MakeBar(Steps(), names_, position_, paused);
@@ -129,6 +126,8 @@ void Show::Frame(std::int64_t retrace) {
         return;
     }
     if (retrace < state_.captureFrom) return;  // handed over before a seek forward took hold
+    // What the survey has learned is taken as each frame is handed over, so that what a backend
+    // shows of the table holds still while it holds a frame (a paused bar does not move).
     if (survey_) survey_->Update(table_);
     DeliverTypedKeys(retrace);
     ++framesSeen_;

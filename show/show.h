@@ -69,7 +69,7 @@ class Show : private PartHost {
 
     // --- Read by a backend -----------------------------------------------------------------------
 
-    const StepTable& Steps();
+    const StepTable& Steps() const { return table_; }
     BarModel Bar(bool paused);
     // The retrace handed over last, -1 before the first.
     std::int64_t Position() const { return position_; }

@@ -5,8 +5,6 @@
 // stops with a run-time error or is skipped, or the whole container is refused with the show's
 // message and a reason.
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -28,8 +26,8 @@
 
 #include "container/container.h"
 #include "container/show_layout.h"
-
-extern char** environ;
+#include "tests/support/show_run.h"
+#include "tests/support/trace.h"
 
 namespace fs = std::filesystem;
 
@@ -205,7 +203,7 @@ std::vector<std::string> PlaylistEach(const std::string& code) {
 }
 
 struct Played {
-    int status = -1;  // the launcher's exit code, -1 when it ended otherwise
+    int status = -1;  // the exit code of timeout, which is the launcher's when it ended in time
     bool timedOut = false;
     std::string out, err, trace;
 };
@@ -238,55 +236,28 @@ Played Play(const Bytes& bytes, const std::string& only, const fs::path& dir) {
     fs::create_directories(dir);
     std::unique_lock<std::mutex> lock(SpawnLock);
     WriteProgram(dir / "ZORVEN.EXE", bytes);
-    std::vector<std::string> args = {"timeout", "-k", "5", std::to_string(TIME_LIMIT_SECONDS),
-                                     "./ZORVEN.EXE", "--headless", "--trace", "trace.txt"};
+    std::vector<std::string> args = {"-k", "5", std::to_string(TIME_LIMIT_SECONDS), "./ZORVEN.EXE",
+                                     "--headless", "--trace", "trace.txt"};
     if (!only.empty()) args.insert(args.end(), {"--only", only});
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<char*> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-        if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "WAYLAND_DISPLAY=", 16) != 0)
-            env.push_back(*e);
-    }
-    env.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, "err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    Played p;
-    pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, "timeout", &actions, nullptr, argv.data(), env.data());
+    testsupport::ShowProcess show(dir, "timeout", args);
     lock.unlock();
-    if (spawned == 0) {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        if (WIFEXITED(status)) p.status = WEXITSTATUS(status);
-        // timeout's own codes: 124 when the limit ended the show, 137 when it had to kill it.
-        p.timedOut = p.status == 124 || p.status == 137;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    p.out = ReadText(dir / "out.txt");
-    p.err = ReadText(dir / "err.txt");
+    const testsupport::ShowResult r = show.Wait();
+    Played p;
+    p.status = r.exitCode;
+    // timeout's own codes: 124 when the limit ended the show, 137 when it had to kill it.
+    p.timedOut = p.status == 124 || p.status == 137;
+    p.out = r.out;
+    p.err = r.err;
     p.trace = ReadText(dir / "trace.txt");
     fs::remove_all(dir);
     return p;
 }
 
-// "PROGRAM ARGS" of the trace lines with this event (retrace, clock, program, event, args).
+// "PROGRAM ARGS" of the trace lines with this event.
 std::vector<std::string> Events(const std::string& trace, const std::string& event) {
     std::vector<std::string> found;
-    std::istringstream in(trace);
-    for (std::string line; std::getline(in, line);) {
-        std::vector<std::string> f;
-        std::istringstream fields(line);
-        for (std::string field; std::getline(fields, field, '\t');) f.push_back(field);
-        if (f.size() == 5 && f[3] == event) found.push_back(f[2] + " " + f[4]);
-    }
+    for (const testsupport::TraceLine& t : testsupport::ParseTrace(trace))
+        if (t.event == event) found.push_back(t.program + " " + t.args);
     return found;
 }
 

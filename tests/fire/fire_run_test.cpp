@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "tests/fire/fire_rule.h"
-#include "tests/intro/headless_run.h"
-#include "tests/landscape/frame_rules.h"
+#include "tests/support/part_run.h"
+#include "tests/support/frame_rules.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 // without the text or without the glyph sheet.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include "tests/intro/headless_run.h"
+#include "tests/support/part_run.h"
+#include "tests/support/show_run.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ class FlagContainer : public ::testing::Test {
   protected:
     void SetUp() override {
         previous_ = fs::current_path();
-        dir_ = showrun::TempDir("flag-container");
+        dir_ = testsupport::TempDir("flag-container");
         fs::create_directories(dir_ + "/data");
     }
     void TearDown() override { fs::current_path(previous_); }
@@ -35,10 +35,11 @@ class FlagContainer : public ::testing::Test {
         std::ofstream(dir_ + "/data/DEMOTXT.TXT", std::ios::binary) << bytes;
     }
     showrun::RunResult Run() {
-        const std::string pack = std::string(FLAG_PACK_TOOL) + " --out " + dir_ + "/ZORVEN.EXE" +
-                                 " --launcher " + FLAG_LAUNCHER + " --data-dir " + dir_ +
-                                 "/data --part FAHNE.EXE=" + FLAG_PART + " >/dev/null";
-        EXPECT_EQ(std::system(pack.c_str()), 0) << pack;
+        const testsupport::ShowResult pack =
+            testsupport::Run(".", FLAG_PACK_TOOL,
+                             {"--out", dir_ + "/ZORVEN.EXE", "--launcher", FLAG_LAUNCHER, "--data-dir", dir_ + "/data",
+                              "--part", std::string("FAHNE.EXE=") + FLAG_PART});
+        EXPECT_EQ(pack.exitCode, 0) << pack.err;
         fs::current_path(dir_);
         return showrun::RunPart(kPart, {});
     }

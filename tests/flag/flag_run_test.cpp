@@ -10,8 +10,12 @@
 #include <vector>
 
 #include "tests/flag/reference_flag.h"
-#include "tests/flag/whole_run.h"
-#include "tests/intro/headless_run.h"
+#include "tests/support/dump_reader.h"
+#include "tests/support/entries.h"
+#include "tests/support/part_run.h"
+#include "tests/support/picture_rules.h"
+#include "tests/support/show_run.h"
+#include "tests/support/whole_run.h"
 
 namespace {
 
@@ -55,9 +59,7 @@ void ExpectRuns(const std::vector<showrun::TraceLine>& events, const Runs& want)
 }
 
 std::string FrameFile(const std::string& dir, std::int64_t index) {
-    char name[64];
-    std::snprintf(name, sizeof name, "/%06lld.png", static_cast<long long>(index));
-    return dir + name;
+    return dir + "/" + testsupport::DumpName(index);
 }
 
 TEST(FlagRun, ScrollsTheWholeTextThenFadesToTextMode) {
@@ -79,7 +81,7 @@ TEST(FlagRun, ScrollsTheWholeTextThenFadesToTextMode) {
 TEST(FlagRun, AKeyEndsThePartAfterTheFrameThatSeesIt) {
     // 107 ms lies in retrace 7, after frame 7's two looks (frame k is drawn in retrace k, the
     // first retrace being the glyph sheet's): frame 8 sees the key and is the last.
-    const std::string dir = showrun::TempDir("flag-key");
+    const std::string dir = testsupport::TempDir("flag-key");
     const showrun::RunResult run =
         showrun::RunPart(kPart, {"--keys", "0.107:Space", "--frames", dir, "--frame-range", "9:9"});
     int exitCode = -1;
@@ -100,8 +102,8 @@ TEST(FlagRun, AKeyEndsThePartAfterTheFrameThatSeesIt) {
     EXPECT_EQ(KeysLeft(run), 1) << "the key stays in the buffer for the launcher to empty";
     // The frame that sees the key is drawn whole (retrace 9 shows frame 8, at phase 14); no
     // line of text has come yet, so it is the flag alone.
-    showrun::Frame frame;
-    ASSERT_TRUE(showrun::ReadFrame(FrameFile(dir, 9), frame)) << FrameFile(dir, 9);
+    testsupport::Frame frame;
+    ASSERT_TRUE(testsupport::ReadFrame(FrameFile(dir, 9), frame)) << FrameFile(dir, 9);
     wholerun::Picture want;
     flagref::DrawFlag(want.pixels.data(), 14);
     want.dac = flagref::Palette();
@@ -156,10 +158,10 @@ struct FlagRules {
     std::int64_t fadeStart = 0;                  // the fade's first wait: the last frame unfaded
 
     FlagRules() {
-        const wholerun::Bytes font = wholerun::ContainerEntry("Font.PCX");
-        scroller.text = wholerun::ContainerEntry("DemoTXT.txt");
+        const wholerun::Bytes font = testsupport::ContainerEntry("Font.PCX");
+        scroller.text = testsupport::ContainerEntry("DemoTXT.txt");
         scroller.glyphs.assign(320 * 100, 0);
-        wholerun::DecodePcx(font, 0, 0, 100, 320, scroller.glyphs.data());
+        testsupport::DecodePcx(font, 0, 0, 100, 320, scroller.glyphs);
         auto& t = timeline;
         t.Wait();  // the glyph picture's rows, its palette after a retrace, then the flag's
         t.dac = flagref::Palette();

@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "tests/engine3d/reference_engine.h"
-#include "tests/flag/whole_run.h"
+#include "tests/support/whole_run.h"
 
 namespace flagref {
 
 // Registers 0..119: Trunc(63 i / 120) red; 120..240: Trunc(63 (i - 120) / 120) grey;
 // 241..255: 58 - 4 (i - 241) on red and green, 63 - 4 (i - 241) on blue.
-inline wholerun::Palette6 Palette() {
-    wholerun::Palette6 pal{};
+inline wholerun::Palette Palette() {
+    wholerun::Palette pal{};
     for (int i = 0; i < 256; ++i) {
         int r, g, b;
         if (i < 120) {

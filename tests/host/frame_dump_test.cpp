@@ -1,8 +1,7 @@
-// Frame dumps read back with libpng: indices, palette, text chunks, the retrace range, errors.
+// Frame dumps read back: indices, palette, text chunks, the retrace range, errors.
 #include "host/frame_dump.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,52 +13,17 @@
 #include <vector>
 
 #include "host/display.h"
+#include "tests/support/dump_reader.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Png {
-    int width = 0, height = 0, colourType = -1, bitDepth = 0;
-    std::vector<png_color> palette;
-    std::map<std::string, std::string> texts;
-    std::vector<std::vector<std::uint8_t>> rows;
-};
-
-Png ReadPng(const fs::path& path) {
-    Png result;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        ADD_FAILURE() << "cannot open " << path;
-        return result;
-    }
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        ADD_FAILURE() << "libpng cannot read " << path;
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(file);
-        return result;
-    }
-    png_init_io(png, file);
-    png_read_info(png, info);
-    result.width = png_get_image_width(png, info);
-    result.height = png_get_image_height(png, info);
-    result.colourType = png_get_color_type(png, info);
-    result.bitDepth = png_get_bit_depth(png, info);
-    png_colorp palette = nullptr;
-    int count = 0;
-    if (png_get_PLTE(png, info, &palette, &count)) result.palette.assign(palette, palette + count);
-    const std::size_t rowBytes = png_get_rowbytes(png, info);
-    result.rows.assign(result.height, std::vector<std::uint8_t>(rowBytes));
-    for (auto& row : result.rows) png_read_row(png, row.data(), nullptr);
-    png_read_end(png, info);
-    png_textp texts = nullptr;
-    const int textCount = png_get_text(png, info, &texts, nullptr);
-    for (int i = 0; i < textCount; ++i) result.texts[texts[i].key] = texts[i].text;
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
-    return result;
+// A dump read back by the tests' one reader; a file it cannot read fails the test.
+testsupport::Frame ReadPng(const fs::path& path) {
+    testsupport::Frame frame;
+    EXPECT_TRUE(testsupport::ReadFrame(path.string(), frame)) << "cannot read " << path;
+    return frame;
 }
 
 class FrameDumpTest : public ::testing::Test {
@@ -89,21 +53,20 @@ protected:
 TEST_F(FrameDumpTest, Mode13IsAnIndexedPngWithTheDacAsPalette) {
     host::FrameDumper dumper(dir / "nested" / "deeper", 0, 100);  // directories made on the way
     dumper.Capture(42, *state);
-    const Png png = ReadPng(dir / "nested" / "deeper" / "000042.png");
+    const testsupport::Frame png = ReadPng(dir / "nested" / "deeper" / "000042.png");
     ASSERT_EQ(png.width, 320);
     ASSERT_EQ(png.height, 200);
-    EXPECT_EQ(png.colourType, PNG_COLOR_TYPE_PALETTE);
-    EXPECT_EQ(png.bitDepth, 8);
-    ASSERT_EQ(png.palette.size(), 256u);
+    EXPECT_TRUE(png.indexed);  // and 8 bits, or the reader refuses it
+    ASSERT_EQ(png.paletteEntries, 256);
     for (int i = 0; i < 256; ++i) {
-        EXPECT_EQ(png.palette[i].red, host::DacTo8(i & 63)) << i;
-        EXPECT_EQ(png.palette[i].green, host::DacTo8(i >> 2)) << i;
-        EXPECT_EQ(png.palette[i].blue, host::DacTo8(63 - (i & 63))) << i;
+        EXPECT_EQ(png.palette[3 * i], host::DacTo8(i & 63)) << i;
+        EXPECT_EQ(png.palette[3 * i + 1], host::DacTo8(i >> 2)) << i;
+        EXPECT_EQ(png.palette[3 * i + 2], host::DacTo8(63 - (i & 63))) << i;
     }
     // Just the Screen's 64,000 bytes, whatever register 9 zooms.
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 320; ++x)
-            ASSERT_EQ(png.rows[y][x], state->pc.video[y * 320 + x]) << x << "," << y;
+            ASSERT_EQ(png.pixels[y * 320 + x], state->pc.video[y * 320 + x]) << x << "," << y;
     EXPECT_EQ(png.texts.at("crtc9"), "65");
     EXPECT_EQ(png.texts.at("mode"), "13h");
     EXPECT_EQ(png.texts.at("display"), "on");
@@ -115,11 +78,11 @@ TEST_F(FrameDumpTest, DisplayOffKeepsTheIndicesAndSaysOff) {
     state->pc.crtcMaxScanLine = 3;
     host::FrameDumper dumper(dir, 0, 0);
     dumper.Capture(0, *state);
-    const Png png = ReadPng(dir / "000000.png");
+    const testsupport::Frame png = ReadPng(dir / "000000.png");
     EXPECT_EQ(png.texts.at("display"), "off");
     EXPECT_EQ(png.texts.at("crtc9"), "3");
     ASSERT_EQ(png.height, 200);
-    EXPECT_EQ(png.rows[199][319], state->pc.video[63999]);
+    EXPECT_EQ(png.pixels[199 * 320 + 319], state->pc.video[63999]);
 }
 
 TEST_F(FrameDumpTest, TextModeIsTheRgbPicture) {
@@ -130,10 +93,10 @@ TEST_F(FrameDumpTest, TextModeIsTheRgbPicture) {
     for (int i = 0; closing[i] != 0; ++i) state->pc.text.cells[80 + i] = static_cast<std::uint8_t>(closing[i]) | 0x0700;
     host::FrameDumper dumper(dir, 0, 10);
     dumper.Capture(7, *state);
-    const Png png = ReadPng(dir / "000007.png");
+    const testsupport::Frame png = ReadPng(dir / "000007.png");
     ASSERT_EQ(png.width, 640);
     ASSERT_EQ(png.height, 400);
-    EXPECT_EQ(png.colourType, PNG_COLOR_TYPE_RGB);
+    EXPECT_FALSE(png.indexed);  // RGB, 8 bits a sample
     EXPECT_EQ(png.texts.at("mode"), "text");
     // The 25 lines as text: trailing blanks dropped.
     EXPECT_EQ(png.texts.at("text"), "\xDB\nmorbid, isn`t it?" + std::string(23, '\n'));
@@ -141,11 +104,11 @@ TEST_F(FrameDumpTest, TextModeIsTheRgbPicture) {
     for (int y = 0; y < 400; ++y)
         for (int x = 0; x < 640; ++x) {
             const std::uint32_t argb = picture[y * 640 + x];
-            const std::uint8_t* rgb = &png.rows[y][3 * x];
+            const std::uint8_t* rgb = &png.pixels[(y * 640 + x) * 3];
             ASSERT_EQ((rgb[0] << 16) | (rgb[1] << 8) | rgb[2], argb & 0xFFFFFF) << x << "," << y;
         }
     // Cell 0 is a full block in yellow (DAC register 62).
-    EXPECT_EQ(png.rows[5][3 * 3], host::DacTo8(state->pc.dac.reg[62][0]));
+    EXPECT_EQ(png.pixels[(5 * 640 + 3) * 3], host::DacTo8(state->pc.dac.reg[62][0]));
 }
 
 // The range includes both its ends.

@@ -520,8 +520,10 @@ TEST_F(WindowTest, CtrlSCyclesTheScalersAndNamesThemInTheTitle) {
     ASSERT_EQ(window->Scale(), host::ScaleMode::Sharp);
     EXPECT_STREQ(SDL_GetWindowTitle(window->Handle()), "Zorven");
     const host::ScaleMode order[] = {host::ScaleMode::PixelPerfect, host::ScaleMode::Nearest, host::ScaleMode::Sharp};
+    std::uint64_t lastNamed = 0;  // just before the last scaler was named
     for (host::ScaleMode mode : order) {
         PushKey(SDL_SCANCODE_S, KMOD_LCTRL);
+        lastNamed = SDL_GetTicks64();
         const host::PollResult result = window->Poll();
         EXPECT_TRUE(result.keys.empty());
         ASSERT_EQ(result.actions, (std::vector<host::HostAction>{host::HostAction::NextScaler}));
@@ -531,9 +533,14 @@ TEST_F(WindowTest, CtrlSCyclesTheScalersAndNamesThemInTheTitle) {
     }
     PushKey(SDL_SCANCODE_S, KMOD_LCTRL, SDL_KEYDOWN, true);  // held: no more
     EXPECT_TRUE(window->Poll().actions.empty());
-    SDL_Delay(2100);
-    window->Poll();
+    // The plain title comes back as the window is polled, 2 s after the scaler was named and
+    // not before (waited for with a generous bound).
+    while (SDL_GetWindowTitle(window->Handle()) != std::string("Zorven") && SDL_GetTicks64() - lastNamed < 30000) {
+        window->Poll();
+        SDL_Delay(10);
+    }
     EXPECT_STREQ(SDL_GetWindowTitle(window->Handle()), "Zorven");
+    EXPECT_GE(SDL_GetTicks64() - lastNamed, 2000u);
 }
 
 TEST_F(WindowTest, F11AndAltEnterSwitchFullscreen) {

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/intro/sampled_frames.h"
 #include "tests/intro/wave_rule.h"
+#include "tests/support/entries.h"
+#include "tests/support/picture_rules.h"
+#include "tests/support/rule_machine.h"
 
 namespace {
 
@@ -87,12 +89,10 @@ class IntroByTheRules {
 
     // Into the load buffer; the loader waits for a retrace and sets the picture's palette.
     void LoadPicture(const std::string& name, int rowWidth, int maxRows) {
-        const showrun::Bytes pcx = showrun::ContainerEntry(name);
+        const showrun::Bytes pcx = testsupport::ContainerEntry(name);
         ASSERT_FALSE(pcx.empty()) << name;
-        bool hasPalette = false;
-        const Palette palette =
-            showrun::DecodePcx(pcx, 0, maxRows, rowWidth, logoImage_, &hasPalette);
-        ASSERT_TRUE(hasPalette) << name;
+        testsupport::DecodePcx(pcx, 0, 0, maxRows, rowWidth, logoImage_);
+        const Palette palette = testsupport::PcxPalette(pcx);
         m_.WaitRetrace();
         m_.dac = palette;
     }
@@ -194,7 +194,7 @@ class IntroByTheRules {
     }
 
     RuleMachine& m_;
-    showrun::Fader fader_;
+    testsupport::Fader fader_;
     showrun::WaveTables waves_;
     std::array<std::int16_t, 256> zoomSin_{}, zoomCos_{}, zoomRowU_{}, zoomRowV_{};
     std::array<std::uint8_t, 65536> logoImage_{};

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <string>
 
-#include "tests/intro/headless_run.h"
+#include "tests/support/dump_reader.h"
+#include "tests/support/part_run.h"
+#include "tests/support/show_run.h"
 
 namespace {
 
@@ -55,17 +57,16 @@ TEST(IntroRun, EndsInMode13WithABlackPaletteAndACleanScreen) {
     // retrace that follows the end: it shows what the part left.
     const std::int64_t end = events.back().nanos;
     const std::int64_t frame = events.back().retrace + 1;
-    const std::string dir = showrun::TempDir("intro-end");
+    const std::string dir = testsupport::TempDir("intro-end");
     char range[64];
     std::snprintf(range, sizeof range, "%lld:%lld", static_cast<long long>(frame),
                   static_cast<long long>(frame));
     char key[64];
     std::snprintf(key, sizeof key, "%.3f:Enter", end / 1e9 + 1.0);
     showrun::RunPart("ANFANG.EXE", {"--frames", dir, "--frame-range", range, "--keys", key});
-    char name[64];
-    std::snprintf(name, sizeof name, "/%06lld.png", static_cast<long long>(frame));
-    showrun::Frame f;
-    ASSERT_TRUE(showrun::ReadFrame(dir + name, f)) << dir + name;
+    const std::string name = "/" + testsupport::DumpName(frame);
+    testsupport::Frame f;
+    ASSERT_TRUE(testsupport::ReadFrame(dir + name, f)) << dir + name;
     EXPECT_EQ(f.mode, "13h");
     for (int i = 0; i < 256 * 3; ++i) ASSERT_EQ(f.palette[i], 0) << "palette byte " << i;
     for (std::size_t p = 0; p < f.pixels.size(); ++p) ASSERT_EQ(f.pixels[p], 0) << "pixel " << p;

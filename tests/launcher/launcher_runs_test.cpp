@@ -16,6 +16,9 @@
 
 #include "container/container.h"
 #include "launcher/part_image.h"
+#include "tests/support/dump_reader.h"
+#include "tests/support/show_run.h"
+#include "tests/support/trace.h"
 
 namespace fs = std::filesystem;
 
@@ -38,40 +41,7 @@ void WriteFile(const fs::path& p, const Bytes& b) {
     out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
 
-struct Result {
-    int exitCode = -1;
-    std::string out, err;
-};
-
-// Runs `program` with `args` in `dir`, standard output and error captured.
-Result RunIn(const fs::path& dir, const std::string& program, const std::vector<std::string>& args) {
-    fs::path outPath = dir / "stdout.txt", errPath = dir / "stderr.txt";
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(126);
-        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(out, 1);
-        dup2(err, 2);
-        std::vector<char*> argv;
-        std::string p = program;
-        argv.push_back(p.data());
-        std::vector<std::string> copy = args;
-        for (auto& a : copy) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    Result r;
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.out = ReadText(outPath);
-    r.err = ReadText(errPath);
-    return r;
-}
+using Result = testsupport::ShowResult;
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -80,24 +50,11 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-// A trace line: retrace number, clock in ms, running program, event, arguments.
-struct TraceRow {
-    std::int64_t retrace;
-    double millis;
-    std::string program, event, args;
-};
-
-std::vector<TraceRow> Rows(const std::string& trace) {
-    std::vector<TraceRow> rows;
-    for (const auto& line : Lines(trace)) {
-        std::vector<std::string> f;
-        std::istringstream in(line);
-        for (std::string field; std::getline(in, field, '\t');) f.push_back(field);
-        if (!line.empty() && line.back() == '\t') f.emplace_back();  // no arguments
-        EXPECT_EQ(f.size(), 5u) << line;
-        if (f.size() != 5) continue;
-        rows.push_back({std::stoll(f[0]), std::stod(f[1]), f[2], f[3], f[4]});
-    }
+// The trace's lines; every line must be whole.
+std::vector<testsupport::TraceLine> Rows(const std::string& trace) {
+    std::vector<std::string> malformed;
+    std::vector<testsupport::TraceLine> rows = testsupport::ParseTrace(trace, &malformed);
+    EXPECT_TRUE(malformed.empty()) << malformed.front();
     return rows;
 }
 
@@ -151,7 +108,7 @@ protected:
     }
     Result Show(std::vector<std::string> args) {
         args.insert(args.begin(), "--headless");
-        return RunIn(dir_, (dir_ / "ZORVEN.EXE").string(), args);
+        return testsupport::Run(dir_, (dir_ / "ZORVEN.EXE").string(), args);
     }
 
     fs::path dir_;
@@ -188,16 +145,12 @@ TEST_F(LauncherRun, WalksThePlaylistSkippingWhatIsNotAPart) {
     EXPECT_EQ(Events(trace, "keyauto").size(), 1u);
 }
 
-// What a PNG frame dump says in its text chunk `key` (stored uncompressed: key NUL value).
+// What a frame dump says in its text chunk `key`.
 std::string DumpText(const fs::path& png, const std::string& key) {
-    const std::string bytes = ReadText(png);
-    const std::string tag = key + '\0';
-    auto at = bytes.find(tag);
-    if (at == std::string::npos) return "";
-    // The chunk's length is the 4 big-endian bytes 8 before the keyword ("tEXt" in between).
-    auto u = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    const std::size_t length = u(at - 8) << 24 | u(at - 7) << 16 | u(at - 6) << 8 | u(at - 5);
-    return bytes.substr(at + tag.size(), length - tag.size());
+    testsupport::Frame frame;
+    if (!testsupport::ReadFrame(png.string(), frame)) return "";
+    const auto text = frame.texts.find(key);
+    return text == frame.texts.end() ? "" : text->second;
 }
 
 TEST_F(LauncherRun, PartsThatCrashHangOrLeaveAMessAreSurvived) {
@@ -236,21 +189,17 @@ TEST_F(LauncherRun, PartsThatCrashHangOrLeaveAMessAreSurvived) {
 
 // Frames in a video file as ffprobe reads them (one packet a frame); -1 when it cannot read it.
 long VideoFrames(const fs::path& file) {
-    const std::string command = "ffprobe -v error -count_packets -select_streams v:0 -show_entries "
-                                "stream=nb_read_packets -of csv=p=0 '" + file.string() + "' 2>/dev/null";
-    FILE* p = popen(command.c_str(), "r");
-    if (p == nullptr) return -1;
-    char line[64] = {};
-    const bool got = std::fgets(line, sizeof line, p) != nullptr;
-    pclose(p);
-    return got ? std::atol(line) : -1;
+    const Result r = testsupport::Run(".", "ffprobe",
+                                      {"-v", "error", "-count_packets", "-select_streams", "v:0", "-show_entries",
+                                       "stream=nb_read_packets", "-of", "csv=p=0", file.string()});
+    return r.out.empty() ? -1 : std::atol(r.out.c_str());
 }
 
 TEST_F(LauncherRun, WithoutADisplayTheShowIsRecorded) {
     Pack({kDraw, 0});
     unsetenv("SDL_VIDEODRIVER");
     // No display and no option: one line says so and where the video goes; the run ends.
-    Result r = RunIn(dir_, (dir_ / "ZORVEN.EXE").string(), {});
+    Result r = testsupport::Run(dir_, (dir_ / "ZORVEN.EXE").string(), {});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     const fs::path video = fs::canonical(dir_) / "ZORVEN.mp4";
     EXPECT_NE(r.err.find("no display"), std::string::npos) << r.err;
@@ -260,17 +209,17 @@ TEST_F(LauncherRun, WithoutADisplayTheShowIsRecorded) {
     // Started by its path from another folder, it works in its own but records to the one the
     // user is in.
     fs::create_directories(dir_ / "elsewhere");
-    Result away = RunIn(dir_ / "elsewhere", (dir_ / "ZORVEN.EXE").string(), {"--duration", "r2"});
+    Result away = testsupport::Run(dir_ / "elsewhere", (dir_ / "ZORVEN.EXE").string(), {"--duration", "r2"});
     EXPECT_EQ(away.exitCode, 0) << away.err;
     EXPECT_EQ(VideoFrames(dir_ / "elsewhere" / "ZORVEN.mp4"), 2) << away.err;
 
     // --window insists, and fails at once.
-    Result w = RunIn(dir_, (dir_ / "ZORVEN.EXE").string(), {"--window"});
+    Result w = testsupport::Run(dir_, (dir_ / "ZORVEN.EXE").string(), {"--window"});
     EXPECT_EQ(w.exitCode, 2);
     EXPECT_NE(w.err.find("cannot open a window"), std::string::npos) << w.err;
     // SDL's offscreen driver is no display either.
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    Result off = RunIn(dir_, (dir_ / "ZORVEN.EXE").string(), {"--window"});
+    Result off = testsupport::Run(dir_, (dir_ / "ZORVEN.EXE").string(), {"--window"});
     unsetenv("SDL_VIDEODRIVER");
     EXPECT_EQ(off.exitCode, 2) << off.err;
 }
@@ -283,29 +232,30 @@ TEST_F(LauncherRun, SignalsEndTheShowAndFinishTheVideo) {
         SCOPED_TRACE(strsignal(sig));
         fs::remove(dir_ / "spin.pid");
         fs::remove(dir_ / "v.mkv");
-        pid_t pid = fork();
-        if (pid == 0) {
-            if (chdir(dir_.c_str()) != 0) _exit(126);
-            int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            dup2(null, 2);
-            execl("./ZORVEN.EXE", "ZORVEN.EXE", "--record", "v.mkv", "--record-size", "320x240", nullptr);
-            _exit(127);
-        }
-        for (int i = 0; i < 100 && !fs::exists(dir_ / "spin.pid"); ++i) usleep(50'000);
+        fs::remove(dir_ / "t.txt");
+        testsupport::ShowProcess show(dir_, "./ZORVEN.EXE",
+                                      {"--record", "v.mkv", "--record-size", "320x240", "--trace", "t.txt"});
+        // Some frames recorded: SPIN.EXE's fifth retrace wait has returned (waited for with a
+        // generous bound).
+        auto spinWaits = [&] {
+            int n = 0;
+            for (const auto& t : testsupport::ReadTrace(dir_ / "t.txt")) n += t.program == "SPIN.EXE" && t.event == "retrace";
+            return n;
+        };
+        for (int i = 0; i < 600 && (spinWaits() < 5 || !fs::exists(dir_ / "spin.pid")); ++i) usleep(50'000);
+        ASSERT_GE(spinWaits(), 5);
         ASSERT_TRUE(fs::exists(dir_ / "spin.pid"));
-        usleep(200'000);  // some frames recorded
         const pid_t spin = std::stoi(ReadText(dir_ / "spin.pid"));
-        kill(pid, sig);
-        int status = 0;
+        kill(show.Pid(), sig);
         int waited = 0;
-        while (waitpid(pid, &status, WNOHANG) == 0 && waited < 100) {
+        while (!show.Ended() && waited < 100) {
             usleep(10'000);
             ++waited;
         }
         ASSERT_LT(waited, 100) << "still running a second after the signal";
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 128 + sig);
+        const Result r = show.Wait();
+        ASSERT_EQ(r.signal, 0) << "ended by the signal instead of exiting";
+        EXPECT_EQ(r.exitCode, 128 + sig);
         EXPECT_NE(kill(spin, 0), 0) << "the part was left running";
         EXPECT_GT(VideoFrames(dir_ / "v.mkv"), 0);
     }
@@ -330,13 +280,13 @@ TEST_F(LauncherRun, UnusableContainersGiveTheDatafileMessage) {
         Pack({0}, "real.exe");
         fs::rename(dir_ / "real.exe", dir_ / "launcher.exe");
         WriteFile(dir_ / "zorven.exe", c.file);  // any letter case names the container
-        Result r = RunIn(dir_, (dir_ / "launcher.exe").string(), {"--headless"});
+        Result r = testsupport::Run(dir_, (dir_ / "launcher.exe").string(), {"--headless"});
         EXPECT_EQ(r.exitCode, 255) << c.what;
         EXPECT_EQ(r.out, message) << c.what;
         fs::remove(dir_ / "zorven.exe");
     }
     // No container at all: the launcher, renamed, finds none in its folder.
-    Result r = RunIn(dir_, (dir_ / "launcher.exe").string(), {"--headless"});
+    Result r = testsupport::Run(dir_, (dir_ / "launcher.exe").string(), {"--headless"});
     EXPECT_EQ(r.exitCode, 255);
     EXPECT_EQ(r.out, message);
 }
@@ -345,7 +295,7 @@ TEST_F(LauncherRun, AnOldKernelGetsTheVersionMessage) {
     // setarch makes this kernel report itself as 2.6.x: too old to run parts from memory.
     if (!fs::exists("/usr/bin/setarch")) GTEST_SKIP() << "setarch (util-linux) is not installed";
     Pack({kExit3, 0});
-    Result r = RunIn(dir_, "/usr/bin/setarch", {"x86_64", "--uname-2.6", (dir_ / "ZORVEN.EXE").string(), "--headless"});
+    Result r = testsupport::Run(dir_, "/usr/bin/setarch", {"x86_64", "--uname-2.6", (dir_ / "ZORVEN.EXE").string(), "--headless"});
     EXPECT_EQ(r.exitCode, 255);
     EXPECT_EQ(r.out, "\r\nThis DOS Version is out of date!\r\n");
 }
@@ -368,15 +318,15 @@ TEST_F(LauncherRun, ScriptedKeysArriveAtTheirTime) {
     EXPECT_EQ(r.out, std::string("key waiting: yes\n") + kClosing);
     std::string trace = ReadText(dir_ / "t.txt");
     EXPECT_TRUE(Events(trace, "keyauto").empty());
-    std::vector<TraceRow> reads;
+    std::vector<testsupport::TraceLine> reads;
     for (const auto& r : Rows(trace))
         if (r.event == "keyread") reads.push_back(r);
     ASSERT_EQ(reads.size(), 1u);
     EXPECT_EQ(reads[0].args, "011B");
     EXPECT_EQ(reads[0].program, "KELPRUN.EXE");
-    EXPECT_GE(reads[0].millis, 5000.0);
-    EXPECT_LT(reads[0].millis, 5020.0);
-    EXPECT_EQ(reads[0].retrace, static_cast<std::int64_t>(reads[0].millis * 70 / 1000));
+    EXPECT_GE(reads[0].Millis(), 5000.0);
+    EXPECT_LT(reads[0].Millis(), 5020.0);
+    EXPECT_EQ(reads[0].retrace, static_cast<std::int64_t>(reads[0].Millis() * 70 / 1000));
 }
 
 TEST_F(LauncherRun, FramesAreCapturedOnePerRetrace) {
@@ -441,7 +391,7 @@ TEST_F(LauncherRun, CommandLineMistakesAreReported) {
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");
     }
-    Result help = RunIn(dir_, (dir_ / "ZORVEN.EXE").string(), {"--help"});
+    Result help = testsupport::Run(dir_, (dir_ / "ZORVEN.EXE").string(), {"--help"});
     EXPECT_EQ(help.exitCode, 0);
     for (const char* option : {"--headless", "--window", "--pace", "--memory", "--only", "--keys", "--frames",
                                "--frame-range", "--trace", "--record"})

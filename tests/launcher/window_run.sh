@@ -6,41 +6,34 @@
 set -euo pipefail
 pack=$1 launcher=$2 fixture=$3
 work=$(mktemp -d)
+show=
 trap 'kill $show 2>/dev/null || true; rm -rf "$work"' EXIT
 "$pack" --out "$work/ZORVEN.EXE" --launcher "$launcher" \
         --part WAITKEY.EXE="$fixture" --part SPIN.EXE="$fixture" >/dev/null
 
+source "$(dirname "$0")/../support/wait_for.sh"
 cd "$work"
 started=$(date +%s.%N)
 ./ZORVEN.EXE --window --trace trace.txt >out.txt 2>err.txt &
 show=$!
-window=$(timeout 20 xdotool search --sync --name '^Zorven$' | head -n 1)
-xdotool windowfocus --sync "$window" 2>/dev/null || true
-
-# Types KEY into the window; on a loaded machine the window may not take it at once, so the
-# key is typed again every two seconds until CHECK succeeds (at most ten seconds).
-type_until() {
-    local key=$1 check=$2
-    for _ in $(seq 5); do
-        xdotool key --window "$window" "$key" 2>/dev/null || xdotool key "$key"
-        for _ in $(seq 20); do eval "$check" && return 0; sleep 0.1; done
-    done
-    return 1
-}
+wait_for_window >/dev/null || { echo "no window appeared: $(cat err.txt)"; exit 1; }
 
 # A key typed into the window goes into the BIOS buffer, where the waiting part reads it.
-type_until a "grep -q '^key ' out.txt" || true
+xdotool key a
+wait_for "grep -q '^key ' out.txt" || { echo "the part got no key: $(cat out.txt)"; exit 1; }
 grep -qx 'key 1E61' out.txt || { echo "the part did not get the key: $(cat out.txt)"; exit 1; }
 
 # The next part spins for ever; Ctrl+Q ends the show at once.
-for _ in $(seq 100); do [ -s spin.pid ] && break; sleep 0.1; done
-[ -s spin.pid ] || { echo "the second part never started"; exit 1; }
+wait_for "[ -s spin.pid ]" || { echo "the second part never started"; exit 1; }
 spin=$(cat spin.pid)
 # F12 keeps the screen: a frame dump in screenshots/, and the key never reaches the part.
-type_until F12 "ls screenshots/[0-9]*.png >/dev/null 2>&1" || true
-ls screenshots/[0-9]*.png >/dev/null 2>&1 || { echo "F12 saved no screenshot: $(cat err.txt)"; exit 1; }
-type_until ctrl+q "! kill -0 $show 2>/dev/null" || true
-if kill -0 $show 2>/dev/null; then echo "the show did not end on Ctrl+Q"; exit 1; fi
+xdotool key F12
+wait_for "grep -q 'screenshot' err.txt" || { echo "F12 saved no screenshot: $(cat err.txt)"; exit 1; }
+line=$(grep -m1 'screenshot' err.txt)
+shot=$(echo "$line" | sed -n 's/.*ZORVEN: screenshot \(screenshots\/[0-9]*\.png\)$/\1/p')
+[ -n "$shot" ] && [ -f "$shot" ] || { echo "F12: $line"; exit 1; }
+xdotool key ctrl+q
+wait_for "! kill -0 $show 2>/dev/null" || { echo "the show did not end on Ctrl+Q"; exit 1; }
 wait $show && code=0 || code=$?
 ended=$(date +%s.%N)
 [ "$code" -eq 0 ] || { echo "exit code $code: $(cat err.txt)"; exit 1; }

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "tests/flag/whole_run.h"
+#include "tests/support/whole_run.h"
 
 namespace memberref {
 
@@ -19,7 +19,7 @@ struct Shades {
 
 // For colour c: its components 8 down (darker) or up (brighter), clamped to 0..63, and the
 // palette entry at the smallest squared distance, the lowest on a tie.
-inline Shades ShadeMaps(const wholerun::Palette6& pal) {
+inline Shades ShadeMaps(const wholerun::Palette& pal) {
     Shades s{};
     for (int c = 0; c < 256; ++c) {
         for (int shift : {-8, 8}) {

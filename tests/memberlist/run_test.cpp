@@ -14,11 +14,17 @@
 #include <vector>
 
 #include "parts/memberlist/member_page.h"
-#include "tests/flag/whole_run.h"
-#include "tests/intro/headless_run.h"
 #include "tests/memberlist/reference_member_list.h"
+#include "tests/support/entries.h"
+#include "tests/support/part_run.h"
+#include "tests/support/picture_rules.h"
+#include "tests/support/show_run.h"
+#include "tests/support/whole_run.h"
 
 namespace {
+
+// A little-endian 16-bit word of an entry.
+unsigned Le16(const wholerun::Bytes& b, std::size_t at) { return b[at] | b[at + 1] << 8; }
 
 using showrun::Runs;
 using showrun::RunsBuilder;
@@ -60,7 +66,7 @@ TEST(MemberListRun, TwoRunsShowTheSameFrames) {
     std::vector<showrun::TraceLine> traces[2];
     std::string dirs[2];
     for (int k = 0; k < 2; ++k) {
-        dirs[k] = showrun::TempDir("memberlist-twice");
+        dirs[k] = testsupport::TempDir("memberlist-twice");
         const showrun::RunResult run =
             showrun::RunPart("FILLENV1.EXE", {"--frames", dirs[k], "--frame-range", "0:60"});
         ASSERT_EQ(run.exitStatus, 0) << run.out;
@@ -105,10 +111,10 @@ struct Screen {
 
 // The part as its rules tell it, with the container's pictures, font and key frames.
 struct MemberListRules {
-    wholerun::Bytes logo04 = wholerun::ContainerEntry("logo04.pcx");
-    wholerun::Bytes logo05 = wholerun::ContainerEntry("logo05.pcx");
-    wholerun::Bytes pattern = wholerun::ContainerEntry("Pattern.pcx");
-    wholerun::Bytes font = wholerun::ContainerEntry("Normal.fnt");
+    wholerun::Bytes logo04 = testsupport::ContainerEntry("logo04.pcx");
+    wholerun::Bytes logo05 = testsupport::ContainerEntry("logo05.pcx");
+    wholerun::Bytes pattern = testsupport::ContainerEntry("Pattern.pcx");
+    wholerun::Bytes font = testsupport::ContainerEntry("Normal.fnt");
     std::vector<std::vector<Points>> keyFrames;
     std::array<wholerun::Bytes, 2> textures;
     std::array<wholerun::Bytes, 7> pages;
@@ -123,13 +129,13 @@ struct MemberListRules {
     MemberListRules() {
         for (int m = 0; m < 7; ++m) {
             const wholerun::Bytes bytes =
-                wholerun::ContainerEntry("test.00" + std::to_string(m + 1));
+                testsupport::ContainerEntry("test.00" + std::to_string(m + 1));
             std::vector<Points> frames(bytes.size() / 600);
             for (std::size_t n = 0; n < frames.size(); ++n) {
                 for (int k = 0; k < 150; ++k) {
                     frames[n][k] = {
-                        static_cast<std::int16_t>(wholerun::Le16(bytes, 600 * n + 4 * k)),
-                        static_cast<std::int16_t>(wholerun::Le16(bytes, 600 * n + 4 * k + 2))};
+                        static_cast<std::int16_t>(Le16(bytes, 600 * n + 4 * k)),
+                        static_cast<std::int16_t>(Le16(bytes, 600 * n + 4 * k + 2))};
                 }
             }
             keyFrames.push_back(frames);
@@ -141,13 +147,13 @@ struct MemberListRules {
     void Play() {
         auto& t = timeline;
         t.Wait();  // "logo04.pcx" into the texture, its palette after a retrace
-        t.dac = wholerun::PcxPalette(logo04);
+        t.dac = testsupport::PcxPalette(logo04);
         textures[0].assign(65536, 0);
-        wholerun::DecodePcx(logo04, 0, 0, 256, 256, textures[0].data());
+        testsupport::DecodePcx(logo04, 0, 0, 256, 256, textures[0]);
         t.Wait();  // "Pattern.pcx", the tile
-        t.dac = wholerun::PcxPalette(pattern);
+        t.dac = testsupport::PcxPalette(pattern);
         wholerun::Bytes tile(64 * 64);
-        wholerun::DecodePcx(pattern, 0, 0, 64, 64, tile.data());
+        testsupport::DecodePcx(pattern, 0, 0, 64, 64, tile);
         const memberref::Shades shades = memberref::ShadeMaps(t.dac);
         // The dissolve ends with every band pixel the tile's: the page frame is the band.
         wholerun::Bytes band(64000, 0);
@@ -192,9 +198,9 @@ struct MemberListRules {
                     rearrangingFrame = frame;
                     textures[1] = textures[0];
                     std::memmove(textures[1].data(), textures[1].data() + 150 * 256, 16000);
-                    wholerun::DecodePcx(logo05, 0, 50, 200, 256, textures[1].data());
+                    testsupport::DecodePcx(logo05, 0, 50, 200, 256, textures[1]);
                     t.Wait();
-                    t.dac = wholerun::PcxPalette(logo05);
+                    t.dac = testsupport::PcxPalette(logo05);
                     layout = 1, offset = 0, scroll = 1;
                 } else {
                     offset = scroll++;

@@ -16,6 +16,7 @@
 #include "parts/memberlist/member_sequence.h"
 #include "tests/engine3d/p3d_fixture.h"
 #include "tests/memberlist/pictures.h"
+#include "tests/support/trace.h"
 
 namespace memberlist {
 namespace {
@@ -35,20 +36,11 @@ fixture::Bytes KeyFrames(const std::vector<std::pair<int, int>>& shifts) {
 // The runs of retrace waits (R), pacing calls (P) and whole-palette writes (W) in the trace.
 std::vector<std::pair<char, int>> Runs(const std::string& traceName) {
     std::vector<std::pair<char, int>> runs;
-    std::ifstream in(traceName);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string retrace, clock, program, event, args;
-        std::getline(fields, retrace, '\t');
-        std::getline(fields, clock, '\t');
-        std::getline(fields, program, '\t');
-        std::getline(fields, event, '\t');
-        std::getline(fields, args, '\t');
+    for (const testsupport::TraceLine& t : testsupport::ReadTrace(traceName)) {
         char kind = 0;
-        if (event == "retrace") kind = 'R';
-        if (event == "pace") kind = 'P';
-        if (event == "dacwrite" && args == "0 256") kind = 'W';
+        if (t.event == "retrace") kind = 'R';
+        if (t.event == "pace") kind = 'P';
+        if (t.event == "dacwrite" && t.args == "0 256") kind = 'W';
         if (kind == 0) continue;
         if (runs.empty() || runs.back().first != kind) runs.push_back({kind, 0});
         ++runs.back().second;

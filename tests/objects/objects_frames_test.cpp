@@ -12,8 +12,10 @@
 
 #include "engine3d/trig.h"
 #include "tests/engine3d/reference_engine.h"
-#include "tests/intro/sampled_frames.h"
 #include "tests/objects/p3d_entry.h"
+#include "tests/support/entries.h"
+#include "tests/support/picture_rules.h"
+#include "tests/support/rule_machine.h"
 
 namespace {
 
@@ -65,7 +67,7 @@ class ObjectPartByTheRules {
   public:
     ObjectPartByTheRules(RuleMachine& m, const std::string& objectName) : m_(m) {
         m_.Scene("start");
-        object_ = fixture::P3dFromBytes(showrun::ContainerEntry(objectName), false);
+        object_ = fixture::P3dFromBytes(testsupport::ContainerEntry(objectName), false);
         EXPECT_NE(object_, nullptr) << objectName;
         if (object_ == nullptr) object_ = std::make_unique<engine3d::P3dObject>();
         reference_ = std::make_unique<reference::Object>(*object_);
@@ -134,7 +136,7 @@ class ObjectPartByTheRules {
 
     std::unique_ptr<engine3d::P3dObject> object_;
     std::unique_ptr<reference::Object> reference_;
-    showrun::Fader fader_;
+    testsupport::Fader fader_;
     std::array<std::uint8_t, 64000> frameBuffer_{};
     std::uint16_t angle_ = 0;
 };

@@ -15,6 +15,7 @@
 #include "machine/machine.h"
 #include "partlib/partlib.h"
 #include "tests/engine3d/p3d_fixture.h"
+#include "tests/support/trace.h"
 
 namespace {
 
@@ -76,18 +77,9 @@ ShowRun PlayAndTrace(void (*play)(), const std::string& traceName) {
     ::close(fd);
 
     ShowRun result;
-    std::ifstream in(traceName);
-    std::string line;
-    while (std::getline(in, line)) {
-        // retrace, clock, program, event, arguments, separated by tabs
-        std::istringstream fields(line);
-        std::string retrace, clock, program, event;
-        std::getline(fields, retrace, '\t');
-        std::getline(fields, clock, '\t');
-        std::getline(fields, program, '\t');
-        std::getline(fields, event, '\t');
-        if (event == "mode") ++result.modeSets;
-        const char kind = event == "retrace" ? 'R' : event == "pace" ? 'P' : 0;
+    for (const testsupport::TraceLine& t : testsupport::ReadTrace(traceName)) {
+        if (t.event == "mode") ++result.modeSets;
+        const char kind = t.event == "retrace" ? 'R' : t.event == "pace" ? 'P' : 0;
         if (kind == 0) continue;
         if (result.runs.empty() || result.runs.back().first != kind)
             result.runs.push_back({kind, 0});

@@ -8,6 +8,7 @@
 
 #include "machine/machine.h"
 #include "partlib/screen.h"
+#include "tests/support/trace.h"
 
 namespace partlib_test {
 
@@ -85,21 +86,16 @@ std::vector<std::string> Trace::Lines() const {
     machine::TraceEvent("trace-end");  // also closes a pending run of DAC writes
     std::fflush(file_);
     std::rewind(file_);
+    std::string text;
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, file_)) > 0;) text.append(buf, n);
+    // Keep "event arguments", and for the waits "retrace N" / "pace N" with the retrace they
+    // returned at.
     std::vector<std::string> lines;
-    char buf[512];
-    while (std::fgets(buf, sizeof buf, file_)) {
-        std::string line(buf);
-        if (!line.empty() && line.back() == '\n') line.pop_back();
-        // retrace, clock, program, event, arguments: keep "event arguments", and for the waits
-        // "retrace N" / "pace N" with the retrace they returned at.
-        std::vector<std::string> fields;
-        std::size_t start = 0;
-        for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
-            fields.push_back(line.substr(start, tab - start));
-        fields.push_back(line.substr(start));
-        if (fields.size() < 5 || fields[3] == "trace-end") continue;
-        std::string args = fields[3] == "retrace" || fields[3] == "pace" ? fields[0] : fields[4];
-        lines.push_back(args.empty() ? fields[3] : fields[3] + " " + args);
+    for (const testsupport::TraceLine& t : testsupport::ParseTrace(text)) {
+        if (t.event == "trace-end") continue;
+        const std::string args = t.event == "retrace" || t.event == "pace" ? std::to_string(t.retrace) : t.args;
+        lines.push_back(args.empty() ? t.event : t.event + " " + args);
     }
     std::fseek(file_, 0, SEEK_END);
     return lines;

@@ -9,12 +9,16 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "tests/intro/headless_run.h"
+#include "tests/support/dump_reader.h"
+#include "tests/support/show_run.h"
+#include "tests/support/trace.h"
 
 namespace {
 
@@ -30,20 +34,14 @@ fs::path FreshDir(const std::string& name) {
 }
 
 struct Output {
-    int status = -1;  // exit status, or -1 when ended by a signal
+    int status = -1;  // exit status, or 128 + N when signal N ended it
     std::string text;
 };
 
-Output Shell(const std::string& command) {
-    Output out;
-    if (FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.text.append(buffer, n);
-        const int status = pclose(pipe);
-        out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    return out;
+// A tool (ffprobe, ffmpeg) run with `args`: its exit status, its standard output and error.
+Output Tool(const std::string& program, const std::vector<std::string>& args) {
+    const testsupport::ShowResult r = testsupport::Run(".", program, args);
+    return {r.exitCode, r.out + r.err};
 }
 
 // ffprobe's key=value lines for the first video stream. Frames are counted by decoding them
@@ -51,12 +49,11 @@ Output Shell(const std::string& command) {
 // real time), by reading their packets (nb_read_packets): each packet is one frame in both
 // formats, which have no B-frames.
 std::map<std::string, std::string> Probe(const fs::path& file, bool decode) {
-    const Output out = Shell(std::string(FFPROBE_PATH) + " -v error " +
-                             (decode ? "-count_frames" : "-count_packets") +
-                             " -select_streams v:0 -show_entries "
-                             "stream=codec_name,pix_fmt,width,height,r_frame_rate,avg_frame_rate,nb_read_frames,"
-                             "nb_read_packets -of default=noprint_wrappers=1 '" +
-                             file.string() + "'");
+    const Output out = Tool(FFPROBE_PATH, {"-v", "error", decode ? "-count_frames" : "-count_packets",
+                                           "-select_streams", "v:0", "-show_entries",
+                                           "stream=codec_name,pix_fmt,width,height,r_frame_rate,avg_frame_rate,"
+                                           "nb_read_frames,nb_read_packets",
+                                           "-of", "default=noprint_wrappers=1", file.string()});
     std::map<std::string, std::string> fields;
     std::size_t at = 0;
     while (at < out.text.size()) {
@@ -71,6 +68,16 @@ std::map<std::string, std::string> Probe(const fs::path& file, bool decode) {
     return fields;
 }
 
+// The show run headless with FIRE7.EXE alone, `options` (separated by blanks) after `args`:
+// its exit status and its standard output and error together.
+Output RecordPart(std::vector<std::string> args, const std::string& options) {
+    args.insert(args.begin(), {"--headless", "--only", kPart});
+    std::istringstream words(options);
+    for (std::string w; words >> w;) args.push_back(w);
+    const testsupport::ShowResult r = testsupport::RunShow(args);
+    return {r.exitCode, r.out + r.err};
+}
+
 std::size_t FileCount(const fs::path& dir) {
     std::size_t n = 0;
     if (fs::exists(dir))
@@ -79,10 +86,10 @@ std::size_t FileCount(const fs::path& dir) {
 }
 
 // A mode 13h frame dump: the indices, the palette (8-bit RGB) and the text chunks.
-using Dump = showrun::Frame;
+using Dump = testsupport::Frame;
 
 bool ReadDump(const fs::path& path, Dump& dump) {
-    return showrun::ReadFrame(path.string(), dump) && dump.pixels.size() == 320u * 200u;
+    return testsupport::ReadFrame(path.string(), dump) && dump.pixels.size() == 320u * 200u;
 }
 
 // The run of the part once for each recording, with its frame dumps: one per retrace.
@@ -96,8 +103,7 @@ Recording Record(const std::string& name, const std::string& options) {
     const fs::path dir = FreshDir(name);
     run.video = dir / name;
     run.frames = dir / "frames";
-    run.launcher = Shell("./ZORVEN.EXE --headless --only " + std::string(kPart) + " --frames '" +
-                         run.frames.string() + "' --record '" + run.video.string() + "' " + options + " </dev/null");
+    run.launcher = RecordPart({"--frames", run.frames.string(), "--record", run.video.string()}, options);
     return run;
 }
 
@@ -143,9 +149,10 @@ TEST(RecordRun, TheMasterIsTheFrameDumpUpscaledFiveBySixThroughItsPalette) {
     std::string select;
     for (int k : frames) select += (select.empty() ? "" : "+") + std::string("eq(n\\,") + std::to_string(k) + ")";
     const fs::path raw = run.video.parent_path() / "frames.rgb";
-    const Output decoded = Shell(std::string(FFMPEG_PATH) + " -v error -i '" + run.video.string() + "' -vf \"select='" +
-                                 select + "'\" -vsync passthrough -frames:v " + std::to_string(std::size(frames)) +
-                                 " -f rawvideo -pix_fmt rgb24 -y '" + raw.string() + "'");
+    const Output decoded =
+        Tool(FFMPEG_PATH, {"-v", "error", "-i", run.video.string(), "-vf", "select='" + select + "'", "-vsync",
+                           "passthrough", "-frames:v", std::to_string(std::size(frames)), "-f", "rawvideo", "-pix_fmt",
+                           "rgb24", "-y", raw.string()});
     ASSERT_EQ(decoded.status, 0) << decoded.text;
     constexpr std::size_t kFrameBytes = 1600 * 1200 * 3;
     ASSERT_EQ(fs::file_size(raw), kFrameBytes * std::size(frames));
@@ -155,8 +162,7 @@ TEST(RecordRun, TheMasterIsTheFrameDumpUpscaledFiveBySixThroughItsPalette) {
     for (int k : frames) {
         SCOPED_TRACE("retrace " + std::to_string(k));
         ASSERT_EQ(std::fread(got.data(), 1, kFrameBytes, file), kFrameBytes);
-        char name[16];
-        std::snprintf(name, sizeof name, "%06d.png", k);
+        const std::string name = testsupport::DumpName(k);
         Dump dump;
         ASSERT_TRUE(ReadDump(run.frames / name, dump)) << name;
         // 1200 rows are three for each of the 400 scan lines; each pixel row shows for register 9
@@ -185,7 +191,7 @@ TEST(RecordRun, TheMasterIsTheFrameDumpUpscaledFiveBySixThroughItsPalette) {
 TEST(RecordRun, RefusesBeforeAnyWorkWithExitStatus2) {
     const fs::path dir = FreshDir("refusals");
     const fs::path plainFile = dir / "plain";
-    Shell("echo x > '" + plainFile.string() + "'");
+    std::ofstream(plainFile) << "x\n";
     struct Case {
         std::string record;
         std::string options;
@@ -200,9 +206,8 @@ TEST(RecordRun, RefusesBeforeAnyWorkWithExitStatus2) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.record);
         const fs::path frames = dir / "frames", trace = dir / "trace.txt";
-        const Output out = Shell("./ZORVEN.EXE --headless --only " + std::string(kPart) + " --trace '" +
-                                 trace.string() + "' --frames '" + frames.string() + "' --record '" + c.record +
-                                 "' " + c.options + " </dev/null");
+        const Output out =
+            RecordPart({"--trace", trace.string(), "--frames", frames.string(), "--record", c.record}, c.options);
         EXPECT_EQ(out.status, 2) << out.text;
         EXPECT_NE(out.text.find("cannot record " + c.record + ": "), std::string::npos) << out.text;
         EXPECT_NE(out.text.find(c.says), std::string::npos) << out.text;
@@ -218,29 +223,28 @@ TEST(RecordRun, RefusesBeforeAnyWorkWithExitStatus2) {
 TEST(RecordRun, ACaptureStoppedWithCtrlCPlaysToItsLastFrame) {
     const fs::path dir = FreshDir("stopped");
     const fs::path video = dir / "stopped.mp4";
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::freopen("/dev/null", "r", stdin);
-        std::freopen((dir / "stderr.txt").c_str(), "w", stderr);
-        execl("./ZORVEN.EXE", "ZORVEN.EXE", "--headless", "--record", video.c_str(), "--record-size", "640x480",
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    // Well into the show's first part, with frames in flight.
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    kill(child, SIGINT);
-    int status = 0;
+    const fs::path trace = dir / "trace.txt";
+    testsupport::ShowProcess show(".", "./ZORVEN.EXE",
+                                  {"--headless", "--record", video.string(), "--record-size", "640x480", "--trace",
+                                   trace.string()});
+    // Well into the show's first part, with frames in flight: its trace has passed retrace 140
+    // (waited for with a generous bound).
+    auto reached = [&] {
+        const auto lines = testsupport::ReadTrace(trace);
+        return !lines.empty() && lines.back().retrace >= 140;
+    };
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         !reached() && !show.Ended() && std::chrono::steady_clock::now() < until;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(reached()) << "the show's trace never passed retrace 140";
+    kill(show.Pid(), SIGINT);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            FAIL() << "the launcher did not end within 30 s of SIGINT";
-        }
+    while (!show.Ended()) {
+        if (std::chrono::steady_clock::now() > deadline) FAIL() << "the launcher did not end within 30 s of SIGINT";
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    EXPECT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status) << " without finishing the file";
+    const testsupport::ShowResult r = show.Wait();
+    EXPECT_EQ(r.signal, 0) << "ended by signal " << r.signal << " without finishing the file";
     auto probe = Probe(video, true);
     EXPECT_EQ(probe["codec_name"], "h264");
     EXPECT_GT(std::stol(probe["nb_read_frames"].empty() ? "0" : probe["nb_read_frames"]), 0);

@@ -1,18 +1,15 @@
 // The show as built: the playlist names the nine parts in the show's order, each runs in turn and
 // ends well, and virtual time makes the same frames on every run.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/show_run.h"
+#include "tests/support/trace.h"
 
 namespace fs = std::filesystem;
 
@@ -23,27 +20,20 @@ std::string ReadText(const fs::path& p) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Runs the show in its folder with `args`; returns the exit code, standard output in `out`.
-int Show(const std::string& args, std::string* out) {
-    fs::path outFile = fs::temp_directory_path() / ("zorven-show-out-" + std::to_string(getpid()));
-    std::string command = "cd '" SHOW_DIR "' && env -u DISPLAY -u WAYLAND_DISPLAY ./ZORVEN.EXE --headless " + args +
-                          " >'" + outFile.string() + "'";
-    int status = std::system(command.c_str());
-    *out = ReadText(outFile);
-    fs::remove(outFile);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// Runs the show headless in its folder with `args`; returns the exit code, standard output in
+// `out`.
+int Show(std::vector<std::string> args, std::string* out) {
+    args.insert(args.begin(), "--headless");
+    const testsupport::ShowResult r = testsupport::RunShow(args, SHOW_DIR);
+    *out = r.out;
+    return r.exitCode;
 }
 
-// "PROGRAM ARGS" of the trace lines with this event (retrace, clock, program, event, args).
+// "PROGRAM ARGS" of the trace lines with this event.
 std::vector<std::string> EventLines(const std::string& trace, const std::string& event) {
     std::vector<std::string> found;
-    std::istringstream in(trace);
-    for (std::string line; std::getline(in, line);) {
-        std::vector<std::string> f;
-        std::istringstream fields(line);
-        for (std::string field; std::getline(fields, field, '\t');) f.push_back(field);
-        if (f.size() == 5 && f[3] == event) found.push_back(f[2] + " " + f[4]);
-    }
+    for (const testsupport::TraceLine& t : testsupport::ParseTrace(trace))
+        if (t.event == event) found.push_back(t.program + " " + t.args);
     return found;
 }
 
@@ -81,12 +71,8 @@ std::vector<std::string> PlaylistSteps(const std::string& file, std::string& las
 
 class ShowRun : public ::testing::Test {
 protected:
-    void SetUp() override {
-        work_ = fs::temp_directory_path() / ("zorven-show-" + std::to_string(getpid()));
-        fs::create_directories(work_);
-    }
-    void TearDown() override { fs::remove_all(work_); }
-    fs::path work_;
+    testsupport::TempFolder folder_{"show"};
+    const fs::path& work_ = folder_.Path();
 };
 
 TEST_F(ShowRun, EveryStepRunsInOrderAndEndsWithExitCodeZero) {
@@ -96,7 +82,7 @@ TEST_F(ShowRun, EveryStepRunsInOrderAndEndsWithExitCodeZero) {
 
     std::string out;
     fs::path trace = work_ / "trace.txt";
-    ASSERT_EQ(Show("--trace '" + trace.string() + "'", &out), 0);
+    ASSERT_EQ(Show({"--trace", trace.string()}, &out), 0);
     EXPECT_TRUE(out.size() >= 19 && out.substr(out.size() - 19) == "morbid, isn`t it?\r\n") << out;
     std::vector<std::string> starts, exits;
     for (const auto& p : kShowOrder) {
@@ -116,8 +102,8 @@ TEST_F(ShowRun, VirtualTimeGivesTheSameFramesEveryRun) {
     for (const char* run : {"a", "b"}) {
         fs::path dir = work_ / run;
         fs::create_directories(dir);
-        ASSERT_EQ(Show("--trace '" + (dir / "trace.txt").string() + "' --frames '" + (dir / "frames").string() +
-                           "' --frame-range 1700:1900",
+        ASSERT_EQ(Show({"--trace", (dir / "trace.txt").string(), "--frames", (dir / "frames").string(),
+                        "--frame-range", "1700:1900"},
                        &out),
                   0);
     }

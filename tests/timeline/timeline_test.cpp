@@ -1,19 +1,19 @@
 // A start point and a length: what is played from there is exactly what a whole run plays at
 // the same retraces, whatever way the show is kept.
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/dump_reader.h"
+#include "tests/support/show_run.h"
+#include "tests/support/trace.h"
 
 namespace fs = std::filesystem;
 
@@ -24,22 +24,8 @@ std::string ReadText(const fs::path& p) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-struct Outcome {
-    int exitCode = -1;
-    std::string err;
-};
-
 // ./ZORVEN.EXE ARGS in the build folder, headless unless the arguments capture.
-Outcome Show(const std::string& args) {
-    const fs::path err = fs::temp_directory_path() / ("zorven-timeline-err-" + std::to_string(getpid()));
-    const std::string command = "cd '" SHOW_DIR "' && ./ZORVEN.EXE " + args + " >/dev/null 2>'" + err.string() + "'";
-    int status = std::system(command.c_str());
-    Outcome r;
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.err = ReadText(err);
-    fs::remove(err);
-    return r;
-}
+testsupport::ShowResult Show(const std::vector<std::string>& args) { return testsupport::RunShow(args, SHOW_DIR); }
 
 fs::path Fresh(const std::string& name) {
     fs::path dir = fs::temp_directory_path() / ("zorven-timeline-" + std::to_string(getpid()) + "-" + name);
@@ -55,24 +41,17 @@ std::vector<std::string> Files(const fs::path& dir) {
     return names;
 }
 
-std::string Frame(std::int64_t retrace) {
-    char name[16];
-    std::snprintf(name, sizeof name, "%06lld.png", static_cast<long long>(retrace));
-    return name;
-}
-
 // The retrace of the trace line that starts `entry` (the last retrace that had begun then).
 std::int64_t StartRetrace(const fs::path& trace, const std::string& entry) {
-    std::istringstream in(ReadText(trace));
-    for (std::string line; std::getline(in, line);)
-        if (line.find("\tstart\t" + entry) != std::string::npos) return std::stoll(line.substr(0, line.find('\t')));
+    for (const testsupport::TraceLine& t : testsupport::ReadTrace(trace))
+        if (t.event == "start" && t.args == entry) return t.retrace;
     return -1;
 }
 
 TEST(Timeline, FramesFromAStartPointAreTheWholeRunsFrames) {
     // Where FAHNE.EXE begins, from a whole run's trace: its first frame is the next retrace.
     const fs::path trace = Fresh("trace");
-    ASSERT_EQ(Show("--headless --trace '" + trace.string() + "'").exitCode, 0);
+    ASSERT_EQ(Show({"--headless", "--trace", trace.string()}).exitCode, 0);
     const std::int64_t flag = StartRetrace(trace, "FAHNE.EXE") + 1;
     const std::int64_t members = StartRetrace(trace, "FILLENV1.EXE") + 1;
     fs::remove(trace);
@@ -94,13 +73,13 @@ TEST(Timeline, FramesFromAStartPointAreTheWholeRunsFrames) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const fs::path part = Fresh("part"), whole = Fresh("whole");
-        Outcome r = Show("--frames '" + part.string() + "' --start " + c.start + " --duration " + c.duration);
+        testsupport::ShowResult r = Show({"--frames", part.string(), "--start", c.start, "--duration", c.duration});
         ASSERT_EQ(r.exitCode, 0) << r.err;
         std::vector<std::string> expected;
-        for (std::int64_t n = c.first; n < c.first + c.count; ++n) expected.push_back(Frame(n));
+        for (std::int64_t n = c.first; n < c.first + c.count; ++n) expected.push_back(testsupport::DumpName(n));
         EXPECT_EQ(Files(part), expected);
-        Outcome w = Show("--frames '" + whole.string() + "' --frame-range " + std::to_string(c.first) + ":" +
-                     std::to_string(c.first + c.count - 1));
+        testsupport::ShowResult w = Show({"--frames", whole.string(), "--frame-range",
+                                          std::to_string(c.first) + ":" + std::to_string(c.first + c.count - 1)});
         ASSERT_EQ(w.exitCode, 0) << w.err;
         ASSERT_EQ(Files(whole), expected);
         for (const std::string& name : expected) EXPECT_EQ(ReadText(part / name), ReadText(whole / name)) << name;
@@ -113,28 +92,27 @@ TEST(Timeline, ScriptedKeysKeepTheirTimeOnTheShowsClock) {
     // A key at 112 s (retrace 7840) ends the flag part early, seen from the beginning or not:
     // the part sees it in its next frame and then fades out in 201 retraces.
     const fs::path a = Fresh("keys-a"), b = Fresh("keys-b");
-    ASSERT_EQ(Show("--headless --keys 112:Space --trace '" + a.string() + "'").exitCode, 0);
-    ASSERT_EQ(Show("--headless --keys 112:Space --start r7800 --trace '" + b.string() + "'").exitCode, 0);
-    auto exitOf = [](const fs::path& trace) {
-        std::istringstream in(ReadText(trace));
-        for (std::string line; std::getline(in, line);)
-            if (line.find("\tFAHNE.EXE\texit\t") != std::string::npos) return line.substr(0, line.find('\t'));
-        return std::string();
+    ASSERT_EQ(Show({"--headless", "--keys", "112:Space", "--trace", a.string()}).exitCode, 0);
+    ASSERT_EQ(Show({"--headless", "--keys", "112:Space", "--start", "r7800", "--trace", b.string()}).exitCode, 0);
+    auto exitOf = [](const fs::path& trace) -> std::int64_t {
+        for (const testsupport::TraceLine& t : testsupport::ReadTrace(trace))
+            if (t.program == "FAHNE.EXE" && t.event == "exit") return t.retrace;
+        return -1;
     };
-    const std::string end = exitOf(a);
-    ASSERT_FALSE(end.empty());
-    EXPECT_GE(std::stoll(end), 7840 + 201);
-    EXPECT_LE(std::stoll(end), 7840 + 201 + 3);
+    const std::int64_t end = exitOf(a);
+    ASSERT_GE(end, 0);
+    EXPECT_GE(end, 7840 + 201);
+    EXPECT_LE(end, 7840 + 201 + 3);
     EXPECT_EQ(exitOf(b), end);
     fs::remove(a);
     fs::remove(b);
 }
 
 TEST(Timeline, AStartPastTheEndOrNotInTheShowIsRefused) {
-    Outcome late = Show("--headless --start r999999");
+    testsupport::ShowResult late = Show({"--headless", "--start", "r999999"});
     EXPECT_EQ(late.exitCode, 2);
     EXPECT_NE(late.err.find("past the end of the show"), std::string::npos) << late.err;
-    Outcome missing = Show("--headless --start NOPART.EXE");
+    testsupport::ShowResult missing = Show({"--headless", "--start", "NOPART.EXE"});
     EXPECT_EQ(missing.exitCode, 2);
     EXPECT_NE(missing.err.find("no such part"), std::string::npos) << missing.err;
 }

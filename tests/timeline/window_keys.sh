@@ -6,33 +6,32 @@
 # usage: window_keys.sh SHOW_DIR   (on an X server: tests/support/with_xvfb.sh)
 source "$(dirname "$0")/window_show.sh"
 show_in_window "$1" --start FAHNE.EXE
-wait_for() { for _ in $(seq 100); do eval "$1" && return 0; sleep 0.1; done; return 1; }
 
 wait_for "grep -q $'\tstart\tFAHNE.EXE' trace.txt" || { echo "the flag part never started"; exit 1; }
-sleep 1
-# A key ends the flag part early; it is typed again until the launcher has taken one.
-for _ in 1 2 3; do key a; wait_for "grep -q $'\tkeytyped\t' trace.txt" && break; done
+# A key ends the flag part early; the trace says in which retrace the show took it.
+code=$(key_then a keytyped)
+[ "$code" = 1E61 ] || { echo "the show took the key $code for a"; exit 1; }
 typed=$(grep -m1 -P '\tkeytyped\t' trace.txt | cut -f1)
-[ -n "$typed" ] || { echo "no key reached the show"; exit 1; }
-sleep 6  # past the part's fade (201 retraces) and well into the closing line's wait
-for _ in 1 2 3; do
-    key ctrl+p
-    sleep 0.5
-    paused=$(shot)
-    sleep 0.3
-    [ "$(shot)" = "$paused" ] && break
-done
+# The pause comes past the part's fade (201 retraces), in the closing line's wait, more than
+# 5 s after the key and less than 10 s: one seek back stays after the key, two go before it.
+wait_for "awk -F'\t' -v r=$((typed + 400)) '\$1 > r { found = 1; exit } END { exit !found }' trace.txt" ||
+    { echo "the show's trace never passed retrace $((typed + 400))"; exit 1; }
+paused=$(key_then ctrl+p paused)
 [ "$paused" -gt $((typed + 350)) ] || { echo "paused at $paused, too close to the key at $typed"; exit 1; }
 
 # 5 s back: still after the key, which is played again where it came.
-for _ in 1 2 3; do key ctrl+Left; sleep 1; kept=$(shot); [ "$kept" != "$paused" ] && break; done
+kept=$(key_then ctrl+Left seekshown | cut -d' ' -f1)
 [ "$kept" -eq $((paused - 350)) ] || { echo "5 s back from $paused went to $kept"; exit 1; }
-# 5 s back again: before the key, which is forgotten; 5 s on, the flag still waves there.
-for _ in 1 2 3; do key ctrl+Left; sleep 1; before=$(shot); [ "$before" != "$kept" ] && break; done
-[ "$before" -lt "$typed" ] || { echo "the second seek back went to $before, not before the key at $typed"; exit 1; }
+shot_kept=$(shot)
+[ "$shot_kept" = "$kept" ] || { echo "sought back to $kept, but F12 saved retrace $shot_kept"; exit 1; }
 cp "screenshots/$(printf '%06d' "$kept").png" kept.png
-for _ in 1 2 3; do key ctrl+Right; sleep 1; again=$(shot); [ "$again" != "$before" ] && break; done
+# 5 s back again: before the key, which is forgotten; 5 s on, the flag still waves there.
+before=$(key_then ctrl+Left seekshown | cut -d' ' -f1)
+[ "$before" -lt "$typed" ] || { echo "the second seek back went to $before, not before the key at $typed"; exit 1; }
+again=$(key_then ctrl+Right seekshown | cut -d' ' -f1)
 [ "$again" -eq "$kept" ] || { echo "5 s on from $before went to $again, not $kept"; exit 1; }
+shot_again=$(shot)
+[ "$shot_again" = "$again" ] || { echo "sought on to $again, but F12 saved retrace $shot_again"; exit 1; }
 key ctrl+q
 wait $show || { echo "exit code $?"; exit 1; }
 

@@ -1,12 +1,13 @@
-# Sourced by the window tests: starts the show in a window in a folder of its own and gives
-# `key` (types a key into the window) and `shot` (F12, waiting until the launcher says it saved
-# the shot; prints the shot's retrace), with `again CHECK KEY...` to type a key again while what
-# it does has not been seen (a loaded machine may not hand it to the window at once).
+# Sourced by the window tests: starts the show in a window in a folder of its own, traced, and
+# gives `key` (types a key into the window), `key_then KEY EVENT` (types KEY and waits for the
+# next EVENT line of the trace, printing its arguments) and `shot` (F12, waiting for the
+# launcher's "screenshot" line; prints the shot's retrace).
 # usage: show_in_window SHOW_DIR LAUNCHER_OPTIONS...
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../support/wait_for.sh"
 work=$(mktemp -d)
 show=
-trap 'status=$?; [ $status -ne 0 ] && [ -f "$work/err.txt" ] && echo "launcher said: $(cat "$work/err.txt")"; kill $show 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'status=$?; [ $status -ne 0 ] && [ -f "$work/err.txt" ] && echo "launcher said: $(cat "$work/err.txt")"; [ -z "$show" ] || kill $show 2>/dev/null || true; rm -rf "$work"' EXIT
 
 show_in_window() {
     local dir=$1
@@ -15,25 +16,34 @@ show_in_window() {
     ln -s "$dir/ZORVEN.EXE" ZORVEN.EXE
     ./ZORVEN.EXE --window --trace trace.txt "$@" >out.txt 2>err.txt &
     show=$!
-    sleep 1.5  # the window that stays (a renderer probe may come and go first)
-    window=$(timeout 20 xdotool search --sync --name '^Zorven' | tail -n 1) || { echo "no window appeared"; exit 1; }
-    xdotool windowfocus --sync "$window" 2>/dev/null || true
+    window=$(wait_for_window) || { echo "no window appeared"; exit 1; }
 }
 
-key() { xdotool key --window "$window" "$1" 2>/dev/null || xdotool key "$1"; }
-shots() { grep -c 'screenshot screenshots/' err.txt || true; }
+key() { xdotool key "$1"; }
+
+# The arguments of every trace line with this event, one a line.
+traced() { awk -F'\t' -v event="$1" '$4 == event { print $5 }' trace.txt; }
+
+key_then() {
+    local key=$1 event=$2 before
+    before=$(traced "$event" | wc -l)
+    key "$key"
+    wait_for "[ \$(traced $event | wc -l) -gt $before ]" || {
+        echo "no '$event' in the trace after $key" >&2
+        return 1
+    }
+    traced "$event" | sed -n "$((before + 1))p"
+}
+
+# The launcher's lines about screenshots: "screenshot screenshots/NNNNNN.png" or "no screenshot: ...".
+shots() { grep -c 'screenshot' err.txt || true; }
 shot() {
-    local before; before=$(shots)
-    for _ in $(seq 5); do
-        key F12
-        for _ in $(seq 20); do
-            if [ "$(shots)" -gt "$before" ]; then
-                grep 'screenshot screenshots/' err.txt | tail -n 1 | sed 's/.*screenshots\/0*\([0-9][0-9]*\)\.png/\1/'
-                return 0
-            fi
-            sleep 0.1
-        done
-    done
-    echo "F12 saved no screenshot: $(cat err.txt)" >&2
-    return 1
+    local before line name
+    before=$(shots)
+    key F12
+    wait_for "[ \$(shots) -gt $before ]" || { echo "F12 saved no screenshot: $(cat err.txt)" >&2; return 1; }
+    line=$(grep 'screenshot' err.txt | sed -n "$((before + 1))p")
+    name=$(echo "$line" | sed -n 's/.*ZORVEN: screenshot screenshots\/\([0-9]*\)\.png$/\1/p')
+    [ -n "$name" ] || { echo "F12: $line" >&2; return 1; }
+    echo $((10#$name))
 }

@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "tests/engine3d/reference_engine.h"
-#include "tests/intro/sampled_frames.h"
 #include "tests/intro/wave_rule.h"
 #include "tests/objects/p3d_entry.h"
+#include "tests/support/entries.h"
+#include "tests/support/picture_rules.h"
+#include "tests/support/rule_machine.h"
 
 namespace {
 
@@ -138,14 +140,14 @@ class TunnelByTheRules {
         // The texture picture, shown while the palette goes back from white with no retrace in
         // between; then moved to the upper half of the palette.
         m_.screen.fill(0);
-        showrun::DecodePcx(showrun::ContainerEntry("bruk2.pcx"), 32, 200, 320, m_.screen);
+        testsupport::DecodePcx(testsupport::ContainerEntry("bruk2.pcx"), 32, 0, 200, 320, m_.screen);
         for (int s = 64; s >= 0; --s) SetWholePalette(s);
         std::copy(fader_.base.begin(), fader_.base.begin() + 384, fader_.base.begin() + 384);
         m_.dac = fader_.base;
         for (std::uint8_t& p : m_.screen) p = static_cast<std::uint8_t>(p + 128);
         background_ = m_.screen;
 
-        const showrun::Bytes entry = showrun::ContainerEntry("chrmface.p3d");
+        const showrun::Bytes entry = testsupport::ContainerEntry("chrmface.p3d");
         object_ = fixture::P3dFromBytes(entry, true);
         ASSERT_NE(object_, nullptr) << "chrmface.p3d";
         const int faces = object_->faceCount;
@@ -212,12 +214,10 @@ class TunnelByTheRules {
     template <std::size_t N>
     void Load(const std::string& name, int rowWidth, int maxRows,
               std::array<std::uint8_t, N>& dest) {
-        const showrun::Bytes pcx = showrun::ContainerEntry(name);
+        const showrun::Bytes pcx = testsupport::ContainerEntry(name);
         ASSERT_FALSE(pcx.empty()) << name;
-        bool hasPalette = false;
-        const showrun::Palette palette =
-            showrun::DecodePcx(pcx, 0, maxRows, rowWidth, dest, &hasPalette);
-        ASSERT_TRUE(hasPalette) << name;
+        testsupport::DecodePcx(pcx, 0, 0, maxRows, rowWidth, dest);
+        const showrun::Palette palette = testsupport::PcxPalette(pcx);
         m_.WaitRetrace();
         m_.dac = palette;
     }
@@ -312,7 +312,7 @@ class TunnelByTheRules {
     }
 
     RuleMachine& m_;
-    showrun::Fader fader_;
+    testsupport::Fader fader_;
     showrun::WaveTables waves_;
     std::array<std::int16_t, 360> sinTab_{}, cosTab_{};
     std::array<std::uint8_t, 65536> angleMap_{}, tunnelTexture_{}, plasma_{};

@@ -11,9 +11,12 @@
 #include <vector>
 
 #include "tests/engine3d/p3d_fixture.h"
-#include "tests/intro/headless_run.h"
-#include "tests/intro/sampled_frames.h"
 #include "tests/objects/p3d_entry.h"
+#include "tests/support/dump_reader.h"
+#include "tests/support/entries.h"
+#include "tests/support/part_run.h"
+#include "tests/support/rule_machine.h"
+#include "tests/support/show_run.h"
 
 namespace {
 
@@ -89,10 +92,10 @@ fixture::Bytes SmallerFace(const showrun::Bytes& shipped, int faces) {
 }
 
 TEST(TunnelRun, ScenesEndOnTheLoadedFacesCount) {
-    const showrun::Bytes shipped = showrun::ContainerEntry("CHRMFACE.P3D");
+    const showrun::Bytes shipped = testsupport::ContainerEntry("CHRMFACE.P3D");
     ASSERT_FALSE(shipped.empty());
     // The built container again, its face object 700 faces strong.
-    auto entries = showrun::ContainerEntries();
+    auto entries = testsupport::ContainerEntries();
     ASSERT_FALSE(entries.empty());
     for (auto& [name, bytes] : entries) {
         if (name == "CHRMFACE.P3D") bytes = SmallerFace(shipped, 700);
@@ -134,17 +137,16 @@ TEST(TunnelRun, EndsInMode13WithABlackPalette) {
     // after the end, which shows what the part left.
     const std::int64_t end = events.back().nanos;
     const std::int64_t after = events.back().retrace + 1;
-    const std::string dir = showrun::TempDir("tunnel-end");
+    const std::string dir = testsupport::TempDir("tunnel-end");
     char range[64];
     std::snprintf(range, sizeof range, "%lld:%lld", static_cast<long long>(after),
                   static_cast<long long>(after));
     char key[64];
     std::snprintf(key, sizeof key, "%.3f:Enter", end / 1e9 + 1.0);
     showrun::RunPart("TUNNEL6.EXE", {"--frames", dir, "--frame-range", range, "--keys", key});
-    char name[64];
-    std::snprintf(name, sizeof name, "/%06lld.png", static_cast<long long>(after));
-    showrun::Frame last;
-    ASSERT_TRUE(showrun::ReadFrame(dir + name, last)) << dir + name;
+    const std::string name = "/" + testsupport::DumpName(after);
+    testsupport::Frame last;
+    ASSERT_TRUE(testsupport::ReadFrame(dir + name, last)) << dir + name;
     EXPECT_EQ(last.mode, "13h");
     for (int i = 0; i < 256 * 3; ++i) ASSERT_EQ(last.palette[i], 0) << "palette byte " << i;
 }

@@ -1,7 +1,7 @@
-// Whole-part frame checks: one headless run of a part with its frame dumps, the library's rules
-// written plainly (PCX decoding, the stepped fader, the fade to black), and a byte-for-byte
-// comparison of a dump with a frame computed from those rules. Used by the overblend, landscape
-// and fire run tests.
+// Whole-part frame checks: one headless run of a part with its frame dumps, pictures and fades by
+// the library's rules (picture_rules.h) as 320 x 200 frames, and a byte-for-byte comparison of
+// a dump with a frame computed from those rules. Used by the overblend, landscape and fire run
+// tests.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,8 +16,11 @@
 #include <utility>
 #include <vector>
 
-#include "container/container.h"
-#include "tests/intro/headless_run.h"
+#include "tests/support/dump_reader.h"
+#include "tests/support/entries.h"
+#include "tests/support/part_run.h"
+#include "tests/support/picture_rules.h"
+#include "tests/support/show_run.h"
 
 namespace framerules {
 
@@ -60,7 +63,7 @@ inline PartDump DumpPart(const std::string& entry, std::vector<std::int64_t> off
     const auto events = showrun::PartEvents(first, entry, d.exitCode);
     if (d.start < 0 || events.empty() || offsets.empty()) return d;
     d.exit = events.back().retrace;
-    d.dir = showrun::TempDir("rules-" + entry);
+    d.dir = testsupport::TempDir("rules-" + entry);
     char key[64];
     std::snprintf(key, sizeof key, "%.3f:Enter", events.back().nanos / 1e9 + 1.0);
     std::sort(offsets.begin(), offsets.end());
@@ -80,99 +83,43 @@ inline PartDump DumpPart(const std::string& entry, std::vector<std::int64_t> off
 
 // One frame dump: the 320 x 200 indices, the palette as the dump writes it (8-bit) and its
 // text chunks by key.
-using Dump = showrun::Frame;
+using Dump = testsupport::Frame;
 
 inline bool ReadDump(const std::string& path, Dump& dump) {
-    return showrun::ReadFrame(path, dump) && dump.pixels.size() == static_cast<std::size_t>(kFrameBytes);
+    return testsupport::ReadFrame(path, dump) &&
+           dump.pixels.size() == static_cast<std::size_t>(kFrameBytes);
 }
 
 inline std::string DumpPath(const PartDump& d, std::int64_t retrace) {
-    char name[32];
-    std::snprintf(name, sizeof name, "/%06lld.png", static_cast<long long>(retrace));
-    return d.dir + name;
+    return d.dir + "/" + testsupport::DumpName(retrace);
 }
 
 // --- The library's rules --------------------------------------------------------------------
 
-// An entry of the built container, as stored.
+// An entry of the built container, as stored; a missing one fails the test.
 inline Bytes Entry(const std::string& name) {
-    std::string why;
-    const auto c = container::Container::FromFile("ZORVEN.EXE", &why);
-    if (!c) {
-        ADD_FAILURE() << "ZORVEN.EXE: " << why;
-        return {};
-    }
-    const int index = c->Find(name);
-    if (index < 0) {
-        ADD_FAILURE() << "no entry " << name;
-        return {};
-    }
-    const auto bytes = c->EntryBytes(static_cast<std::size_t>(index));
-    return Bytes(bytes.begin(), bytes.end());
+    Bytes bytes = testsupport::ContainerEntry(name);
+    if (bytes.empty()) ADD_FAILURE() << "no entry " << name << " in ZORVEN.EXE";
+    return bytes;
 }
 
-// A picture decoded by the PCX rule into a 320 x 200 frame at (0, 0), row stride 320: run codes
-// C0h..FFh repeat the next byte (low 6 bits) times, other bytes are single pixels, the column
-// returns to 0 only where it equals the width, columns from 320 on are dropped; the palette is
-// the 768 bytes after the 0Ch marker at 769 bytes from the end, each shifted right by 2.
+// A picture decoded by the loader's rule into a 320 x 200 frame at (0, 0), and its palette.
 struct Picture {
     Bytes pixels = Bytes(kFrameBytes, 0);
     Bytes palette = Bytes(768, 0);  // 6-bit
 };
 
-inline Picture DecodePcx(const Bytes& entry) {
+inline Picture LoadPicture(const std::string& name) {
+    const Bytes entry = Entry(name);
     Picture p;
-    if (entry.size() < 128 + 769 || entry[0] != 10 || entry[3] != 8) {
-        ADD_FAILURE() << "not an 8-bit PCX entry";
-        return p;
-    }
-    const auto word = [&](int at) { return entry[at] | entry[at + 1] << 8; };
-    const int width = static_cast<std::uint16_t>(word(8) - word(4) + 1);
-    const int height = static_cast<std::uint16_t>(word(10) - word(6) + 1);
-    const int rows = height < kHeight ? height : kHeight;
-    int row = 0, column = 0, run = 0;
-    const auto put = [&](std::uint8_t v) {
-        if (column < kWidth) p.pixels[row * kWidth + column] = v;
-        ++column;
-    };
-    for (std::size_t at = 128; at < entry.size() && row < rows; ++at) {
-        const std::uint8_t b = entry[at];
-        if (run != 0) {
-            for (; run > 0; --run) put(b);
-        } else if (b >= 0xC0) {
-            run = b & 0x3F;
-        } else {
-            put(b);
-        }
-        if (column == width) column = 0, ++row;
-    }
-    const std::size_t trailer = entry.size() - 769;
-    if (entry[trailer] != 0x0C) ADD_FAILURE() << "no palette trailer";
-    for (int i = 0; i < 768; ++i) p.palette[i] = entry[trailer + 1 + i] >> 2;
+    testsupport::DecodePcx(entry, 0, 0, kHeight, kWidth, p.pixels);
+    const testsupport::Palette palette = testsupport::PcxPalette(entry);
+    p.palette.assign(palette.begin(), palette.end());
     return p;
 }
 
-inline Picture LoadPicture(const std::string& name) {
-    return DecodePcx(Entry(name));
-}
-
-// Step s of a fade from `base` to `target` (6-bit registers): base + Trunc(s (target - base)
-// / 64), truncated toward zero.
-inline Bytes FadeStep(const Bytes& base, const Bytes& target, int s) {
-    Bytes out(768);
-    for (int k = 0; k < 768; ++k)
-        out[k] = static_cast<std::uint8_t>(base[k] + s * (target[k] - base[k]) / 64);
-    return out;
-}
-
-// Step s (200 down to 0) of the fade to black: each component P round(P s / 200), halves to
-// even.
-inline Bytes FadeOutStep(const Bytes& palette, int s) {
-    Bytes out(768);
-    for (int k = 0; k < 768; ++k)
-        out[k] = static_cast<std::uint8_t>(std::nearbyint(palette[k] * s / 200.0));
-    return out;
-}
+using testsupport::FadeOutStep;
+using testsupport::FadeStep;
 
 inline Bytes AllRegisters(int r, int g, int b) {
     Bytes out(768);

@@ -1,46 +1,20 @@
 // Frames of a part worked out from its rules in the test, and the container's dumps of the same
 // retraces to compare them with: the machine as the rules see it (Screen, DAC, retrace clock in
-// virtual time), the fader's rule, the picture loader's rule and the built container's entries.
+// virtual time); the library's rules themselves are in picture_rules.h.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "tests/support/picture_rules.h"
+
 namespace showrun {
 
-using Bytes = std::vector<std::uint8_t>;
-using Palette = std::array<std::uint8_t, 768>;  // 256 registers of 6-bit R, G, B
-
-// Every entry of ./ZORVEN.EXE in directory order, named as the directory at the file's end
-// names it (upper case, blanks trimmed). Empty when the container is missing or damaged.
-std::vector<std::pair<std::string, Bytes>> ContainerEntries();
-
-// The bytes of entry `name` (any letter case) of ./ZORVEN.EXE; empty when it is missing.
-Bytes ContainerEntry(const std::string& name);
-
-// A picture decoded by the loader's rule: scan lines of `width` pixels, run-length coded, into
-// `dest` at column x and row 0 on, `rowWidth` the stride and the clip of the column, at most
-// `maxRows` rows. Returns the palette trailer shifted down to 6 bits; `hasPalette` says whether
-// its marker byte was 0Ch.
-Palette DecodePcx(const Bytes& pcx, int x, int maxRows, int rowWidth, std::span<std::uint8_t> dest,
-                  bool* hasPalette = nullptr);
-
-// The fader's rule: preparing captures the DAC as the base and the distance to the target per
-// component; step s gives base + s * distance / 64, the division truncating toward zero.
-struct Fader {
-    Palette base{};
-    Palette out{};  // the target until the first step
-    std::array<int, 768> distance{};
-
-    void PrepareToTarget(const Palette& dac);
-    void PrepareToColour(const Palette& dac, int r, int g, int b);
-    // Registers first..last of `out` take step s; the others keep what they hold.
-    void Step(int first, int last, int s);
-};
+using testsupport::Bytes;
+using testsupport::Palette;
 
 // The scenes' retraces to compare: a scene name and the retraces in it, counted from 1; -1 is
 // the scene's last retrace.

@@ -1,114 +1,18 @@
-// The rules' machine, fader and loader for the whole-part frame tests, and the dumps to compare.
-#include "tests/intro/sampled_frames.h"
+// The rules' machine for the whole-part frame tests, and the dumps to compare.
+#include "tests/support/rule_machine.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "machine/state.h"
-#include "tests/intro/headless_run.h"
+#include "tests/support/dump_reader.h"
+#include "tests/support/part_run.h"
+#include "tests/support/show_run.h"
 
 namespace showrun {
-
-namespace {
-
-std::uint32_t Read32(const Bytes& b, std::size_t at) {
-    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
-}
-
-std::string Upper(std::string s) {
-    for (char& c : s) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return s;
-}
-
-}  // namespace
-
-std::vector<std::pair<std::string, Bytes>> ContainerEntries() {
-    std::ifstream in("ZORVEN.EXE", std::ios::binary);
-    const Bytes file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (file.size() < 2) return {};
-    const std::size_t count = file[file.size() - 2] | file[file.size() - 1] << 8;
-    if (file.size() < 2 + 20 * count) return {};
-    const std::size_t directory = file.size() - 2 - 20 * count;
-    std::vector<std::pair<std::string, Bytes>> entries;
-    for (std::size_t i = 0; i < count; ++i) {
-        const auto record = file.begin() + static_cast<long>(directory + 20 * i);
-        std::string name(record, record + 12);
-        name.erase(name.find_last_not_of(' ') + 1);
-        const std::size_t offset = Read32(file, directory + 20 * i + 12);
-        const std::size_t size = Read32(file, directory + 20 * i + 16);
-        if (offset + size > file.size()) return {};
-        const auto first = file.begin() + static_cast<long>(offset);
-        entries.emplace_back(name, Bytes(first, first + static_cast<long>(size)));
-    }
-    return entries;
-}
-
-Bytes ContainerEntry(const std::string& name) {
-    for (auto& [stored, bytes] : ContainerEntries()) {
-        if (stored == Upper(name)) return std::move(bytes);
-    }
-    return {};
-}
-
-Palette DecodePcx(const Bytes& pcx, int x, int maxRows, int rowWidth, std::span<std::uint8_t> dest,
-                  bool* hasPalette) {
-    Palette palette{};
-    if (hasPalette != nullptr) *hasPalette = false;
-    if (pcx.size() < 128 + 769 || pcx[0] != 10 || pcx[3] != 8) return palette;
-    const int width = (pcx[8] | pcx[9] << 8) - (pcx[4] | pcx[5] << 8) + 1;
-    const int height = (pcx[10] | pcx[11] << 8) - (pcx[6] | pcx[7] << 8) + 1;
-    const int rows = std::min(maxRows, height);
-    int row = 0, column = 0, run = 0;
-    const auto put = [&](std::uint8_t value) {
-        const std::size_t at = static_cast<std::size_t>(row) * rowWidth + x + column;
-        if (x + column < rowWidth && at < dest.size()) dest[at] = value;
-        ++column;
-    };
-    // The image data runs to the trailer; bytes after the last row are never looked at.
-    for (std::size_t i = 128; i < pcx.size() && row < rows; ++i) {
-        const std::uint8_t b = pcx[i];
-        if (run != 0) {
-            for (int k = 0; k < run; ++k) put(b);
-            run = 0;
-        } else if (b >= 0xC0) {
-            run = b & 0x3F;
-        } else {
-            put(b);
-        }
-        if (column == width) {
-            column = 0;
-            ++row;
-        }
-    }
-    const std::size_t trailer = pcx.size() - 769;
-    for (int i = 0; i < 768; ++i) palette[i] = static_cast<std::uint8_t>(pcx[trailer + 1 + i] >> 2);
-    if (hasPalette != nullptr) *hasPalette = pcx[trailer] == 0x0C;
-    return palette;
-}
-
-void Fader::PrepareToTarget(const Palette& dac) {
-    base = dac;
-    for (int i = 0; i < 768; ++i) distance[i] = out[i] - base[i];
-}
-
-void Fader::PrepareToColour(const Palette& dac, int r, int g, int b) {
-    base = dac;
-    const int colour[3] = {r, g, b};
-    for (int i = 0; i < 768; ++i) distance[i] = colour[i % 3] - base[i];
-}
-
-void Fader::Step(int first, int last, int s) {
-    for (int i = first * 3; i <= last * 3 + 2; ++i) {
-        out[i] = static_cast<std::uint8_t>(base[i] + s * distance[i] / 64);
-    }
-}
 
 RuleMachine::RuleMachine(std::int64_t startNanos, SampleTable samples)
     : samples_(std::move(samples)), now_(startNanos) {}
@@ -191,7 +95,7 @@ std::int64_t PartStartNanos(const std::string& entry) {
 std::vector<std::string> CompareWithDumps(const std::string& entry,
                                           const std::vector<Shot>& shots) {
     std::vector<std::string> problems;
-    const std::string dir = TempDir("frames-" + entry);
+    const std::string dir = testsupport::TempDir("frames-" + entry);
     // Retraces close together share one run; each run dumps only its short range.
     std::size_t first = 0;
     while (first < shots.size()) {
@@ -206,13 +110,12 @@ std::vector<std::string> CompareWithDumps(const std::string& entry,
         }
         for (std::size_t i = first; i < end; ++i) {
             const Shot& want = shots[i];
-            char name[32];
-            std::snprintf(name, sizeof name, "/%06lld.png", static_cast<long long>(want.retrace));
+            const std::string name = "/" + testsupport::DumpName(want.retrace);
             std::ostringstream where;
             where << "'" << want.scene << "' retrace " << want.frame << " (show retrace "
                   << want.retrace << "): ";
-            Frame got;
-            if (!ReadFrame(dir + name, got)) {
+            testsupport::Frame got;
+            if (!testsupport::ReadFrame(dir + name, got)) {
                 problems.push_back(where.str() + "no dump " + dir + name);
                 continue;
             }

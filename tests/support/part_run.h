@@ -1,26 +1,21 @@
-// Running one part of the show headless in the built container, and reading what it left.
+// Running one part of the show headless in the built container and reading its trace: the
+// part's events and its pacing as runs of tokens.
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "tests/support/trace.h"
+
 namespace showrun {
 
-// One trace line: retrace number, clock (read to the microsecond), running program, event, args.
-struct TraceLine {
-    std::int64_t retrace = 0;
-    std::int64_t nanos = 0;
-    std::string program;
-    std::string event;
-    std::string args;
-};
+using testsupport::TraceLine;
 
 struct RunResult {
-    int exitStatus = -1;           // the launcher's exit status
-    std::string out;               // its standard output
+    int exitStatus = -1;           // the launcher's exit status (128 + N after signal N)
+    std::string out;               // its standard output, then its standard error
     std::vector<TraceLine> trace;  // every trace line
 };
 
@@ -39,25 +34,13 @@ Runs TokenRuns(const std::vector<TraceLine>& events);
 
 // Builds an expected run list: Add("P", 140), Repeat({{"R", 1}, {"W0:256", 1}}, 65)...
 class RunsBuilder {
-public:
+  public:
     RunsBuilder& Add(const std::string& token, int count = 1);
     RunsBuilder& Repeat(const Runs& pattern, int times);
     Runs Build() const { return runs_; }
 
-private:
+  private:
     Runs runs_;
 };
-
-// One frame dump: the 320 x 200 indices, the palette as 8-bit RGB and its text chunks.
-struct Frame {
-    std::vector<std::uint8_t> pixels;
-    std::vector<std::uint8_t> palette;  // 256 x RGB
-    std::string mode;                   // the "mode" chunk
-    std::map<std::string, std::string> texts;  // every chunk by key
-};
-bool ReadFrame(const std::string& path, Frame& frame);
-
-// A fresh empty folder under the system's temporary folder.
-std::string TempDir(const std::string& name);
 
 }  // namespace showrun
