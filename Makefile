@@ -5,7 +5,7 @@ JOBS    ?= 3
 FUZZ    ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build run check debug check-debug fuzz bench contact-sheet clean
+.PHONY: all deps build run check debug check-debug format-check fuzz bench contact-sheet clean
 
 all: build
 
@@ -30,6 +30,10 @@ debug: deps
 
 check-debug: debug
 	cd $(DEBUG) && ctest --output-on-failure -j$(JOBS)
+
+# The layout of every tracked C++ source against .clang-format (clang-format 14, Debian 12's).
+format-check: deps
+	@git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format-14 --dry-run -Werror
 
 # Every fuzz target for FUZZ_SECONDS, from the seed corpora the build made (see fuzz/run.sh).
 fuzz: build

@@ -29,10 +29,10 @@ constexpr int kTextOffset = 80;                           // what the scroller a
 char ShapeOf(int glyph) {
     const int code = 0x20 + glyph;
     if (glyph < kFirstSetGlyphs || code <= 0x60) return static_cast<char>(code);  // up to '`'
-    if (code <= 0x7A) return static_cast<char>(code - 0x20);                       // a-z: capitals
-    if (code <= 0x7E) return static_cast<char>(code);                              // { | } ~
+    if (code <= 0x7A) return static_cast<char>(code - 0x20);                      // a-z: capitals
+    if (code <= 0x7E) return static_cast<char>(code);                             // { | } ~
     if (code == 0x7F) return '*';
-    static constexpr std::string_view kHigh = "0123456789!?.,:;-+()'\"*/";        // 80h..97h
+    static constexpr std::string_view kHigh = "0123456789!?.,:;-+()'\"*/";  // 80h..97h
     return kHigh[code - 0x80];
 }
 
@@ -71,24 +71,31 @@ Bytes MakeGlyphSheet() {
         for (int y = kCell; y < tall.height; ++y)
             for (int x = 0; x < kCell; ++x)
                 if (tall.at(x, y) >= 110) lift = y - (kCell - 1);
-        auto ink = [&](int x, int y) { return tall.at(x, y + lift) >= 110 && y + lift >= 0 && y < kCell; };
+        auto ink = [&](int x, int y) {
+            return tall.at(x, y + lift) >= 110 && y + lift >= 0 && y < kCell;
+        };
         for (int y = 0; y < kCell; ++y)
             for (int x = 0; x < kCell; ++x) {
                 if (!ink(x, y)) continue;
                 int colour;
                 if (glyph < kFirstSetGlyphs) {
                     // Bevelled: lit on the upper left edges, shaded on the lower right ones.
-                    if (!ink(x - 1, y) || !ink(x, y - 1)) colour = kHighlight;
-                    else if (!ink(x + 1, y) || !ink(x, y + 1)) colour = kShadow;
-                    else colour = kBody;
+                    if (!ink(x - 1, y) || !ink(x, y - 1))
+                        colour = kHighlight;
+                    else if (!ink(x + 1, y) || !ink(x, y + 1))
+                        colour = kShadow;
+                    else
+                        colour = kBody;
                 } else {
                     const double t = std::clamp((y - 2) / 12.0, 0.0, 1.0);
-                    colour = kGradientTop + static_cast<int>(std::lround(t * (kGradientBottom - kGradientTop)));
+                    colour = kGradientTop +
+                             static_cast<int>(std::lround(t * (kGradientBottom - kGradientTop)));
                 }
                 sheet.at(cellX + x, cellY + y) = static_cast<std::uint8_t>(colour);
             }
     };
-    for (int n = 0; n < kGlyphs; ++n) drawGlyph(n, kCell * (n % kCellsPerRow), kCell * (n / kCellsPerRow));
+    for (int n = 0; n < kGlyphs; ++n)
+        drawGlyph(n, kCell * (n % kCellsPerRow), kCell * (n / kCellsPerRow));
 
     // A specimen of both sets below the sheet (the scroller reads only the top 100 rows).
     auto specimen = [&](std::string_view text, int y) {

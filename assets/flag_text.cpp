@@ -233,7 +233,8 @@ Bytes MakeScrollText() {
     Bytes out;
     for (const std::string& line : lines)
         for (char c : line) {
-            if (c < 0x20 || c > 0x7A) throw std::logic_error(std::string("scroller text has no glyph for ") + c);
+            if (c < 0x20 || c > 0x7A)
+                throw std::logic_error(std::string("scroller text has no glyph for ") + c);
             out.push_back(static_cast<std::uint8_t>(c));
         }
     out.insert(out.end(), kTrailingZeros, 0x00);

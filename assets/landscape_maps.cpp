@@ -6,8 +6,12 @@
 namespace assets::landscape {
 namespace {
 
-Bytes MakeHeightMap() { return WritePcx(kMapWidth, kMapHeight, HeightField(), TerrainPalette()); }
-Bytes MakeColourMap() { return WritePcx(kMapWidth, kMapHeight, ColourField(), TerrainPalette()); }
+Bytes MakeHeightMap() {
+    return WritePcx(kMapWidth, kMapHeight, HeightField(), TerrainPalette());
+}
+Bytes MakeColourMap() {
+    return WritePcx(kMapWidth, kMapHeight, ColourField(), TerrainPalette());
+}
 
 }  // namespace
 }  // namespace assets::landscape

@@ -49,12 +49,15 @@ Bytes MakeSky() {
             const double u = (x - 160) / 160.0 * depth * 2.2 + 3.1;
             const double v = depth * 2.6;
             auto density = [&](double vv) {
-                return FractalGradient(u * 1.5, vv * 3.0, 5, 0.5, 51) + 0.3 * (t - 0.4) - 0.5 * SmoothStep(0.8, 1.0, t);
+                return FractalGradient(u * 1.5, vv * 3.0, 5, 0.5, 51) + 0.3 * (t - 0.4) -
+                       0.5 * SmoothStep(0.8, 1.0, t);
             };
             const double d = density(v);
             constexpr double kEdge = 0.12;
             if (d < kEdge) {
-                c = Dithered(std::min<double>(kSkyHorizon, blue + 14 * SmoothStep(kEdge - 0.2, kEdge, d)), x, y);
+                c = Dithered(
+                    std::min<double>(kSkyHorizon, blue + 14 * SmoothStep(kEdge - 0.2, kEdge, d)), x,
+                    y);
             } else {
                 const double above = density(v - 0.04);
                 double lit = 0.62 + 2.2 * (d - above) + 0.9 * (d - kEdge) + 0.3 * glow;
@@ -62,8 +65,10 @@ Bytes MakeSky() {
                 c = Dithered(kCloudShadow + (kWhite - 1 - kCloudShadow) * lit, x, y);
             }
             // The sun: a white disc with a soft rim.
-            if (sd < kSunRadius) c = kWhite;
-            else if (sd < kSunRadius + 3) c = std::max(c, Dithered(244 + (kSunRadius + 3 - sd) * 3.6, x, y));
+            if (sd < kSunRadius)
+                c = kWhite;
+            else if (sd < kSunRadius + 3)
+                c = std::max(c, Dithered(244 + (kSunRadius + 3 - sd) * 3.6, x, y));
             sky.at(x, y) = static_cast<std::uint8_t>(std::clamp(c, 1, 255));
         }
     }

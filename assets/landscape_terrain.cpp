@@ -16,25 +16,22 @@ struct Stop {
 
 // The ramp, bottom to top. Between two stops the colour is interpolated linearly.
 constexpr Stop kRamp[] = {
-    {0, 0, 0, 0},
-    {1, 0, 2, 12},     // deep water
-    {5, 3, 9, 26},     // the open sea
-    {14, 6, 12, 34},   // the zenith
-    {30, 14, 30, 50},  // shallows
-    {40, 28, 44, 58},
-    {44, 40, 52, 60},  // surf and haze
-    {45, 40, 36, 22},  // wet sand
-    {50, 50, 46, 31},  // dry sand
-    {54, 30, 38, 14},  // dune grass
-    {70, 14, 32, 8},   // meadow
-    {105, 8, 22, 5},   // forest
-    {130, 22, 28, 9},  // heath
-    {155, 32, 27, 14}, // earth
-    {180, 38, 30, 20}, // bare slopes
-    {206, 34, 33, 34}, // rock
-    {232, 46, 46, 48},
-    {246, 56, 57, 60}, // first snow
-    {255, 63, 63, 63}, // white
+    {0, 0, 0, 0},      {1, 0, 2, 12},      // deep water
+    {5, 3, 9, 26},                         // the open sea
+    {14, 6, 12, 34},                       // the zenith
+    {30, 14, 30, 50},                      // shallows
+    {40, 28, 44, 58},  {44, 40, 52, 60},   // surf and haze
+    {45, 40, 36, 22},                      // wet sand
+    {50, 50, 46, 31},                      // dry sand
+    {54, 30, 38, 14},                      // dune grass
+    {70, 14, 32, 8},                       // meadow
+    {105, 8, 22, 5},                       // forest
+    {130, 22, 28, 9},                      // heath
+    {155, 32, 27, 14},                     // earth
+    {180, 38, 30, 20},                     // bare slopes
+    {206, 34, 33, 34},                     // rock
+    {232, 46, 46, 48}, {246, 56, 57, 60},  // first snow
+    {255, 63, 63, 63},                     // white
 };
 
 Palette BuildPalette() {
@@ -67,13 +64,12 @@ double Elevation(double x, double y) {
         double x, y, radius, height;
     };
     static constexpr Bump kBumps[] = {
-        {10, 72, 30, 0.45},   // the western cape
-        {78, 8, 26, 0.40},    // the northern cape
-        {84, 186, 26, 0.40},  // the southern cape
-        {0, 138, 34, -0.55},  // the bay where the west edge meets the east
-        {320, 126, 34, -0.55},
-        {205, 30, 10, -0.35},  // a lagoon in the north
-        {174, 114, 15, -0.5},  // the valley where the flight begins
+        {10, 72, 30, 0.45},                           // the western cape
+        {78, 8, 26, 0.40},                            // the northern cape
+        {84, 186, 26, 0.40},                          // the southern cape
+        {0, 138, 34, -0.55},                          // the bay where the west edge meets the east
+        {320, 126, 34, -0.55}, {205, 30, 10, -0.35},  // a lagoon in the north
+        {174, 114, 15, -0.5},                         // the valley where the flight begins
     };
     for (const Bump& b : kBumps) {
         const double d = std::hypot(x - b.x, y - b.y) / b.radius;
@@ -107,9 +103,9 @@ double RampOf(double e) {
     struct Knot {
         double e, index;
     };
-    static constexpr Knot kKnots[] = {{0, 45},     {0.01, 50},  {0.025, 56},  {0.35, 100},
-                                      {0.55, 135}, {0.78, 175}, {1.05, 222}, {1.2, 238},
-                                      {1.45, 248}};
+    static constexpr Knot kKnots[] = {{0, 45},     {0.01, 50},  {0.025, 56},
+                                      {0.35, 100}, {0.55, 135}, {0.78, 175},
+                                      {1.05, 222}, {1.2, 238},  {1.45, 248}};
     for (std::size_t k = 0; k + 1 < std::size(kKnots); ++k) {
         const Knot& a = kKnots[k];
         const Knot& b = kKnots[k + 1];
@@ -123,7 +119,8 @@ Terrain Build() {
     const std::size_t n = std::size_t(kMapWidth) * kMapHeight;
     t.elevation.resize(n);
     for (int y = 0; y < kMapHeight; ++y)
-        for (int x = 0; x < kMapWidth; ++x) t.elevation[std::size_t(y) * kMapWidth + x] = Elevation(x, y);
+        for (int x = 0; x < kMapWidth; ++x)
+            t.elevation[std::size_t(y) * kMapWidth + x] = Elevation(x, y);
     t.height.resize(n);
     t.colour.resize(n);
     auto at = [&](int x, int y) {
@@ -152,7 +149,8 @@ Terrain Build() {
                 const double green = SmoothStep(52, 62, base) * (1 - SmoothStep(110, 130, base));
                 c += 9 * green * FractalGradient(x / 8.0, y / 8.0, 2, 0.5, 42);
                 // Shade darkens within the land's own colours: grass never turns to sand.
-                c = std::clamp(c, base < kFirstGrass ? double(kShoreline) : double(kFirstGrass), 254.0);
+                c = std::clamp(c, base < kFirstGrass ? double(kShoreline) : double(kFirstGrass),
+                               254.0);
             } else {
                 // Slow swell on the sea.
                 c += 2.5 * GradientNoise(x / 6.0, y / 3.0, 41);
@@ -176,7 +174,11 @@ const Palette& TerrainPalette() {
     return palette;
 }
 
-const std::vector<std::uint8_t>& HeightField() { return TheTerrain().height; }
-const std::vector<std::uint8_t>& ColourField() { return TheTerrain().colour; }
+const std::vector<std::uint8_t>& HeightField() {
+    return TheTerrain().height;
+}
+const std::vector<std::uint8_t>& ColourField() {
+    return TheTerrain().colour;
+}
 
 }  // namespace assets::landscape

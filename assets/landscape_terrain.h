@@ -13,12 +13,12 @@ inline constexpr int kMapHeight = 200;
 // Colour indices of the shared palette. The terrain ramp runs from the sea floor up to the snow;
 // the sea's indices double as the sky's blues, and the snow's as the clouds' whites.
 inline constexpr int kDeepWater = 1;
-inline constexpr int kFarSea = 5;          // the sea seen past the flown grid, under the horizon
-inline constexpr int kSkyZenith = 14;      // the sky's deepest blue, at the top row
-inline constexpr int kSkyHorizon = 44;     // the haze over the horizon; also the surf
-inline constexpr int kShoreline = 45;      // the first land colour: wet sand
+inline constexpr int kFarSea = 5;       // the sea seen past the flown grid, under the horizon
+inline constexpr int kSkyZenith = 14;   // the sky's deepest blue, at the top row
+inline constexpr int kSkyHorizon = 44;  // the haze over the horizon; also the surf
+inline constexpr int kShoreline = 45;   // the first land colour: wet sand
 inline constexpr int kFirstGrass = 56;
-inline constexpr int kCloudShadow = 206;   // the darkest cloud grey
+inline constexpr int kCloudShadow = 206;  // the darkest cloud grey
 inline constexpr int kWhite = 255;
 
 // The palette of the sky, the height map and the colour map: one height-coded ramp.

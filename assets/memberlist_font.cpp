@@ -129,7 +129,8 @@ std::array<std::uint8_t, kFontBytes> BuildFont() {
         const int block = glyph / 8, column = glyph % 8;
         for (int row = 0; row < 8; ++row) {
             const std::string_view line = kDrawing[block * 8 + row];
-            if (line.size() < std::size_t(column * 9 + 8)) throw std::logic_error("short font drawing row");
+            if (line.size() < std::size_t(column * 9 + 8))
+                throw std::logic_error("short font drawing row");
             std::uint8_t bits = 0;
             for (int x = 0; x < 8; ++x)
                 if (line[column * 9 + x] == '#') bits |= static_cast<std::uint8_t>(0x80 >> x);

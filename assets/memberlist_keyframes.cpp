@@ -29,17 +29,22 @@ struct Point {
 using Shape = std::function<Point(int column, int row)>;
 using Frame = std::array<std::array<int, 2>, kPoints>;
 
-Point Rest(int c, int r) { return {30.0 + 17 * c, 5.0 * r}; }
+Point Rest(int c, int r) {
+    return {30.0 + 17 * c, 5.0 * r};
+}
 
 // Shapes, each a deformation of the rest grid.
-Shape RestGrid() { return Rest; }
+Shape RestGrid() {
+    return Rest;
+}
 Shape WaveDown(double amplitude, double perColumn, double phase, double top = 0) {
     return [=](int c, int r) {
         const Point p = Rest(c, r);
         return Point{p.x, top + p.y + amplitude * (0.5 + 0.5 * std::sin(perColumn * c + phase))};
     };
 }
-Shape WaveAcross(double amplitude, double perRow, double phase, double stretch = 1, double top = 0) {
+Shape WaveAcross(double amplitude, double perRow, double phase, double stretch = 1,
+                 double top = 0) {
     return [=](int c, int r) {
         const Point p = Rest(c, r);
         return Point{p.x + amplitude * std::sin(perRow * r + phase), top + p.y * stretch};
@@ -83,8 +88,10 @@ Shape Zoom(double factor, double centreY) {
 Shape Rotate(double degrees, double centreY, double factor = 1) {
     return [=](int c, int r) {
         const Point p = Rest(c, r);
-        const double a = degrees * kPi / 180, dx = (p.x - kCentreX) * factor, dy = (p.y - 22.5) * factor;
-        return Point{kCentreX + dx * std::cos(a) - dy * std::sin(a), centreY + dx * std::sin(a) + dy * std::cos(a)};
+        const double a = degrees * kPi / 180, dx = (p.x - kCentreX) * factor,
+                     dy = (p.y - 22.5) * factor;
+        return Point{kCentreX + dx * std::cos(a) - dy * std::sin(a),
+                     centreY + dx * std::sin(a) + dy * std::cos(a)};
     };
 }
 Shape Shear(double perRow, double stretch = 1, double top = 0) {
@@ -114,7 +121,8 @@ Shape Bulge(double amount, double top, double stretch) {
         const Point p = Rest(c, r);
         const double u = (c - 7) / 7.0, v = (r - 4.5) / 4.5;
         const double s = 1 + amount * (1 - u * u) * (1 - v * v);
-        return Point{kCentreX + (p.x - kCentreX) * (1 + amount * 0.3 * (1 - v * v)), top + (22.5 + (p.y - 22.5) * s) * stretch};
+        return Point{kCentreX + (p.x - kCentreX) * (1 + amount * 0.3 * (1 - v * v)),
+                     top + (22.5 + (p.y - 22.5) * s) * stretch};
     };
 }
 
@@ -128,32 +136,39 @@ std::vector<Sequence> Sequences() {
     return {
         // Member 1: gentle waves and bends.
         {{RestGrid(), WaveDown(28, 0.55, 0), WaveDown(28, 0.55, kPi), Bend(30), Bend(-4, 30),
-          WaveAcross(18, 0.8, 0), WaveAcross(18, 0.8, kPi), Zoom(1.25, 34), Twist(1.0), WaveDown(24, 0.9, 1.5)},
+          WaveAcross(18, 0.8, 0), WaveAcross(18, 0.8, kPi), Zoom(1.25, 34), Twist(1.0),
+          WaveDown(24, 0.9, 1.5)},
          162},
         // Member 2: the logo stretched down over the screen, waving and leaning.
-        {{Stretch(2.2, 20), Stretch(4.3, 4), WaveAcross(28, 0.7, 0, 4.2, 5), WaveAcross(28, 0.7, kPi, 4.2, 5),
-          Perspective(0.55, 8, 190), Twist(1.3, 4.0, 10), Stretch(1.0, 128), Drum(5, 190), Bulge(0.8, 40, 2.0),
-          Shear(14, 3.5, 20), Stretch(1.4, 30)},
+        {{Stretch(2.2, 20), Stretch(4.3, 4), WaveAcross(28, 0.7, 0, 4.2, 5),
+          WaveAcross(28, 0.7, kPi, 4.2, 5), Perspective(0.55, 8, 190), Twist(1.3, 4.0, 10),
+          Stretch(1.0, 128), Drum(5, 190), Bulge(0.8, 40, 2.0), Shear(14, 3.5, 20),
+          Stretch(1.4, 30)},
          523},
         // Member 3: ripples running across the logo.
-        {{RestGrid(), WaveDown(34, 0.7, 0), WaveDown(34, 0.7, 0.8), WaveDown(34, 0.7, 1.6), WaveDown(34, 0.7, 2.4),
-          WaveDown(34, 0.7, 3.2), WaveDown(34, 0.7, 4.0), WaveAcross(22, 1.0, 0, 1.3, 4), WaveAcross(22, 1.0, 1.2, 1.3, 4),
-          WaveAcross(22, 1.0, 2.4, 1.3, 4), WaveAcross(22, 1.0, 3.6, 1.3, 4), Bend(36, 4), Bend(-8, 40), WaveDown(18, 0.5, 0)},
+        {{RestGrid(), WaveDown(34, 0.7, 0), WaveDown(34, 0.7, 0.8), WaveDown(34, 0.7, 1.6),
+          WaveDown(34, 0.7, 2.4), WaveDown(34, 0.7, 3.2), WaveDown(34, 0.7, 4.0),
+          WaveAcross(22, 1.0, 0, 1.3, 4), WaveAcross(22, 1.0, 1.2, 1.3, 4),
+          WaveAcross(22, 1.0, 2.4, 1.3, 4), WaveAcross(22, 1.0, 3.6, 1.3, 4), Bend(36, 4),
+          Bend(-8, 40), WaveDown(18, 0.5, 0)},
          204},
         // Member 4: twists about both axes.
-        {{RestGrid(), Twist(0.9), Twist(0.9, 1, 0, 0.6), Twist(0.9, 1.2, 4, -0.6), Ribbon(1.2, 8, 44),
-          Ribbon(1.2, 8, 44, 0.8), Ribbon(1.4, 8, 56, -0.8), Twist(1.1, 1.4, 6, 0.3), Bend(30, 6)},
+        {{RestGrid(), Twist(0.9), Twist(0.9, 1, 0, 0.6), Twist(0.9, 1.2, 4, -0.6),
+          Ribbon(1.2, 8, 44), Ribbon(1.2, 8, 44, 0.8), Ribbon(1.4, 8, 56, -0.8),
+          Twist(1.1, 1.4, 6, 0.3), Bend(30, 6)},
          188},
         // Member 5: turns and zooms, dropping down the screen and climbing back.
-        {{Rotate(12, 50), Rotate(-12, 70), Zoom(1.3, 60), Rotate(0, 150, 0.8), Rotate(18, 120, 1.1), Zoom(0.7, 100),
-          Rotate(-20, 60, 1.0), Shear(10, 2.0, 10), Shear(-10, 2.0, 10), Bulge(0.9, 20, 1.6), Drum(10, 120), Stretch(1.0, 10)},
+        {{Rotate(12, 50), Rotate(-12, 70), Zoom(1.3, 60), Rotate(0, 150, 0.8), Rotate(18, 120, 1.1),
+          Zoom(0.7, 100), Rotate(-20, 60, 1.0), Shear(10, 2.0, 10), Shear(-10, 2.0, 10),
+          Bulge(0.9, 20, 1.6), Drum(10, 120), Stretch(1.0, 10)},
          407},
         // Member 6: one long stretch down the screen and back.
         {{RestGrid(), Stretch(4.4, 0), Stretch(1.0, 152), Zoom(1.3, 40)}, 216},
         // Member 7: a bit of everything.
-        {{WaveDown(30, 0.5, 0, 10), Twist(1.6, 1.5, 10), Stretch(2.5, 30), Rotate(10, 80, 1.1), WaveAcross(24, 0.9, 0, 2.5, 20),
-          Ribbon(3.0, 30, 90), Bend(40, 10, 1.5), Zoom(1.28, 70), Drum(20, 150), Perspective(0.6, 10, 180),
-          Shear(12, 1.5, 40), Rotate(-14, 60), WaveDown(26, 0.8, 2, 20), Bulge(0.8, 10, 1.4), Twist(-1.2), Bend(14, 6)},
+        {{WaveDown(30, 0.5, 0, 10), Twist(1.6, 1.5, 10), Stretch(2.5, 30), Rotate(10, 80, 1.1),
+          WaveAcross(24, 0.9, 0, 2.5, 20), Ribbon(3.0, 30, 90), Bend(40, 10, 1.5), Zoom(1.28, 70),
+          Drum(20, 150), Perspective(0.6, 10, 180), Shear(12, 1.5, 40), Rotate(-14, 60),
+          WaveDown(26, 0.8, 2, 20), Bulge(0.8, 10, 1.4), Twist(-1.2), Bend(14, 6)},
          432},
     };
 }
@@ -211,7 +226,8 @@ Built Build() {
         auto place = [&](double scale, double lastScale) {
             std::vector<Frame> frames;
             for (std::size_t k = 0; k < s.shapes.size(); ++k)
-                frames.push_back(Place(s.shapes[k], scale * (k + 1 == s.shapes.size() ? lastScale : 1)));
+                frames.push_back(
+                    Place(s.shapes[k], scale * (k + 1 == s.shapes.size() ? lastScale : 1)));
             return frames;
         };
         double scale = 0.4;
@@ -230,8 +246,9 @@ Built Build() {
             }
         }
         if (!found)
-            throw std::logic_error("no scale of key-frame sequence " + std::to_string(m + 1) + " gives a morph of " +
-                                   std::to_string(s.morphFrames) + " frames");
+            throw std::logic_error("no scale of key-frame sequence " + std::to_string(m + 1) +
+                                   " gives a morph of " + std::to_string(s.morphFrames) +
+                                   " frames");
         Bytes& out = built.entries[m];
         for (const Frame& f : frames)
             for (const auto& p : f)

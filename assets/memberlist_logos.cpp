@@ -19,8 +19,8 @@ namespace assets::memberlist {
 namespace {
 
 constexpr int kBandRows = 50;
-constexpr int kLogoWidth = 239;   // columns 0..238 are what the mesh samples
-constexpr int kLogoTop = 1;       // rows 1..44 of a band: the rows every member's morph shows
+constexpr int kLogoWidth = 239;  // columns 0..238 are what the mesh samples
+constexpr int kLogoTop = 1;      // rows 1..44 of a band: the rows every member's morph shows
 constexpr int kLogoBottom = 44;
 constexpr int kGuideColumn = 245;
 
@@ -115,7 +115,8 @@ void DrawLogo(Indexed& image, const LogoDesign& design, int top) {
     for (int y = -3; y < mask.height + 5; ++y) {
         for (int x = -3; x < mask.width + 5; ++x) {
             const int px = ox + x, py = oy + y;
-            if (px < 0 || px >= kLogoWidth || py < top + kLogoTop || py > top + kLogoBottom) continue;
+            if (px < 0 || px >= kLogoWidth || py < top + kLogoTop || py > top + kLogoBottom)
+                continue;
             const double a = ink(x, y);
             // The rim: ink grown by two pixels; the shadow: the rim moved down and right.
             double rim = 0;
@@ -125,19 +126,22 @@ void DrawLogo(Indexed& image, const LogoDesign& design, int top) {
             double shadow = 0;
             for (int dy = -2; dy <= 2; ++dy)
                 for (int dx = -2; dx <= 2; ++dx)
-                    if (dx * dx + dy * dy <= 5) shadow = std::max(shadow, ink(x - 3 + dx, y - 3 + dy));
+                    if (dx * dx + dy * dy <= 5)
+                        shadow = std::max(shadow, ink(x - 3 + dx, y - 3 + dy));
             if (a <= 0 && rim < 0.5 && shadow < 0.5) continue;
 
             double t;
             if (a > 0) {
                 // Chrome: a bright sky above the middle, a dark horizon, a warm ground below.
                 const double v = (y + 0.5) / mask.height;
-                double fill = v < 0.52 ? 0.95 - 0.55 * (v / 0.52) : 0.22 + 0.6 * ((v - 0.52) / 0.48);
+                double fill =
+                    v < 0.52 ? 0.95 - 0.55 * (v / 0.52) : 0.22 + 0.6 * ((v - 0.52) / 0.48);
                 // The bevel, lit from the upper left.
                 const double gx = bevel(x + 1, y) - bevel(x - 1, y);
                 const double gy = bevel(x, y + 1) - bevel(x, y - 1);
                 const double light = 0.5 * (gx * 0.7 + gy * 0.7);  // > 0 on slopes facing the light
-                fill = std::clamp(fill * (0.55 + 0.45 * bevel(x, y)) + 1.1 * light + 0.15, 0.08, 1.0);
+                fill =
+                    std::clamp(fill * (0.55 + 0.45 * bevel(x, y)) + 1.1 * light + 0.15, 0.08, 1.0);
                 // Anti-aliased edge: blend towards the rim's dark tint along the ramp.
                 t = 0.12 + (fill - 0.12) * a;
             } else if (rim >= 0.5) {
@@ -158,7 +162,8 @@ void DrawLabel(Indexed& image, int x, int y, std::string_view text, int colour) 
             for (int r = 0; r < 8; ++r) {
                 const std::uint8_t bits = font[(c - kFirstGlyph) * 8 + r];
                 for (int b = 0; b < 8; ++b)
-                    if ((bits & (0x80 >> b)) && x + b < image.width) image.at(x + b, y + r) = static_cast<std::uint8_t>(colour);
+                    if ((bits & (0x80 >> b)) && x + b < image.width)
+                        image.at(x + b, y + r) = static_cast<std::uint8_t>(colour);
             }
         }
         x += 8;
@@ -169,10 +174,12 @@ Bytes MakeLogoPicture(int firstMember, int members) {
     Indexed image(320, 200);
     image.palette = MemberPalette();
     const int guide = kSteel.At(0.45), label = kSteel.At(0.7);
-    for (int y = 0; y < image.height; ++y) image.at(kGuideColumn, y) = static_cast<std::uint8_t>(guide);
+    for (int y = 0; y < image.height; ++y)
+        image.at(kGuideColumn, y) = static_cast<std::uint8_t>(guide);
     for (int band = 0; band < 4; ++band) {
         const int top = band * kBandRows;
-        for (int x = kGuideColumn + 1; x < kGuideColumn + 6; ++x) image.at(x, top) = static_cast<std::uint8_t>(guide);
+        for (int x = kGuideColumn + 1; x < kGuideColumn + 6; ++x)
+            image.at(x, top) = static_cast<std::uint8_t>(guide);
         if (band < members) {
             const int m = firstMember + band;
             DrawLogo(image, kLogos[m], top);
@@ -185,8 +192,12 @@ Bytes MakeLogoPicture(int firstMember, int members) {
     return WritePcx(image);
 }
 
-Bytes MakeFirstLogos() { return MakeLogoPicture(0, 4); }
-Bytes MakeLastLogos() { return MakeLogoPicture(4, 3); }
+Bytes MakeFirstLogos() {
+    return MakeLogoPicture(0, 4);
+}
+Bytes MakeLastLogos() {
+    return MakeLogoPicture(4, 3);
+}
 
 }  // namespace
 }  // namespace assets::memberlist

@@ -48,10 +48,14 @@ int TilePixel(int x, int y) {
     level -= 16 * (hx * kLightX + hy * kLightY);
     level += 1.5 * relief(x, y);
     // The rim: a bright upper and left edge, a dark lower and right one.
-    if (x == 0 || y == 0) level = 25;
-    else if (x == kTile - 1 || y == kTile - 1) level = 2;
-    else if (x == 1 || y == 1) level = std::max(level, 20.0);
-    else if (x == kTile - 2 || y == kTile - 2) level = std::min(level, 6.0);
+    if (x == 0 || y == 0)
+        level = 25;
+    else if (x == kTile - 1 || y == kTile - 1)
+        level = 2;
+    else if (x == 1 || y == 1)
+        level = std::max(level, 20.0);
+    else if (x == kTile - 2 || y == kTile - 2)
+        level = std::min(level, 6.0);
     return kSteel.first + std::clamp(static_cast<int>(std::lround(level)), 3, 26) - 1;
 }
 

@@ -44,13 +44,15 @@ void EncodeDirEntry(const DirEntry& entry, std::span<std::uint8_t, kDirEntrySize
     PutLe32(record.data() + 16, entry.size);
 }
 
-std::optional<Container> Container::FromBytes(std::vector<std::uint8_t> bytes, std::string* whyNot) {
+std::optional<Container> Container::FromBytes(std::vector<std::uint8_t> bytes,
+                                              std::string* whyNot) {
     auto fail = [whyNot](const char* reason) -> std::optional<Container> {
         if (whyNot) *whyNot = reason;
         return std::nullopt;
     };
     const std::int64_t size = static_cast<std::int64_t>(bytes.size());
-    if (size < static_cast<std::int64_t>(kCountSize + kDirEntrySize)) return fail("file too short for a directory");
+    if (size < static_cast<std::int64_t>(kCountSize + kDirEntrySize))
+        return fail("file too short for a directory");
     std::uint32_t count = bytes[size - 2] | (bytes[size - 1] << 8);
     if (count == 0) return fail("entry count is 0");
     std::int64_t dirStart = DirectoryStart(size, count);
@@ -59,7 +61,8 @@ std::optional<Container> Container::FromBytes(std::vector<std::uint8_t> bytes, s
     Container c;
     c.directory_.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i) {
-        std::span<const std::uint8_t, kDirEntrySize> record(bytes.data() + dirStart + i * kDirEntrySize, kDirEntrySize);
+        std::span<const std::uint8_t, kDirEntrySize> record(
+            bytes.data() + dirStart + i * kDirEntrySize, kDirEntrySize);
         DirEntry entry = DecodeDirEntry(record);
         if (static_cast<std::int64_t>(entry.offset) + entry.size > dirStart)
             return fail("an entry lies outside the file");
@@ -75,7 +78,8 @@ std::optional<Container> Container::FromFile(const std::string& path, std::strin
         if (whyNot) *whyNot = "cannot open " + path;
         return std::nullopt;
     }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
     return FromBytes(std::move(bytes), whyNot);
 }
 
@@ -100,7 +104,8 @@ std::vector<std::uint8_t> Container::Playlist() const {
     return steps;
 }
 
-std::optional<std::vector<std::uint8_t>> Assemble(const std::vector<NamedEntry>& entries, std::string* whyNot) {
+std::optional<std::vector<std::uint8_t>> Assemble(const std::vector<NamedEntry>& entries,
+                                                  std::string* whyNot) {
     auto fail = [whyNot](std::string reason) -> std::optional<std::vector<std::uint8_t>> {
         if (whyNot) *whyNot = std::move(reason);
         return std::nullopt;
@@ -110,10 +115,13 @@ std::optional<std::vector<std::uint8_t>> Assemble(const std::vector<NamedEntry>&
     std::vector<std::uint8_t> out;
     std::vector<DirEntry> directory;
     for (const NamedEntry& e : entries) {
-        if (e.name.empty() || e.name.size() > kNameSize) return fail("entry name '" + e.name + "' is not 1 to 12 characters");
-        if (UpperCase(e.name) != e.name) return fail("entry name '" + e.name + "' is not upper case");
+        if (e.name.empty() || e.name.size() > kNameSize)
+            return fail("entry name '" + e.name + "' is not 1 to 12 characters");
+        if (UpperCase(e.name) != e.name)
+            return fail("entry name '" + e.name + "' is not upper case");
         if (out.size() + e.bytes.size() > 0xFFFFFFFFull) return fail("container larger than 4 GiB");
-        directory.push_back({e.name, static_cast<std::uint32_t>(out.size()), static_cast<std::uint32_t>(e.bytes.size())});
+        directory.push_back({e.name, static_cast<std::uint32_t>(out.size()),
+                             static_cast<std::uint32_t>(e.bytes.size())});
         out.insert(out.end(), e.bytes.begin(), e.bytes.end());
     }
     for (const DirEntry& d : directory) {

@@ -29,19 +29,25 @@ DirEntry DecodeDirEntry(std::span<const std::uint8_t, kDirEntrySize> record);
 void EncodeDirEntry(const DirEntry& entry, std::span<std::uint8_t, kDirEntrySize> record);
 
 // Positions counted back from the end of a file of size S with N entries.
-constexpr std::int64_t CountPosition(std::int64_t fileSize) { return fileSize - 2; }
-constexpr std::int64_t PlaylistOffsetPosition(std::int64_t fileSize) { return fileSize - 10; }
+constexpr std::int64_t CountPosition(std::int64_t fileSize) {
+    return fileSize - 2;
+}
+constexpr std::int64_t PlaylistOffsetPosition(std::int64_t fileSize) {
+    return fileSize - 10;
+}
 constexpr std::int64_t DirectoryStart(std::int64_t fileSize, std::uint32_t count) {
     return fileSize - 2 - 20 * static_cast<std::int64_t>(count);
 }
 // The offset field of record i, computed as the launcher does: S - (20 N + 10) + 20 (i + 1).
-constexpr std::int64_t OffsetFieldPosition(std::int64_t fileSize, std::uint32_t count, std::uint32_t i) {
-    return fileSize - (20 * static_cast<std::int64_t>(count) + 10) + 20 * (static_cast<std::int64_t>(i) + 1);
+constexpr std::int64_t OffsetFieldPosition(std::int64_t fileSize, std::uint32_t count,
+                                           std::uint32_t i) {
+    return fileSize - (20 * static_cast<std::int64_t>(count) + 10) +
+           20 * (static_cast<std::int64_t>(i) + 1);
 }
 
 // A container read into memory, with its directory checked against the file.
 class Container {
-public:
+  public:
     // Takes the file's bytes. Fails (nullopt, with a reason) when the file is too short for a
     // count and one record, when the count is 0 or its directory does not fit, or when an entry
     // lies outside the part of the file before the directory.
@@ -58,7 +64,7 @@ public:
     // A playlist without a terminator ends with its entry.
     std::vector<std::uint8_t> Playlist() const;
 
-private:
+  private:
     std::vector<std::uint8_t> bytes_;
     std::vector<DirEntry> directory_;
 };
@@ -71,7 +77,8 @@ struct NamedEntry {
 // Fails (nullopt, with a reason) on a name longer than 12 characters or not upper case, on
 // more entries than a 16-bit count (and the lookup's 16-bit directory size) allows, or on a file
 // larger than 32-bit offsets reach.
-std::optional<std::vector<std::uint8_t>> Assemble(const std::vector<NamedEntry>& entries, std::string* whyNot);
+std::optional<std::vector<std::uint8_t>> Assemble(const std::vector<NamedEntry>& entries,
+                                                  std::string* whyNot);
 
 // The lookup's rule: a-z become A-Z, every other byte stays.
 std::string UpperCase(std::string_view name);

@@ -38,7 +38,8 @@ std::string TargetOf(const std::string& name, std::size_t index, std::size_t cou
 bool Write(const fs::path& path, std::span<const std::uint8_t> bytes) {
     fs::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
 }
 
@@ -64,10 +65,10 @@ int main(int argc, char** argv) {
         const std::string target = TargetOf(name, i, c->Count());
         if (!target.empty()) ok = Write(dir / target / name, bytes) && ok;
         const bool whole = i + 1 == c->Count();
-        cut.push_back({name, std::vector<std::uint8_t>(
-                                 bytes.begin(), whole || bytes.size() <= kCutEntry
-                                                    ? bytes.end()
-                                                    : bytes.begin() + kCutEntry)});
+        cut.push_back(
+            {name, std::vector<std::uint8_t>(bytes.begin(), whole || bytes.size() <= kCutEntry
+                                                                ? bytes.end()
+                                                                : bytes.begin() + kCutEntry)});
         if (i == 0) textOnly.push_back(cut.back());
         if (whole || target == "scroller" || target == "font")
             textOnly.push_back({name, std::vector<std::uint8_t>(bytes.begin(), bytes.end())});

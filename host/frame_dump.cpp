@@ -38,7 +38,7 @@ void PngWarning(png_structp, png_const_charp) {}
 struct PngImage {
     int width, height;
     bool indexed;
-    const png_color* palette;       // 256 entries when indexed
+    const png_color* palette;  // 256 entries when indexed
     const std::uint8_t* const* rows;
     png_text* texts;
     int textCount;
@@ -58,8 +58,9 @@ bool EncodePng(std::FILE* file, const PngImage& image, PngErrorState* error) {
         return false;
     }
     png_init_io(png, file);
-    png_set_IHDR(png, info, image.width, image.height, 8, image.indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, image.width, image.height, 8,
+                 image.indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (image.indexed) png_set_PLTE(png, info, image.palette, 256);
     png_set_text(png, info, image.texts, image.textCount);
     png_write_info(png, info);
@@ -73,10 +74,13 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-std::string ErrnoText() { return std::error_code(errno, std::generic_category()).message(); }
+std::string ErrnoText() {
+    return std::error_code(errno, std::generic_category()).message();
+}
 
-void WritePng(const std::filesystem::path& path, int width, int height, bool indexed, const png_color* palette,
-              const std::vector<const std::uint8_t*>& rows, const std::vector<PngText>& texts) {
+void WritePng(const std::filesystem::path& path, int width, int height, bool indexed,
+              const png_color* palette, const std::vector<const std::uint8_t*>& rows,
+              const std::vector<PngText>& texts) {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
     if (!file) throw std::runtime_error("cannot write " + path.string() + ": " + ErrnoText());
     std::vector<png_text> chunks(texts.size());
@@ -86,7 +90,13 @@ void WritePng(const std::filesystem::path& path, int width, int height, bool ind
         chunks[i].text = const_cast<char*>(texts[i].value.c_str());
         chunks[i].text_length = texts[i].value.size();
     }
-    const PngImage image{width, height, indexed, palette, rows.data(), chunks.data(), static_cast<int>(chunks.size())};
+    const PngImage image{width,
+                         height,
+                         indexed,
+                         palette,
+                         rows.data(),
+                         chunks.data(),
+                         static_cast<int>(chunks.size())};
     PngErrorState error{};
     if (!EncodePng(file.get(), image, &error))
         throw std::runtime_error("cannot write " + path.string() + ": " + error.message);
@@ -102,7 +112,8 @@ std::string TextLines(const DisplaySnapshot& snapshot) {
     for (int row = 0; row < machine::kTextRows; ++row) {
         std::string line;
         for (int column = 0; column < machine::kTextColumns; ++column) {
-            auto ch = static_cast<unsigned char>(snapshot.textCells[row * machine::kTextColumns + column] & 0xFF);
+            auto ch = static_cast<unsigned char>(
+                snapshot.textCells[row * machine::kTextColumns + column] & 0xFF);
             line += ch < 0x20 ? ' ' : static_cast<char>(ch);
         }
         line.erase(line.find_last_not_of(' ') + 1);
@@ -114,7 +125,8 @@ std::string TextLines(const DisplaySnapshot& snapshot) {
 
 }  // namespace
 
-FrameDumper::FrameDumper(std::filesystem::path directory, std::int64_t firstRetrace, std::int64_t lastRetrace)
+FrameDumper::FrameDumper(std::filesystem::path directory, std::int64_t firstRetrace,
+                         std::int64_t lastRetrace)
     : directory_(std::move(directory)), first_(firstRetrace), last_(lastRetrace) {
     std::error_code error;
     std::filesystem::create_directories(directory_, error);
@@ -139,8 +151,11 @@ void FrameDumper::Capture(std::int64_t retraceIndex, const machine::SharedState&
     char mode[8];
     std::snprintf(mode, sizeof mode, "%02Xh", snapshot->videoMode);
     std::vector<PngText> texts = {
-        {"part", std::string(state.runningName, strnlen(state.runningName, sizeof state.runningName))},
-        {"mode", snapshot->videoMode == machine::kModeGraphics ? "13h" : textMode ? "text" : mode},
+        {"part",
+         std::string(state.runningName, strnlen(state.runningName, sizeof state.runningName))},
+        {"mode", snapshot->videoMode == machine::kModeGraphics ? "13h"
+                 : textMode                                    ? "text"
+                                                               : mode},
         {"crtc9", std::to_string(snapshot->crtcMaxScanLine)},
         {"display", snapshot->displayEnabled ? "on" : "off"},
     };
@@ -157,7 +172,8 @@ void FrameDumper::Capture(std::int64_t retraceIndex, const machine::SharedState&
             rgb[3 * i + 2] = static_cast<std::uint8_t>(argb[i]);
         }
         std::vector<const std::uint8_t*> rows(kDisplayHeight);
-        for (int y = 0; y < kDisplayHeight; ++y) rows[y] = rgb.data() + static_cast<std::size_t>(y) * kDisplayWidth * 3;
+        for (int y = 0; y < kDisplayHeight; ++y)
+            rows[y] = rgb.data() + static_cast<std::size_t>(y) * kDisplayWidth * 3;
         WritePng(path, kDisplayWidth, kDisplayHeight, false, nullptr, rows, texts);
     } else {
         png_color palette[256];

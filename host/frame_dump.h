@@ -16,10 +16,11 @@
 namespace host {
 
 class FrameDumper {
-public:
+  public:
     // Dumps the retraces firstRetrace..lastRetrace, both included. The directory is created
     // when missing; std::runtime_error when it cannot be.
-    FrameDumper(std::filesystem::path directory, std::int64_t firstRetrace, std::int64_t lastRetrace);
+    FrameDumper(std::filesystem::path directory, std::int64_t firstRetrace,
+                std::int64_t lastRetrace);
 
     // Writes the frame of retrace `retraceIndex` when it lies in the range; std::runtime_error
     // naming the file when it cannot be written.
@@ -29,7 +30,7 @@ public:
     std::filesystem::path FramePath(std::int64_t retraceIndex) const;
     std::int64_t FirstRetrace() const { return first_; }
 
-private:
+  private:
     std::filesystem::path directory_;
     std::int64_t first_, last_;
 };

@@ -150,16 +150,19 @@ std::string ListOf(const std::vector<std::string>& items) {
 
 std::string LowerExtension(const std::filesystem::path& path) {
     std::string ext = path.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     return ext;
 }
 
-std::string SizeText(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
+std::string SizeText(int width, int height) {
+    return std::to_string(width) + "x" + std::to_string(height);
+}
 
 // The threads the recorder starts, and the encoders' own threads that libav starts while a
 // codec opens, leave SIGINT, SIGTERM and SIGHUP to the launcher's thread, which finishes the file.
 class SignalsBlocked {
-public:
+  public:
     SignalsBlocked() {
         sigset_t set;
         sigemptyset(&set);
@@ -170,7 +173,7 @@ public:
     SignalsBlocked(const SignalsBlocked&) = delete;
     SignalsBlocked& operator=(const SignalsBlocked&) = delete;
 
-private:
+  private:
     sigset_t saved_;
 };
 
@@ -232,7 +235,8 @@ struct Recorder::Encoder {
     std::unique_ptr<DisplaySnapshot> scratch = std::make_unique<DisplaySnapshot>();
 
     [[noreturn]] void Fail(const std::string& what, int code = 0) const {
-        throw std::runtime_error("cannot record " + path + ": " + what + (code ? ": " + AvError(code) : ""));
+        throw std::runtime_error("cannot record " + path + ": " + what +
+                                 (code ? ": " + AvError(code) : ""));
     }
 
     ~Encoder() {
@@ -269,7 +273,9 @@ struct Recorder::Encoder {
         jobReady.notify_all();
     }
 
-    Job& Slot(std::int64_t index) { return ring[static_cast<std::size_t>(index % static_cast<std::int64_t>(ring.size()))]; }
+    Job& Slot(std::int64_t index) {
+        return ring[static_cast<std::size_t>(index % static_cast<std::int64_t>(ring.size()))];
+    }
 
     // --- Setting up ---
 
@@ -286,9 +292,11 @@ struct Recorder::Encoder {
         height = settings.height;
         const std::string size = SizeText(width, height);
         if (width < kRecordMinWidth || height < kRecordMinHeight)
-            Fail("the smallest video is " + SizeText(kRecordMinWidth, kRecordMinHeight) + ", not " + size);
+            Fail("the smallest video is " + SizeText(kRecordMinWidth, kRecordMinHeight) + ", not " +
+                 size);
         if (width > kRecordMaxWidth || height > kRecordMaxHeight)
-            Fail("the largest video is " + SizeText(kRecordMaxWidth, kRecordMaxHeight) + ", not " + size);
+            Fail("the largest video is " + SizeText(kRecordMaxWidth, kRecordMaxHeight) + ", not " +
+                 size);
         if (kind->info.evenSize && (width % 2 != 0 || height % 2 != 0))
             Fail(std::string(kind->codecTitle) + " in " + av_get_pix_fmt_name(kind->pixels) +
                  " takes only even widths and heights, not " + size +
@@ -318,7 +326,8 @@ struct Recorder::Encoder {
         codec->colorspace = kind->matrix;
         codec->color_range = kind->range;
         codec->gop_size = kind->keyFrameInterval;
-        if (format->oformat->flags & AVFMT_GLOBALHEADER) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        if (format->oformat->flags & AVFMT_GLOBALHEADER)
+            codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         kind->setUp(codec, settings, cores);
         const int rc = avcodec_open2(codec, encoder, nullptr);
         if (rc < 0) Fail(codecName + " does not take " + SizeText(width, height), rc);
@@ -482,7 +491,8 @@ Recorder::Recorder(const std::filesystem::path& path, const RecordSettings& sett
     av_log_set_level(AV_LOG_ERROR);
     const char* container = e.kind->muxer;
     int rc = avformat_alloc_output_context2(&e.format, nullptr, container, e.path.c_str());
-    if (rc < 0 || !e.format) e.Fail("no " + std::string(container) + " muxer in this libavformat", rc);
+    if (rc < 0 || !e.format)
+        e.Fail("no " + std::string(container) + " muxer in this libavformat", rc);
 
     const SignalsBlocked blocked;
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -593,9 +603,17 @@ void Recorder::Finish() {
     e.fileBytes = std::filesystem::file_size(e.path, error);
 }
 
-const std::string& Recorder::CodecName() const { return encoder_->codecName; }
-std::int64_t Recorder::FrameCount() const { return encoder_->captured; }
-std::int64_t Recorder::RepeatedFrames() const { return encoder_->repeated; }
-std::uintmax_t Recorder::FileBytes() const { return encoder_->fileBytes; }
+const std::string& Recorder::CodecName() const {
+    return encoder_->codecName;
+}
+std::int64_t Recorder::FrameCount() const {
+    return encoder_->captured;
+}
+std::int64_t Recorder::RepeatedFrames() const {
+    return encoder_->repeated;
+}
+std::uintmax_t Recorder::FileBytes() const {
+    return encoder_->fileBytes;
+}
 
 }  // namespace host

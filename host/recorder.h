@@ -43,7 +43,7 @@ struct VideoFormatInfo {
 std::vector<VideoFormatInfo> VideoFormats();
 
 class Recorder {
-public:
+  public:
     // Checks the extension, the size and the quality, opens the encoder, creates the file and
     // writes its header: std::runtime_error saying what is wrong, before any frame is taken.
     explicit Recorder(const std::filesystem::path& path, const RecordSettings& settings = {});
@@ -67,11 +67,13 @@ public:
     std::int64_t FrameCount() const;
     // Frames that repeated the picture before and were not drawn again.
     std::int64_t RepeatedFrames() const;
-    double DurationSeconds() const { return static_cast<double>(FrameCount()) / kRecordFramesPerSecond; }
+    double DurationSeconds() const {
+        return static_cast<double>(FrameCount()) / kRecordFramesPerSecond;
+    }
     // The file's size in bytes once Finish() has returned (0 before).
     std::uintmax_t FileBytes() const;
 
-private:
+  private:
     struct Encoder;
     std::unique_ptr<Encoder> encoder_;
 };

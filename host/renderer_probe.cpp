@@ -2,8 +2,6 @@
 // reads what it runs on and writes one line back through a pipe.
 #include "host/renderer_probe.h"
 
-#include "host/reporting_child.h"
-
 #include <SDL.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -18,6 +16,8 @@
 #include <cstring>
 #include <optional>
 
+#include "host/reporting_child.h"
+
 namespace host {
 
 namespace {
@@ -28,11 +28,13 @@ constexpr unsigned kGlRenderer = 0x1F01;  // GL_RENDERER
 // In the child: "gpu WHAT", "software WHAT" or "none WHAT".
 std::string AskDisplay() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (!std::getenv("WAYLAND_DISPLAY") && !std::getenv("XDG_RUNTIME_DIR")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
+    if (!std::getenv("WAYLAND_DISPLAY") && !std::getenv("XDG_RUNTIME_DIR"))
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return std::string("none ") + SDL_GetError();
     const char* driver = SDL_GetCurrentVideoDriver();
     for (const char* virtualDriver : {"offscreen", "dummy", "evdev"})
-        if (!driver || SDL_strcasecmp(driver, virtualDriver) == 0) return std::string("none ") + (driver ? driver : "?");
+        if (!driver || SDL_strcasecmp(driver, virtualDriver) == 0)
+            return std::string("none ") + (driver ? driver : "?");
     SDL_Window* window = SDL_CreateWindow("", 0, 0, 64, 64, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
     if (!window) window = SDL_CreateWindow("", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
     if (!window) return std::string("none ") + SDL_GetError();
@@ -45,8 +47,11 @@ std::string AskDisplay() {
         using GetString = const unsigned char* (*)(unsigned);
         auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
         const unsigned char* gl = getString ? getString(kGlRenderer) : nullptr;
-        const std::string what = "OpenGL: " + std::string(gl ? reinterpret_cast<const char*>(gl) : "unknown");
-        return (gl && IsSoftwareRasteriser(reinterpret_cast<const char*>(gl)) ? "software " : "gpu ") + what;
+        const std::string what =
+            "OpenGL: " + std::string(gl ? reinterpret_cast<const char*>(gl) : "unknown");
+        return (gl && IsSoftwareRasteriser(reinterpret_cast<const char*>(gl)) ? "software "
+                                                                              : "gpu ") +
+               what;
     }
     if (name == "software") return "software SDL's renderer is its software one";
     return "gpu " + name;
@@ -84,7 +89,8 @@ RendererProbe RunProbe() {
 
 std::string DisplayKey() {
     std::string key;
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_RENDER_DRIVER"}) {
+    for (const char* name :
+         {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_RENDER_DRIVER"}) {
         const char* value = std::getenv(name);
         key += value ? value : "";
         key += '\n';
@@ -96,7 +102,8 @@ std::string DisplayKey() {
 
 bool IsSoftwareRasteriser(std::string_view glRenderer) {
     std::string lower(glRenderer);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     for (const char* name : {"llvmpipe", "softpipe", "swrast", "software rasterizer"})
         if (lower.find(name) != std::string::npos) return true;
     return false;

@@ -9,9 +9,9 @@
 namespace host {
 
 struct RendererProbe {
-    bool answered = false;    // the child reported before its time ran out
-    bool accelerated = false; // a GPU: keep SDL's accelerated renderer
-    std::string what;         // what was found, for messages: "OpenGL: llvmpipe (LLVM 15.0.6, 256 bits)"
+    bool answered = false;     // the child reported before its time ran out
+    bool accelerated = false;  // a GPU: keep SDL's accelerated renderer
+    std::string what;  // what was found, for messages: "OpenGL: llvmpipe (LLVM 15.0.6, 256 bits)"
 };
 
 // Runs the probe; call it before this process initialises SDL's video. A display probed before

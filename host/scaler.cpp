@@ -33,7 +33,8 @@ PictureArea Area43(int width, int height, bool evenScanLines) {
     // 640 x 400 shown at 4:3: scan lines are 1.2 times as tall as a dot is wide.
     int h = std::min(height, width * 3 / 4);
     const int linesEach = h / kDisplayHeight;
-    if (evenScanLines && linesEach >= 1 && linesEach * kDisplayHeight * 8 >= h * 7) h = linesEach * kDisplayHeight;
+    if (evenScanLines && linesEach >= 1 && linesEach * kDisplayHeight * 8 >= h * 7)
+        h = linesEach * kDisplayHeight;
     const int w = std::min(width, (h * 8 + 3) / 6);  // h * 4 / 3, rounded
     return {(width - w) / 2, (height - h) / 2, w, h};
 }
@@ -58,12 +59,16 @@ struct Source {
 Source SourceOf(const DisplaySnapshot& snapshot) {
     const Kind kind = ShownContent(snapshot);
     if (kind == Kind::Graphics) {
-        return {Kind::Graphics, {kDisplayWidth, 2, machine::kScreenWidth},
-                {kDisplayHeight, machine::ScanLinesPerRow(snapshot.crtcMaxScanLine), ShownPixelRows(snapshot)}};
+        return {Kind::Graphics,
+                {kDisplayWidth, 2, machine::kScreenWidth},
+                {kDisplayHeight, machine::ScanLinesPerRow(snapshot.crtcMaxScanLine),
+                 ShownPixelRows(snapshot)}};
     }
     if (kind == Kind::Text)
         return {Kind::Text, {kDisplayWidth, 1, kDisplayWidth}, {kDisplayHeight, 1, kDisplayHeight}};
-    return {Kind::Black, {kDisplayWidth, 2, machine::kScreenWidth}, {kDisplayHeight, 2, machine::kScreenHeight}};
+    return {Kind::Black,
+            {kDisplayWidth, 2, machine::kScreenWidth},
+            {kDisplayHeight, 2, machine::kScreenHeight}};
 }
 
 // The whole-multiple placement: k device pixels a source pixel across, `down` per pixel row.
@@ -75,10 +80,12 @@ struct Multiple {
 std::optional<Multiple> LargestMultiple(const Source& source, int width, int height) {
     // A source pixel's height over its width in the 4:3 picture: a scan line is 1.2 dots.
     for (int k = width / source.across.count; k >= 1; --k) {
-        const int m = (12 * k * source.down.units + 5 * source.across.units) / (10 * source.across.units);
+        const int m =
+            (12 * k * source.down.units + 5 * source.across.units) / (10 * source.across.units);
         const int w = k * source.across.count;
         const int h = (m * source.down.total + source.down.units / 2) / source.down.units;
-        if (w <= width && h <= height) return Multiple{k, m, {(width - w) / 2, (height - h) / 2, w, h}};
+        if (w <= width && h <= height)
+            return Multiple{k, m, {(width - w) / 2, (height - h) / 2, w, h}};
     }
     return std::nullopt;
 }
@@ -94,7 +101,8 @@ struct Tap {
 // axis is bilinear at the device pixel's centre.
 void SharpAxis(const Axis& axis, int n, std::vector<Tap>& taps) {
     taps.resize(n);
-    const std::int64_t total = axis.total, pixel = std::int64_t{axis.units} * n;  // in units times n
+    const std::int64_t total = axis.total,
+                       pixel = std::int64_t{axis.units} * n;  // in units times n
     if (pixel >= total) {
         for (int d = 0; d < n; ++d) {
             const std::int64_t start = d * total, end = start + total;
@@ -118,14 +126,17 @@ void SharpAxis(const Axis& axis, int n, std::vector<Tap>& taps) {
 
 void MultipleAxis(const Axis& axis, int n, int each, std::vector<Tap>& taps) {
     taps.resize(n);
-    for (int d = 0; d < n; ++d) taps[d] = {static_cast<std::uint16_t>(std::min(d / each, axis.count - 1)), 0};
+    for (int d = 0; d < n; ++d)
+        taps[d] = {static_cast<std::uint16_t>(std::min(d / each, axis.count - 1)), 0};
 }
 
 void NearestAxis(const Axis& axis, int n, std::vector<Tap>& taps) {
     taps.resize(n);
     for (int d = 0; d < n; ++d) {
         const std::int64_t unit = (2 * d + 1) * std::int64_t{axis.total} / (2 * std::int64_t{n});
-        taps[d] = {static_cast<std::uint16_t>(std::min<std::int64_t>(unit / axis.units, axis.count - 1)), 0};
+        taps[d] = {
+            static_cast<std::uint16_t>(std::min<std::int64_t>(unit / axis.units, axis.count - 1)),
+            0};
     }
 }
 
@@ -136,7 +147,8 @@ struct Layout {
 
 Layout LayoutOf(const Source& source, ScaleMode mode, int width, int height) {
     if (mode == ScaleMode::PixelPerfect)
-        if (auto multiple = LargestMultiple(source, width, height)) return {multiple->area, multiple};
+        if (auto multiple = LargestMultiple(source, width, height))
+            return {multiple->area, multiple};
     return {Area43(width, height, mode == ScaleMode::Nearest), std::nullopt};
 }
 
@@ -151,11 +163,13 @@ inline std::uint32_t Mix(std::uint32_t a, std::uint32_t b, std::uint32_t weight)
 
 // Row `out` = a and b mixed by weight/256 of b, byte by byte: each 8-bit channel times its
 // 9-bit weight fits 16 bits, which vectorises with plain SSE2.
-void MixRow(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t weight, std::uint32_t* out, int n) {
+void MixRow(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t weight,
+            std::uint32_t* out, int n) {
     const auto* pa = reinterpret_cast<const std::uint8_t*>(a);
     const auto* pb = reinterpret_cast<const std::uint8_t*>(b);
     auto* po = reinterpret_cast<std::uint8_t*>(out);
-    const std::uint16_t wb = static_cast<std::uint16_t>(weight), wa = static_cast<std::uint16_t>(256 - weight);
+    const std::uint16_t wb = static_cast<std::uint16_t>(weight),
+                        wa = static_cast<std::uint16_t>(256 - weight);
     for (int i = 0, bytes = 4 * n; i < bytes; ++i)
         po[i] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(pa[i] * wa + pb[i] * wb) >> 8);
 }
@@ -191,7 +205,8 @@ struct Scaler {
     int width = -1, height = -1, acrossUnits = 0, downUnits = 0;
     PictureArea area{};
     std::vector<Tap> across, down;
-    std::vector<Run> runs;  // `across` as runs where it blends nowhere and runs are long, else empty
+    std::vector<Run>
+        runs;  // `across` as runs where it blends nowhere and runs are long, else empty
     std::vector<std::uint32_t> rows[2];  // horizontally scaled source rows
     int rowIndex[2] = {-1, -1};
     std::uint32_t palette[256];
@@ -224,16 +239,21 @@ struct Scaler {
         bool flat = true;
         for (const Tap& t : across) flat = flat && t.weight == 0;
         for (std::size_t x = 0; flat && x < across.size(); ++x) {
-            if (!runs.empty() && runs.back().index == across[x].index) ++runs.back().count;
-            else runs.push_back({across[x].index, 1});
+            if (!runs.empty() && runs.back().index == across[x].index)
+                ++runs.back().count;
+            else
+                runs.push_back({across[x].index, 1});
         }
-        if (runs.size() * 2 > across.size()) runs.clear();  // mostly one device pixel a pixel: taps are quicker
+        if (runs.size() * 2 > across.size())
+            runs.clear();  // mostly one device pixel a pixel: taps are quicker
     }
 
     template <class Colour>
     void Across(std::uint32_t* out, Colour colour) const {
-        if (!runs.empty()) ScaleAcross(runs.data(), static_cast<int>(runs.size()), out, colour);
-        else ScaleAcross(across.data(), area.width, out, colour);
+        if (!runs.empty())
+            ScaleAcross(runs.data(), static_cast<int>(runs.size()), out, colour);
+        else
+            ScaleAcross(across.data(), area.width, out, colour);
     }
 
     // Source row `j` scaled across, computed once a frame; `other` is the slot not to reuse.
@@ -250,8 +270,10 @@ struct Scaler {
                 const std::uint8_t* pixels = snapshot.video + start;
                 Across(out, [pal, pixels](int i) { return pal[pixels[i]]; });
             } else {
-                // Rows past the end of the 64 KiB wrap to its start, as the CRTC's address counter does.
-                for (int x = 0; x < machine::kScreenWidth; ++x) colours[x] = pal[snapshot.video[(start + x) & 0xFFFF]];
+                // Rows past the end of the 64 KiB wrap to its start, as the CRTC's address counter
+                // does.
+                for (int x = 0; x < machine::kScreenWidth; ++x)
+                    colours[x] = pal[snapshot.video[(start + x) & 0xFFFF]];
                 const std::uint32_t* row = colours;
                 Across(out, [row](int i) { return row[i]; });
             }
@@ -265,7 +287,8 @@ struct Scaler {
 
     int SlotOf(int j) const { return rowIndex[0] == j ? 0 : 1; }
 
-    void Draw(const DisplaySnapshot& snapshot, const Source& source, std::uint32_t* out, int stride) {
+    void Draw(const DisplaySnapshot& snapshot, const Source& source, std::uint32_t* out,
+              int stride) {
         rowIndex[0] = rowIndex[1] = -1;
         if (source.kind == Kind::Graphics) {
             for (int i = 0; i < 256; ++i) palette[i] = DacColour(snapshot, i);
@@ -302,12 +325,13 @@ PictureArea PlacePicture(const DisplaySnapshot& snapshot, ScaleMode mode, int wi
     return LayoutOf(SourceOf(snapshot), mode, width, height).area;
 }
 
-void ScaleDisplay(const DisplaySnapshot& snapshot, ScaleMode mode, std::uint32_t* out, int width, int height,
-                  int stride) {
+void ScaleDisplay(const DisplaySnapshot& snapshot, ScaleMode mode, std::uint32_t* out, int width,
+                  int height, int stride) {
     if (width <= 0 || height <= 0) return;
     const Source source = SourceOf(snapshot);
     if (source.kind == Kind::Black) {
-        for (int y = 0; y < height; ++y) std::fill_n(out + static_cast<std::size_t>(y) * stride, width, kBlack);
+        for (int y = 0; y < height; ++y)
+            std::fill_n(out + static_cast<std::size_t>(y) * stride, width, kBlack);
         return;
     }
     thread_local Scaler scaler;

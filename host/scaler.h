@@ -67,7 +67,7 @@ PictureArea PlacePicture(const DisplaySnapshot& snapshot, ScaleMode mode, int wi
 // Draws what `snapshot` shows into `out` (0xAARRGGBB, `width` x `height`, `stride` pixels per
 // row), the picture placed as the mode says and black around it. Safe to call from several
 // threads at once; each thread keeps the tables of its last output size.
-void ScaleDisplay(const DisplaySnapshot& snapshot, ScaleMode mode, std::uint32_t* out, int width, int height,
-                  int stride);
+void ScaleDisplay(const DisplaySnapshot& snapshot, ScaleMode mode, std::uint32_t* out, int width,
+                  int height, int stride);
 
 }  // namespace host

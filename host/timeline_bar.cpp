@@ -56,7 +56,8 @@ struct Canvas {
             for (int gy = 0; gy < kGlyphHeight; ++gy) {
                 const std::uint8_t bits = kTextFont[c][gy];
                 for (int gx = 0; gx < kGlyphWidth; ++gx)
-                    if (bits & (0x80 >> gx)) Fill(x + gx * scale, y + gy * scale, scale, scale, colour);
+                    if (bits & (0x80 >> gx))
+                        Fill(x + gx * scale, y + gy * scale, scale, scale, colour);
             }
             x += kGlyphWidth * scale;
         }
@@ -75,7 +76,8 @@ Layout LayoutOf(const show::BarModel& overlay, const PictureArea& area) {
     l.line = kGlyphHeight * l.scale;
     l.barHeight = l.line + 4 * l.scale;
     l.gap = 4 * l.scale;
-    l.height = l.pad + (overlay.paused ? 2 * l.line + l.gap : 0) + l.barHeight + l.gap + l.line + l.pad;
+    l.height =
+        l.pad + (overlay.paused ? 2 * l.line + l.gap : 0) + l.barHeight + l.gap + l.line + l.pad;
     l.top = area.y + area.height - l.height;
     l.help = l.top + l.pad;
     l.bar = l.help + (overlay.paused ? 2 * l.line + l.gap : 0);
@@ -86,21 +88,25 @@ Layout LayoutOf(const show::BarModel& overlay, const PictureArea& area) {
 }  // namespace
 
 std::string ShowTimeText(std::int64_t retrace) {
-    const std::int64_t centis = std::max<std::int64_t>(retrace, 0) * 100 / machine::kRetracesPerSecond;
+    const std::int64_t centis =
+        std::max<std::int64_t>(retrace, 0) * 100 / machine::kRetracesPerSecond;
     char text[32];
     std::snprintf(text, sizeof text, "%lld:%02lld.%02lld", static_cast<long long>(centis / 6000),
                   static_cast<long long>(centis / 100 % 60), static_cast<long long>(centis % 100));
     return text;
 }
 
-int TimelineTextScale(const PictureArea& area) { return std::max(1, std::min(area.width / 640, area.height / 480)); }
+int TimelineTextScale(const PictureArea& area) {
+    return std::max(1, std::min(area.width / 640, area.height / 480));
+}
 
 PictureArea TimelinePanel(const show::BarModel& overlay, const PictureArea& area) {
     const Layout l = LayoutOf(overlay, area);
     return {area.x, l.top, area.width, l.height};
 }
 
-void DrawTimelineBar(const show::BarModel& overlay, const PictureArea& area, std::uint32_t* pixels, int stride) {
+void DrawTimelineBar(const show::BarModel& overlay, const PictureArea& area, std::uint32_t* pixels,
+                     int stride) {
     if (area.width <= 0 || area.height <= 0) return;
     const Layout l = LayoutOf(overlay, area);
     Canvas canvas{pixels, stride, area};
@@ -109,11 +115,13 @@ void DrawTimelineBar(const show::BarModel& overlay, const PictureArea& area, std
     const int width = std::max(right - left, 1);
 
     if (overlay.paused)
-        for (int i = 0; i < 2; ++i) canvas.Text(left, l.help + i * l.line, l.scale, kHelp[i], kLabel, right);
+        for (int i = 0; i < 2; ++i)
+            canvas.Text(left, l.help + i * l.line, l.scale, kHelp[i], kLabel, right);
 
     const std::int64_t length = std::max<std::int64_t>(overlay.length, 1);
     auto xOf = [&](std::int64_t retrace) {
-        return left + static_cast<int>(std::clamp<std::int64_t>(retrace, 0, length) * width / length);
+        return left +
+               static_cast<int>(std::clamp<std::int64_t>(retrace, 0, length) * width / length);
     };
     const int markerX = xOf(overlay.position);
     for (std::size_t i = 0; i < overlay.parts.size(); ++i) {
@@ -129,12 +137,15 @@ void DrawTimelineBar(const show::BarModel& overlay, const PictureArea& area, std
         if (room >= 2) {
             std::string_view name = part.name;
             if (name.size() > 4 && name.substr(name.size() - 4) == ".EXE") name.remove_suffix(4);
-            canvas.Text(x0 + 2 * l.scale, l.bar + 2 * l.scale, l.scale, name.substr(0, room), kLabel, x1);
+            canvas.Text(x0 + 2 * l.scale, l.bar + 2 * l.scale, l.scale, name.substr(0, room),
+                        kLabel, x1);
         }
     }
-    canvas.Fill(markerX - l.scale, l.bar - 2 * l.scale, 2 * l.scale, l.barHeight + 4 * l.scale, kMarker);
+    canvas.Fill(markerX - l.scale, l.bar - 2 * l.scale, 2 * l.scale, l.barHeight + 4 * l.scale,
+                kMarker);
 
-    const std::string where = ShowTimeText(overlay.position) + "  r" + std::to_string(overlay.position);
+    const std::string where =
+        ShowTimeText(overlay.position) + "  r" + std::to_string(overlay.position);
     canvas.Text(left, l.info, l.scale, where, kLabel, right);
     const std::string total = ShowTimeText(overlay.length);
     const int totalX = right - static_cast<int>(total.size()) * kGlyphWidth * l.scale;

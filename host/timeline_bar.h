@@ -23,6 +23,7 @@ int TimelineTextScale(const PictureArea& area);
 PictureArea TimelinePanel(const show::BarModel& overlay, const PictureArea& area);
 
 // Draws the bar into `pixels` (0xAARRGGBB, `stride` pixels a row) over the picture at `area`.
-void DrawTimelineBar(const show::BarModel& overlay, const PictureArea& area, std::uint32_t* pixels, int stride);
+void DrawTimelineBar(const show::BarModel& overlay, const PictureArea& area, std::uint32_t* pixels,
+                     int stride);
 
 }  // namespace host

@@ -24,7 +24,7 @@ Yuv RgbToYuv(std::uint32_t argb);
 // into the Y, Cb and Cr planes of yuv420p with their line sizes in bytes. A pair of rows equal
 // to the pair above is copied from the planes already written, which keeps an upscaled picture
 // cheap: at 1600 x 1200 a mode 13h pixel row is six output rows, three pairs.
-void ArgbToYuv420(const std::uint32_t* argb, int width, int height, int stride, std::uint8_t* const planes[3],
-                  const int lineSizes[3]);
+void ArgbToYuv420(const std::uint32_t* argb, int width, int height, int stride,
+                  std::uint8_t* const planes[3], const int lineSizes[3]);
 
 }  // namespace host

@@ -20,7 +20,9 @@ namespace {
 constexpr const char* kTitle = "Zorven";
 constexpr std::uint64_t kTitleMillis = 2000;  // how long the title names a new scaler
 
-std::string SdlError(const std::string& what) { return what + ": " + SDL_GetError(); }
+std::string SdlError(const std::string& what) {
+    return what + ": " + SDL_GetError();
+}
 
 bool Set(const char* name) {
     const char* value = std::getenv(name);
@@ -29,7 +31,8 @@ bool Set(const char* name) {
 
 // Why SDL found no display that shows anything.
 std::string NoServer() {
-    if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) return "DISPLAY and WAYLAND_DISPLAY are not set";
+    if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY"))
+        return "DISPLAY and WAYLAND_DISPLAY are not set";
     return "no X11 or Wayland server answered";
 }
 
@@ -77,12 +80,14 @@ std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string
         }
     }
     const char* renderDriver = std::getenv("SDL_RENDER_DRIVER");
-    if (renderDriver && SDL_strcasecmp(renderDriver, "software") == 0) accelerated = false, why = "SDL_RENDER_DRIVER";
+    if (renderDriver && SDL_strcasecmp(renderDriver, "software") == 0)
+        accelerated = false, why = "SDL_RENDER_DRIVER";
 
     // The launcher keeps its own signal handling.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // Without XDG_RUNTIME_DIR no Wayland server can be reached, and trying prints a complaint.
-    if (!Set("WAYLAND_DISPLAY") && !Set("XDG_RUNTIME_DIR")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
+    if (!Set("WAYLAND_DISPLAY") && !Set("XDG_RUNTIME_DIR"))
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         *error = "no display: " + NoServer() + " (SDL: " + SDL_GetError() + ")";
         return nullptr;
@@ -104,12 +109,14 @@ std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (accelerated) flags |= SDL_WINDOW_OPENGL;
     if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    w->window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    w->window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                  height, flags);
     if (!w->window_ && accelerated) {
         flags &= ~SDL_WINDOW_OPENGL;
         accelerated = false;
         why = SdlError("no OpenGL window");
-        w->window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+        w->window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                      height, flags);
     }
     if (!w->window_) {
         *error = SdlError(std::string("no display: \"") + driver + "\" cannot create a window");
@@ -123,15 +130,18 @@ std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string
     SDL_StopTextInput();  // key presses only: no input method in between
 
     if (accelerated) {
-        w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-        if (!w->renderer_) w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_ACCELERATED);
+        w->renderer_ = SDL_CreateRenderer(w->window_, -1,
+                                          SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        if (!w->renderer_)
+            w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_ACCELERATED);
         if (w->renderer_) {
             SDL_RendererInfo info{};
             SDL_GetRendererInfo(w->renderer_, &info);
             w->vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
             const std::string name = info.name ? info.name : "?";
             std::string gl = name.rfind("opengl", 0) == 0 ? GlRendererString() : "";
-            w->rendererDescription_ = "gpu: SDL's " + name + " renderer" + (gl.empty() ? "" : " on " + gl) +
+            w->rendererDescription_ = "gpu: SDL's " + name + " renderer" +
+                                      (gl.empty() ? "" : " on " + gl) +
                                       (w->vsync_ ? ", vsync" : "");
             SDL_DisplayMode mode{};
             if (SDL_GetWindowDisplayMode(w->window_, &mode) == 0 && mode.refresh_rate > 0)
@@ -147,7 +157,8 @@ std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string
             *error = SdlError("no display: the window has no surface to draw on");
             return nullptr;
         }
-        w->rendererDescription_ = "software: the scaler into the window's surface" + (why.empty() ? "" : " (" + why + ")");
+        w->rendererDescription_ = "software: the scaler into the window's surface" +
+                                  (why.empty() ? "" : " (" + why + ")");
     }
     w->scale_ = settings.scale;
     w->shown_ = std::make_unique<DisplaySnapshot>();
@@ -167,7 +178,8 @@ Window::~Window() {
 
 void Window::Paint(std::uint32_t* pixels, int width, int height, int stride) {
     ScaleDisplay(*shown_, scale_, pixels, width, height, stride);
-    if (overlay_) DrawTimelineBar(*overlay_, PlacePicture(*shown_, scale_, width, height), pixels, stride);
+    if (overlay_)
+        DrawTimelineBar(*overlay_, PlacePicture(*shown_, scale_, width, height), pixels, stride);
 }
 
 bool Window::PresentAllowed() {
@@ -175,7 +187,8 @@ bool Window::PresentAllowed() {
     // behind the display and hold up the caller (a 60 Hz display drops one retrace in seven).
     if (!vsync_) return true;
     const std::uint64_t now = static_cast<std::uint64_t>(machine::MonotonicNanos());
-    presentCredit_ = std::min(2.0, presentCredit_ + static_cast<double>(now - lastCreditTicks_) * 1e-9 * refreshHz_);
+    presentCredit_ = std::min(
+        2.0, presentCredit_ + static_cast<double>(now - lastCreditTicks_) * 1e-9 * refreshHz_);
     lastCreditTicks_ = now;
     if (presentCredit_ < 1) return false;
     presentCredit_ -= 1;
@@ -189,7 +202,8 @@ void Window::Draw() {
         if (width <= 0 || height <= 0) return;
         if (!texture_ || width != textureWidth_ || height != textureHeight_) {
             if (texture_) SDL_DestroyTexture(texture_);
-            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                         SDL_TEXTUREACCESS_STREAMING, width, height);
             if (!texture_) return;
             textureWidth_ = width;
             textureHeight_ = height;
@@ -213,15 +227,17 @@ void Window::Draw() {
         SDL_Surface* surface = SDL_GetWindowSurface(window_);
         if (!surface) return;
         const SDL_PixelFormat* f = surface->format;
-        const bool direct = f->BytesPerPixel == 4 && f->Rmask == 0xFF0000u && f->Gmask == 0xFF00u && f->Bmask == 0xFFu;
+        const bool direct = f->BytesPerPixel == 4 && f->Rmask == 0xFF0000u && f->Gmask == 0xFF00u &&
+                            f->Bmask == 0xFFu;
         if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
         if (direct) {
-            Paint(static_cast<std::uint32_t*>(surface->pixels), surface->w, surface->h, surface->pitch / 4);
+            Paint(static_cast<std::uint32_t*>(surface->pixels), surface->w, surface->h,
+                  surface->pitch / 4);
         } else {
             converted_.resize(static_cast<std::size_t>(surface->w) * surface->h);
             Paint(converted_.data(), surface->w, surface->h, surface->w);
-            SDL_ConvertPixels(surface->w, surface->h, SDL_PIXELFORMAT_ARGB8888, converted_.data(), surface->w * 4,
-                              f->format, surface->pixels, surface->pitch);
+            SDL_ConvertPixels(surface->w, surface->h, SDL_PIXELFORMAT_ARGB8888, converted_.data(),
+                              surface->w * 4, f->format, surface->pixels, surface->pitch);
         }
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
         SDL_UpdateWindowSurface(window_);
@@ -235,8 +251,10 @@ void Window::Show(const DisplaySnapshot& snapshot, const show::BarModel* overlay
     const bool sameOverlay = overlay ? overlay_ && *overlay_ == *overlay : !overlay_;
     if (!sameOverlay || !SamePicture(*shown_, snapshot)) {
         std::memcpy(shown_.get(), &snapshot, sizeof snapshot);
-        if (overlay) overlay_ = *overlay;
-        else overlay_.reset();
+        if (overlay)
+            overlay_ = *overlay;
+        else
+            overlay_.reset();
         behind_ = true;
     }
     if ((behind_ || redraw_) && PresentAllowed()) Draw();
@@ -272,38 +290,42 @@ PollResult Window::Poll() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
-        case SDL_QUIT:
-            result.actions.push_back(HostAction::Quit);
-            break;
-        case SDL_WINDOWEVENT:
-            switch (event.window.event) {
-            case SDL_WINDOWEVENT_CLOSE: result.actions.push_back(HostAction::Quit); break;
-            case SDL_WINDOWEVENT_EXPOSED:
-            case SDL_WINDOWEVENT_SHOWN:
-            case SDL_WINDOWEVENT_RESIZED:
-            case SDL_WINDOWEVENT_SIZE_CHANGED:
-            case SDL_WINDOWEVENT_MAXIMIZED:
-            case SDL_WINDOWEVENT_RESTORED:
-                redraw_ = true;
-                // Some OpenGL drivers (Mesa's software ones) learn of a new size only when they
-                // present: the first picture after it may be drawn at the old one.
-                if (renderer_) settleDraws_ = 2;
+            case SDL_QUIT:
+                result.actions.push_back(HostAction::Quit);
                 break;
-            default: break;
+            case SDL_WINDOWEVENT:
+                switch (event.window.event) {
+                    case SDL_WINDOWEVENT_CLOSE:
+                        result.actions.push_back(HostAction::Quit);
+                        break;
+                    case SDL_WINDOWEVENT_EXPOSED:
+                    case SDL_WINDOWEVENT_SHOWN:
+                    case SDL_WINDOWEVENT_RESIZED:
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    case SDL_WINDOWEVENT_MAXIMIZED:
+                    case SDL_WINDOWEVENT_RESTORED:
+                        redraw_ = true;
+                        // Some OpenGL drivers (Mesa's software ones) learn of a new size only when
+                        // they present: the first picture after it may be drawn at the old one.
+                        if (renderer_) settleDraws_ = 2;
+                        break;
+                    default:
+                        break;
+                }
+                break;
+            case SDL_KEYDOWN: {
+                const SDL_Scancode key = event.key.keysym.scancode;
+                const std::uint16_t mod = event.key.keysym.mod;
+                if (const WindowKey* hostKey = FindWindowKey(key, mod)) {
+                    if (hostKey->repeats || event.key.repeat == 0)
+                        result.actions.push_back(hostKey->action);
+                } else if (auto code = BiosKeyCode(key, mod)) {
+                    result.keys.push_back(*code);
+                }
+                break;
             }
-            break;
-        case SDL_KEYDOWN: {
-            const SDL_Scancode key = event.key.keysym.scancode;
-            const std::uint16_t mod = event.key.keysym.mod;
-            if (const WindowKey* hostKey = FindWindowKey(key, mod)) {
-                if (hostKey->repeats || event.key.repeat == 0) result.actions.push_back(hostKey->action);
-            } else if (auto code = BiosKeyCode(key, mod)) {
-                result.keys.push_back(*code);
-            }
-            break;
-        }
-        default:
-            break;
+            default:
+                break;
         }
     }
     if (titleUntil_ != 0 && SDL_GetTicks64() >= titleUntil_) {
@@ -324,12 +346,15 @@ void Window::ToggleFullscreen() {
 }
 
 bool Window::IsFullscreen() const {
-    return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+    return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
+           SDL_WINDOW_FULLSCREEN_DESKTOP;
 }
 
 void Window::OutputSize(int* width, int* height) const {
-    if (renderer_) SDL_GetRendererOutputSize(renderer_, width, height);
-    else SDL_GetWindowSizeInPixels(window_, width, height);
+    if (renderer_)
+        SDL_GetRendererOutputSize(renderer_, width, height);
+    else
+        SDL_GetWindowSizeInPixels(window_, width, height);
 }
 
 std::vector<std::uint32_t> Window::ReadBack(int* width, int* height) {
@@ -341,7 +366,8 @@ std::vector<std::uint32_t> Window::ReadBack(int* width, int* height) {
         image.resize(static_cast<std::size_t>(*width) * *height);
         SDL_RenderSetViewport(renderer_, nullptr);
         SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-        if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, image.data(), *width * 4) != 0)
+        if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, image.data(),
+                                 *width * 4) != 0)
             image.clear();
         return image;
     }

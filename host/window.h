@@ -22,12 +22,12 @@ struct SDL_Texture;
 
 namespace host {
 
-
 struct WindowSettings {
     RendererChoice renderer = RendererChoice::Auto;
     ScaleMode scale = ScaleMode::Sharp;
     bool fullscreen = false;
-    int width = 0, height = 0;  // the first size; 0: the largest whole multiple of 320 x 240 that fits
+    int width = 0,
+        height = 0;  // the first size; 0: the largest whole multiple of 320 x 240 that fits
 };
 
 struct PollResult {
@@ -37,11 +37,13 @@ struct PollResult {
 };
 
 class Window {
-public:
+  public:
     // Opens the window; nullptr with a one-line reason in *error when there is no display to
     // open it on. SDL's offscreen and dummy drivers, and drivers with no screen, are no display.
     static std::unique_ptr<Window> Open(const WindowSettings& settings, std::string* error);
-    static std::unique_ptr<Window> Open(std::string* error) { return Open(WindowSettings{}, error); }
+    static std::unique_ptr<Window> Open(std::string* error) {
+        return Open(WindowSettings{}, error);
+    }
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
@@ -81,7 +83,7 @@ public:
     // The SDL window itself (title, icon, size).
     SDL_Window* Handle() const { return window_; }
 
-private:
+  private:
     Window() = default;
     bool OpenRenderer(bool accelerated, std::string* error);
     void Paint(std::uint32_t* pixels, int width, int height, int stride);
@@ -95,13 +97,13 @@ private:
     int textureWidth_ = 0, textureHeight_ = 0;
     std::string rendererDescription_;
     ScaleMode scale_ = ScaleMode::Sharp;
-    std::unique_ptr<DisplaySnapshot> shown_;    // what the screen shows
-    std::unique_ptr<DisplaySnapshot> taken_;    // Present's snapshot
-    std::optional<show::BarModel> overlay_;    // the bar over it
-    std::vector<std::uint32_t> converted_;      // for window surfaces of another pixel format
-    bool redraw_ = false;   // the window asked for its content again
-    bool behind_ = false;   // the screen is behind shown_: a present had to wait
-    int settleDraws_ = 0;   // redraws still to come after a change of size
+    std::unique_ptr<DisplaySnapshot> shown_;  // what the screen shows
+    std::unique_ptr<DisplaySnapshot> taken_;  // Present's snapshot
+    std::optional<show::BarModel> overlay_;   // the bar over it
+    std::vector<std::uint32_t> converted_;    // for window surfaces of another pixel format
+    bool redraw_ = false;                     // the window asked for its content again
+    bool behind_ = false;                     // the screen is behind shown_: a present had to wait
+    int settleDraws_ = 0;                     // redraws still to come after a change of size
     bool vsync_ = false;
     double refreshHz_ = 60;
     double presentCredit_ = 1;

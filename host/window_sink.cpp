@@ -6,8 +6,8 @@
 #include <string>
 
 #include "host/frame_dump.h"
-#include "machine/platform.h"
 #include "machine/machine.h"
+#include "machine/platform.h"
 
 namespace host {
 
@@ -97,8 +97,9 @@ void WindowSink::Frame(std::int64_t retrace, const machine::SharedState& state) 
     bool shown = false;
     for (;;) {
         const std::int64_t now = MonotonicNanos();
-        const std::int64_t due =
-            anchorNanos_ + (retrace - anchorRetrace_) * machine::kNanosPerSecond / machine::kRetracesPerSecond;
+        const std::int64_t due = anchorNanos_ + (retrace - anchorRetrace_) *
+                                                    machine::kNanosPerSecond /
+                                                    machine::kRetracesPerSecond;
         if (immediate || shown || paused_ || now >= due) {
             show::BarModel bar;
             const bool withBar = paused_ || now < overlayUntil_;

@@ -43,7 +43,7 @@ class WindowSink : public show::FrameSink {
     bool stepOnce_ = false;
     std::int64_t overlayUntil_ = 0;  // wall time until which the timeline bar stays up
     std::int64_t shownRetrace_ = -1;
-    std::int64_t heldOnScreen_ = -1;  // the retrace a pause holds on screen, -1 while playing
+    std::int64_t heldOnScreen_ = -1;   // the retrace a pause holds on screen, -1 while playing
     std::int64_t seekAskedNanos_ = 0;  // wall time of the seek key not yet answered on screen
     std::int64_t lastPoll_ = 0;
 };

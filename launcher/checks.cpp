@@ -26,6 +26,8 @@ CpuFeatures ThisCpu() {
     return cpu;
 }
 
-bool CpuSufficient(const CpuFeatures& cpu) { return cpu.x86_64 && cpu.sse2; }
+bool CpuSufficient(const CpuFeatures& cpu) {
+    return cpu.x86_64 && cpu.sse2;
+}
 
 }  // namespace launcher

@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <string>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "container/container.h"
@@ -56,12 +56,15 @@ std::optional<container::Container> OpenContainer() {
     bool read = size > 0 && machine::FileRead(fd, bytes.data(), bytes.size()) == size;
     machine::FileClose(fd);
     if (!read) {
-        std::fprintf(stderr, "ZORVEN: %s: %s\n", name.c_str(), size == 0 ? "the file is empty" : "cannot be read");
+        std::fprintf(stderr, "ZORVEN: %s: %s\n", name.c_str(),
+                     size == 0 ? "the file is empty" : "cannot be read");
         return std::nullopt;
     }
     std::string why;
     auto c = container::Container::FromBytes(std::move(bytes), &why);
-    if (!c) std::fprintf(stderr, "ZORVEN: %s: %s\n", std::string(container::kContainerName).c_str(), why.c_str());
+    if (!c)
+        std::fprintf(stderr, "ZORVEN: %s: %s\n", std::string(container::kContainerName).c_str(),
+                     why.c_str());
     return c;
 }
 
@@ -81,7 +84,10 @@ show::Settings ShowSettings(const Options& o) {
 // The survey's run: the same show on a machine of its own, headless and unseen.
 void SurveyShow(const container::Container& c, const Options& o, SurveyReport& report) {
     int fd = memfd_create("zorven-survey", MFD_CLOEXEC);
-    machine::SharedState* s = fd < 0 ? nullptr : machine::CreateSharedState(fd, o.fastPace ? machine::Pace::Fast : machine::Pace::Retrace, o.memoryBytes);
+    machine::SharedState* s =
+        fd < 0 ? nullptr
+               : machine::CreateSharedState(
+                     fd, o.fastPace ? machine::Pace::Fast : machine::Pace::Retrace, o.memoryBytes);
     if (s == nullptr) return;
     show::Settings quiet = ShowSettings(o);
     quiet.start.reset();
@@ -95,8 +101,8 @@ void SurveyShow(const container::Container& c, const Options& o, SurveyReport& r
 // The backend the options ask for: the window (with no display and no capture asked for, a
 // recording of the show to ZORVEN.mp4 instead), the frame folder and the video file, or
 // nothing to show. Null with a reason.
-std::unique_ptr<show::FrameSink> OpenBackend(Options& o, show::Show& show, const machine::SharedState& s,
-                                             std::string* error) {
+std::unique_ptr<show::FrameSink> OpenBackend(Options& o, show::Show& show,
+                                             const machine::SharedState& s, std::string* error) {
     try {
         const bool captureAsked = !o.framesDir.empty() || !o.recordPath.empty();
         if (o.display != Display::Headless && !captureAsked) {
@@ -129,7 +135,8 @@ std::unique_ptr<show::FrameSink> OpenBackend(Options& o, show::Show& show, const
         if (!o.recordPath.empty())
             recorder = std::make_unique<host::Recorder>(o.recordPath, o.record);
         if (!dumper && !recorder) return std::make_unique<show::FrameSink>();
-        return std::make_unique<host::CaptureSink>(show, std::move(dumper), std::move(recorder), o.recordPath);
+        return std::make_unique<host::CaptureSink>(show, std::move(dumper), std::move(recorder),
+                                                   o.recordPath);
     } catch (const std::exception& e) {
         *error = e.what();
         return nullptr;
@@ -154,7 +161,8 @@ int Run(Options o) {
         std::fprintf(stderr, "ZORVEN: cannot create the machine: %s\n", std::strerror(errno));
         return kStartupFailure;
     }
-    machine::SharedState* s = machine::CreateSharedState(machineFd, o.fastPace ? machine::Pace::Fast : machine::Pace::Retrace, o.memoryBytes);
+    machine::SharedState* s = machine::CreateSharedState(
+        machineFd, o.fastPace ? machine::Pace::Fast : machine::Pace::Retrace, o.memoryBytes);
     if (s == nullptr) {
         std::fprintf(stderr, "ZORVEN: cannot map the machine: %s\n", std::strerror(errno));
         return kStartupFailure;
@@ -167,16 +175,20 @@ int Run(Options o) {
     ProcessRunner runner(*s, machineFd, o.partTimeoutSeconds);
     show::Show show(*c, ShowSettings(o), *s, runner);
     if (o.start && !o.start->entry.empty() &&
-        std::none_of(show.PlannedSteps().begin(), show.PlannedSteps().end(),
-                     [&](const show::Step& st) { return show::SameEntryName(st.name, o.start->entry); })) {
-        std::fprintf(stderr, "ZORVEN.EXE: --start %s: no such part in this show\n", o.start->entry.c_str());
+        std::none_of(
+            show.PlannedSteps().begin(), show.PlannedSteps().end(),
+            [&](const show::Step& st) { return show::SameEntryName(st.name, o.start->entry); })) {
+        std::fprintf(stderr, "ZORVEN.EXE: --start %s: no such part in this show\n",
+                     o.start->entry.c_str());
         return 2;
     }
 
     if (!o.tracePath.empty()) {
-        s->traceFd = open(o.tracePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+        s->traceFd =
+            open(o.tracePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
         if (s->traceFd < 0) {
-            std::fprintf(stderr, "ZORVEN: cannot write the trace %s: %s\n", o.tracePath.c_str(), std::strerror(errno));
+            std::fprintf(stderr, "ZORVEN: cannot write the trace %s: %s\n", o.tracePath.c_str(),
+                         std::strerror(errno));
             return 2;
         }
     }
@@ -205,16 +217,20 @@ int Run(Options o) {
         return 1;
     }
     switch (outcome.kind) {
-    case show::ShowOutcome::PastTheEnd:
-        std::fprintf(stderr, "ZORVEN.EXE: --start r%lld is past the end of the show (its last retrace is r%lld)\n",
-                     static_cast<long long>(o.start->retrace), static_cast<long long>(outcome.length - 1));
-        return 2;
-    case show::ShowOutcome::Stopped:
-        if (outcome.signal == 0) return 1;  // the capture failed: said already
-        std::fprintf(stderr, "ZORVEN: stopped by signal %d (%s)\n", outcome.signal, strsignal(outcome.signal));
-        return 128 + outcome.signal;
-    default:
-        return 0;
+        case show::ShowOutcome::PastTheEnd:
+            std::fprintf(stderr,
+                         "ZORVEN.EXE: --start r%lld is past the end of the show (its last retrace "
+                         "is r%lld)\n",
+                         static_cast<long long>(o.start->retrace),
+                         static_cast<long long>(outcome.length - 1));
+            return 2;
+        case show::ShowOutcome::Stopped:
+            if (outcome.signal == 0) return 1;  // the capture failed: said already
+            std::fprintf(stderr, "ZORVEN: stopped by signal %d (%s)\n", outcome.signal,
+                         strsignal(outcome.signal));
+            return 128 + outcome.signal;
+        default:
+            return 0;
     }
 }
 

@@ -16,9 +16,11 @@ const char kHelpText[] =
     "usage: ZORVEN.EXE [options]\n"
     "\n"
     "Plays the show: nine effect parts, one after another, then a closing line and a key wait.\n"
-    "Run it from the folder that holds ZORVEN.EXE; started by its path from a folder that holds no\n"
+    "Run it from the folder that holds ZORVEN.EXE; started by its path from a folder that holds "
+    "no\n"
     "ZORVEN.EXE, it works in its own folder.\n"
-    "With no display and no capture option it records the show to ZORVEN.mp4 in the current folder.\n"
+    "With no display and no capture option it records the show to ZORVEN.mp4 in the current "
+    "folder.\n"
     "\n"
     "Display\n"
     "  --window              show the show in a window (fails when no display can be opened)\n"
@@ -30,25 +32,30 @@ const char kHelpText[] =
     "                        the default: one frame per 1/70 s) or go on at once (fast)\n"
     "  --renderer auto|gpu|software\n"
     "                        how the window draws: SDL's accelerated renderer on a real GPU, its\n"
-    "                        software path where OpenGL is a software rasteriser (auto, the default)\n"
+    "                        software path where OpenGL is a software rasteriser (auto, the "
+    "default)\n"
     "  --scale sharp|pixel-perfect|nearest\n"
     "                        sharp (default): whole multiples, then a one-pixel blend to 4:3;\n"
-    "                        pixel-perfect: whole multiples only, black borders; nearest: stretched\n"
+    "                        pixel-perfect: whole multiples only, black borders; nearest: "
+    "stretched\n"
     "  --fullscreen          start in full screen\n"
     "  --window-size WxH     the window's first size (default: the largest sharp size that fits)\n"
     "\n"
     "Timeline\n"
-    "  --start WHEN          begin at WHEN: seconds (95.5), minutes and seconds (1:35.5), a retrace\n"
+    "  --start WHEN          begin at WHEN: seconds (95.5), minutes and seconds (1:35.5), a "
+    "retrace\n"
     "                        (r6650) or a part's entry name (FAHNE.EXE); what comes before is\n"
     "                        computed without being shown or captured\n"
     "  --duration LENGTH     play LENGTH from the start: seconds, m:ss or retraces (r100)\n"
     "\n"
     "Machine\n"
     "  --memory KB           heap budget of each part in KiB (default 8192); a part that needs\n"
-    "                        more ends with exit code 203, the tunnel part checks for 264000 bytes\n"
+    "                        more ends with exit code 203, the tunnel part checks for 264000 "
+    "bytes\n"
     "  --only NAME[,NAME...] play these container entries in this order instead of the playlist\n"
     "                        (each is still checked to be a part image)\n"
-    "  --keys T:KEY[,...]    press KEY at T seconds of the show's time (e.g. 12.5:Space,30:Enter);\n"
+    "  --keys T:KEY[,...]    press KEY at T seconds of the show's time (e.g. "
+    "12.5:Space,30:Enter);\n"
     "                        KEY is a character, Enter, Esc, Space, Tab, Backspace, Up, Down,\n"
     "                        Left, Right, F1..F10 or a BIOS key code in hex (0x1C0D)\n"
     "  --part-timeout S      end a part that makes no machine call for S seconds of wall time\n"
@@ -57,15 +64,19 @@ const char kHelpText[] =
     "Capture (virtual time: implies --headless)\n"
     "  --frames DIR          write every retrace as DIR/NNNNNN.png, the retrace number counted\n"
     "                        from 0 at the start of the show (indexed, the DAC as palette)\n"
-    "  --frame-range F:L     only retraces F to L, inclusive (either may be left out: 100: or :50)\n"
-    "  --record FILE         encode the show to a video file, 70 frames per second, one per retrace:\n"
+    "  --frame-range F:L     only retraces F to L, inclusive (either may be left out: 100: or "
+    ":50)\n"
+    "  --record FILE         encode the show to a video file, 70 frames per second, one per "
+    "retrace:\n"
     "                        .mp4 is H.264 (yuv420p) for sharing, .mkv is FFV1 lossless RGB\n"
     "  --record-size WxH     the video's size (default 1600x1200: 5 x 6 device pixels a pixel);\n"
     "                        from 320x240 to 7680x5760 (even sizes for .mp4); sizes that are no\n"
     "                        whole multiple go through the sharp scaler\n"
     "  --record-quality Q    .mp4 only: high (default, visually lossless), best, small or fast\n"
-    "                        (libx264 without B-frames; high: crf 14 preset veryfast; best: crf 10\n"
-    "                        preset medium; small: crf 20 preset medium; fast: crf 16 preset ultrafast)\n"
+    "                        (libx264 without B-frames; high: crf 14 preset veryfast; best: crf "
+    "10\n"
+    "                        preset medium; small: crf 20 preset medium; fast: crf 16 preset "
+    "ultrafast)\n"
     "  --trace FILE          write one line per machine event to FILE\n"
     "\n"
     "  --help                this text\n"
@@ -131,7 +142,9 @@ bool ParseSize(const std::string& text, int& width, int& height) {
     auto x = text.find_first_of("xX");
     if (x == std::string::npos) return false;
     std::int64_t w = 0, h = 0;
-    if (!ParseInt(text.substr(0, x), w) || !ParseInt(text.substr(x + 1), h) || w > 16384 || h > 16384) return false;
+    if (!ParseInt(text.substr(0, x), w) || !ParseInt(text.substr(x + 1), h) || w > 16384 ||
+        h > 16384)
+        return false;
     width = static_cast<int>(w);
     height = static_cast<int>(h);
     return true;
@@ -151,7 +164,8 @@ std::optional<std::int64_t> ParseClock(const std::string& text) {
     if (seconds.find_first_not_of("0123456789.") != std::string::npos) return std::nullopt;
     char* end = nullptr;
     double sec = std::strtod(seconds.c_str(), &end);
-    if (*end != '\0' || !(sec >= 0) || sec > 1e7 || (!minutes.empty() && sec >= 60)) return std::nullopt;
+    if (*end != '\0' || !(sec >= 0) || sec > 1e7 || (!minutes.empty() && sec >= 60))
+        return std::nullopt;
     return m * 60 * 1'000'000'000 + static_cast<std::int64_t>(std::llround(sec * 1e9));
 }
 
@@ -186,9 +200,9 @@ std::optional<std::int64_t> ParseShowLength(const std::string& text) {
 
 std::optional<std::uint16_t> ParseKeyName(const std::string& name) {
     // The keys --help names, each as its unshifted code.
-    static constexpr const char* named[] = {"enter", "esc",  "space", "tab", "backspace", "up", "down",
-                                            "left",  "right", "f1",   "f2",  "f3",        "f4", "f5",
-                                            "f6",    "f7",    "f8",   "f9",  "f10"};
+    static constexpr const char* named[] = {
+        "enter", "esc", "space", "tab", "backspace", "up", "down", "left", "right", "f1",
+        "f2",    "f3",  "f4",    "f5",  "f6",        "f7", "f8",   "f9",   "f10"};
     std::string lower;
     for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (lower == "escape") lower = "esc";
@@ -243,15 +257,20 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
             o.display = Display::Window;
         } else if (arg == "--pace") {
             if (!need(v)) return fail("--pace needs retrace or fast");
-            if (v == "retrace") o.fastPace = false;
-            else if (v == "fast") o.fastPace = true;
-            else return fail("--pace is retrace or fast, not '" + v + "'");
+            if (v == "retrace")
+                o.fastPace = false;
+            else if (v == "fast")
+                o.fastPace = true;
+            else
+                return fail("--pace is retrace or fast, not '" + v + "'");
         } else if (arg == "--memory") {
             std::int64_t kb;
-            if (!need(v) || !ParseInt(v, kb) || kb > (1 << 22)) return fail("--memory needs a size in KiB (0 to 4194304)");
+            if (!need(v) || !ParseInt(v, kb) || kb > (1 << 22))
+                return fail("--memory needs a size in KiB (0 to 4194304)");
             o.memoryBytes = static_cast<std::uint64_t>(kb) * 1024;
         } else if (arg == "--only") {
-            if (!need(v) || v.empty()) return fail("--only needs entry names, e.g. --only TUNNEL6.EXE");
+            if (!need(v) || v.empty())
+                return fail("--only needs entry names, e.g. --only TUNNEL6.EXE");
             for (auto& name : SplitComma(v)) {
                 if (name.empty()) return fail("--only has an empty name in '" + v + "'");
                 o.only.push_back(name);
@@ -260,7 +279,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
             if (!need(v)) return fail("--keys needs T:KEY[,T:KEY...]");
             for (auto& item : SplitComma(v)) {
                 auto colon = item.find(':');
-                if (colon == std::string::npos) return fail("--keys entry '" + item + "' is not T:KEY");
+                if (colon == std::string::npos)
+                    return fail("--keys entry '" + item + "' is not T:KEY");
                 const std::string timeText = item.substr(0, colon);
                 char* end = nullptr;
                 double t = std::strtod(timeText.c_str(), &end);
@@ -276,9 +296,11 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
         } else if (arg == "--frame-range") {
             if (!need(v)) return fail("--frame-range needs FIRST:LAST");
             auto colon = v.find(':');
-            if (colon == std::string::npos) return fail("--frame-range is FIRST:LAST, not '" + v + "'");
+            if (colon == std::string::npos)
+                return fail("--frame-range is FIRST:LAST, not '" + v + "'");
             std::string first = v.substr(0, colon), last = v.substr(colon + 1);
-            if ((!first.empty() && !ParseInt(first, o.firstFrame)) || (!last.empty() && !ParseInt(last, o.lastFrame)))
+            if ((!first.empty() && !ParseInt(first, o.firstFrame)) ||
+                (!last.empty() && !ParseInt(last, o.lastFrame)))
                 return fail("--frame-range wants retrace numbers, not '" + v + "'");
             if (o.lastFrame < o.firstFrame) return fail("--frame-range: LAST is before FIRST");
         } else if (arg == "--trace") {
@@ -317,19 +339,27 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
                 o.windowHeight < 240)
                 return fail("--window-size needs WIDTHxHEIGHT, at least 320x240");
         } else if (arg == "--start") {
-            if (!need(v) || v.empty()) return fail("--start needs a time (95.5, 1:35.5), a retrace (r6650) or a part");
+            if (!need(v) || v.empty())
+                return fail("--start needs a time (95.5, 1:35.5), a retrace (r6650) or a part");
             if (auto r = ParseShowTime(v)) {
                 o.start = ShowPoint{*r, {}};
-            } else if (std::any_of(v.begin(), v.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); })) {
+            } else if (std::any_of(v.begin(), v.end(), [](char c) {
+                           return std::isalpha(static_cast<unsigned char>(c));
+                       })) {
                 o.start = ShowPoint{0, v};  // an entry name, looked up in the container
             } else {
-                return fail("--start wants seconds (95.5), minutes and seconds (1:35.5), a retrace (r6650) or a "
-                            "part's entry name (FAHNE.EXE), not '" + v + "'");
+                return fail(
+                    "--start wants seconds (95.5), minutes and seconds (1:35.5), a retrace (r6650) "
+                    "or a "
+                    "part's entry name (FAHNE.EXE), not '" +
+                    v + "'");
             }
         } else if (arg == "--duration") {
             std::optional<std::int64_t> n;
             if (!need(v) || !(n = ParseShowLength(v)))
-                return fail("--duration wants seconds (10), minutes and seconds (1:30) or retraces (r700), more than 0");
+                return fail(
+                    "--duration wants seconds (10), minutes and seconds (1:30) or retraces (r700), "
+                    "more than 0");
             o.duration = n;
         } else if (arg == "--part-timeout") {
             char* end = nullptr;
@@ -342,11 +372,13 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
             return fail("unknown option '" + arg + "' (see --help)");
         }
     }
-    std::stable_sort(o.keys.begin(), o.keys.end(),
-                     [](const ScriptedKey& a, const ScriptedKey& b) { return a.atNanos < b.atNanos; });
+    std::stable_sort(o.keys.begin(), o.keys.end(), [](const ScriptedKey& a, const ScriptedKey& b) {
+        return a.atNanos < b.atNanos;
+    });
     if (o.keys.size() > 256) return fail("--keys: at most 256 keys");
     if (!o.framesDir.empty() || !o.recordPath.empty()) {
-        if (o.display == Display::Window) return fail("--frames and --record capture in virtual time: use them without --window");
+        if (o.display == Display::Window)
+            return fail("--frames and --record capture in virtual time: use them without --window");
         o.display = Display::Headless;
     }
     return o;

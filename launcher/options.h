@@ -1,8 +1,8 @@
 // The host's command line: how the show is shown, paced, captured and traced.
 #pragma once
 
-#include <cstdint>
 #include <climits>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>

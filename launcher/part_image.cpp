@@ -22,7 +22,9 @@ bool Inside(std::span<const std::uint8_t> image, std::uint64_t offset, std::uint
     return offset <= image.size() && size <= image.size() - offset;
 }
 
-std::uint64_t Align4(std::uint64_t v) { return (v + 3) & ~std::uint64_t{3}; }
+std::uint64_t Align4(std::uint64_t v) {
+    return (v + 3) & ~std::uint64_t{3};
+}
 
 // Walks the notes of one PT_NOTE segment looking for the part marker.
 bool HasMarker(std::span<const std::uint8_t> notes) {
@@ -34,7 +36,8 @@ bool HasMarker(std::span<const std::uint8_t> notes) {
         std::uint64_t descAt = nameAt + Align4(header.n_namesz);
         std::uint64_t next = descAt + Align4(header.n_descsz);
         if (next > notes.size()) return false;
-        std::string_view name(reinterpret_cast<const char*>(notes.data() + nameAt), header.n_namesz);
+        std::string_view name(reinterpret_cast<const char*>(notes.data() + nameAt),
+                              header.n_namesz);
         if (!name.empty() && name.back() == '\0') name.remove_suffix(1);
         if (header.n_type == machine::kPartNoteType && name == machine::kPartNoteName) return true;
         pos = next;
@@ -46,7 +49,8 @@ bool HasMarker(std::span<const std::uint8_t> notes) {
 
 ImageVerdict CheckPartImage(std::span<const std::uint8_t> image) {
     Elf64_Ehdr eh;
-    if (!ReadAt(image, 0, eh) || std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0) return ImageVerdict::NotElf;
+    if (!ReadAt(image, 0, eh) || std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0)
+        return ImageVerdict::NotElf;
     if (eh.e_ident[EI_CLASS] != ELFCLASS64 || eh.e_ident[EI_DATA] != ELFDATA2LSB ||
         (eh.e_type != ET_EXEC && eh.e_type != ET_DYN))
         return ImageVerdict::WrongMachine;
@@ -56,8 +60,9 @@ ImageVerdict CheckPartImage(std::span<const std::uint8_t> image) {
     if (eh.e_phentsize != sizeof(Elf64_Phdr) || eh.e_phnum == 0 ||
         !Inside(image, eh.e_phoff, std::uint64_t{eh.e_phnum} * sizeof(Elf64_Phdr)))
         return ImageVerdict::Damaged;
-    if (eh.e_shnum != 0 && (eh.e_shentsize != sizeof(Elf64_Shdr) ||
-                            !Inside(image, eh.e_shoff, std::uint64_t{eh.e_shnum} * sizeof(Elf64_Shdr))))
+    if (eh.e_shnum != 0 &&
+        (eh.e_shentsize != sizeof(Elf64_Shdr) ||
+         !Inside(image, eh.e_shoff, std::uint64_t{eh.e_shnum} * sizeof(Elf64_Shdr))))
         return ImageVerdict::Damaged;
 
     bool marked = false;
@@ -65,13 +70,15 @@ ImageVerdict CheckPartImage(std::span<const std::uint8_t> image) {
         Elf64_Phdr ph;
         ReadAt(image, eh.e_phoff + std::uint64_t{i} * sizeof ph, ph);
         if (!Inside(image, ph.p_offset, ph.p_filesz)) return ImageVerdict::Damaged;
-        if (ph.p_type == PT_NOTE && HasMarker(image.subspan(ph.p_offset, ph.p_filesz))) marked = true;
+        if (ph.p_type == PT_NOTE && HasMarker(image.subspan(ph.p_offset, ph.p_filesz)))
+            marked = true;
     }
     if (eh.e_shnum != 0) {
         for (std::uint16_t i = 0; i < eh.e_shnum; ++i) {
             Elf64_Shdr sh;
             ReadAt(image, eh.e_shoff + std::uint64_t{i} * sizeof sh, sh);
-            if (sh.sh_type != SHT_NOBITS && !Inside(image, sh.sh_offset, sh.sh_size)) return ImageVerdict::Damaged;
+            if (sh.sh_type != SHT_NOBITS && !Inside(image, sh.sh_offset, sh.sh_size))
+                return ImageVerdict::Damaged;
         }
     }
     return marked ? ImageVerdict::Part : ImageVerdict::NoMarker;
@@ -79,11 +86,16 @@ ImageVerdict CheckPartImage(std::span<const std::uint8_t> image) {
 
 std::string_view Describe(ImageVerdict verdict) {
     switch (verdict) {
-        case ImageVerdict::Part: return "a part image";
-        case ImageVerdict::NotElf: return "not an executable";
-        case ImageVerdict::WrongMachine: return "an executable for another machine";
-        case ImageVerdict::Damaged: return "a damaged or truncated executable";
-        case ImageVerdict::NoMarker: return "an executable that is not one of the show's parts";
+        case ImageVerdict::Part:
+            return "a part image";
+        case ImageVerdict::NotElf:
+            return "not an executable";
+        case ImageVerdict::WrongMachine:
+            return "an executable for another machine";
+        case ImageVerdict::Damaged:
+            return "a damaged or truncated executable";
+        case ImageVerdict::NoMarker:
+            return "an executable that is not one of the show's parts";
     }
     return "unknown";
 }

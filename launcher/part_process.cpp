@@ -100,7 +100,8 @@ alignas(64) char gChildStack[64 * 1024];
 
 }  // namespace
 
-StartedPart StartPart(std::span<const std::uint8_t> image, const std::string& name, int machineFd, int traceFd) {
+StartedPart StartPart(std::span<const std::uint8_t> image, const std::string& name, int machineFd,
+                      int traceFd) {
     StartedPart started;
     int imageFd = memfd_create(name.c_str(), MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (imageFd < 0) {
@@ -141,7 +142,8 @@ StartedPart StartPart(std::span<const std::uint8_t> image, const std::string& na
     }
     // The child has exec'd or ended; when exec failed it ends with code 127, as before.
     if (start.execError != 0)
-        std::fprintf(stderr, "ZORVEN: cannot run %s: %s\n", name.c_str(), std::strerror(start.execError));
+        std::fprintf(stderr, "ZORVEN: cannot run %s: %s\n", name.c_str(),
+                     std::strerror(start.execError));
     started.pid = pid;
     return started;
 }
@@ -149,7 +151,8 @@ StartedPart StartPart(std::span<const std::uint8_t> image, const std::string& na
 namespace {
 
 show::PartEnd Ended(int status) {
-    if (WIFSIGNALED(status)) return {show::PartEnd::Signalled, WTERMSIG(status), strsignal(WTERMSIG(status))};
+    if (WIFSIGNALED(status))
+        return {show::PartEnd::Signalled, WTERMSIG(status), strsignal(WTERMSIG(status))};
     return {show::PartEnd::Exited, WEXITSTATUS(status), {}};
 }
 
@@ -243,6 +246,8 @@ show::PartEnd ProcessRunner::End() {
     return Ended(status);
 }
 
-int ProcessRunner::StopAsked() const { return StopSignal(); }
+int ProcessRunner::StopAsked() const {
+    return StopSignal();
+}
 
 }  // namespace launcher

@@ -22,25 +22,26 @@ struct StartedPart {
 // Copies `image` into an anonymous in-memory file and runs it with fexecve, named `name`
 // (argv[0]), with the machine descriptor handed over in ZORVEN_MACHINE_FD and the trace
 // descriptor (or -1) kept open. The child dies with the launcher.
-StartedPart StartPart(std::span<const std::uint8_t> image, const std::string& name, int machineFd, int traceFd);
+StartedPart StartPart(std::span<const std::uint8_t> image, const std::string& name, int machineFd,
+                      int traceFd);
 
 // The watch over a running part: one that makes no machine call for the time limit hangs. A
 // frame being served counts as a call.
 class HangWatch {
-public:
+  public:
     explicit HangWatch(double seconds) : limitNanos_(static_cast<std::int64_t>(seconds * 1e9)) {}
     void Restart(std::uint32_t beat, std::int64_t now);
     // Whether the part hangs, given its heartbeat now.
     bool Hung(std::uint32_t beat, std::int64_t now);
 
-private:
+  private:
     std::int64_t limitNanos_;
     std::uint32_t beat_ = 0;
     std::int64_t since_ = 0;
 };
 
 class ProcessRunner : public show::PartRunner {
-public:
+  public:
     // Parts run on the machine `state`, whose shared-memory descriptor is `machineFd`.
     ProcessRunner(machine::SharedState& state, int machineFd, double timeoutSeconds)
         : state_(state), machineFd_(machineFd), timeoutSeconds_(timeoutSeconds) {}
@@ -51,7 +52,7 @@ public:
     show::PartEnd End() override;
     int StopAsked() const override;
 
-private:
+  private:
     machine::SharedState& state_;
     int machineFd_;
     double timeoutSeconds_;

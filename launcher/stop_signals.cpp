@@ -29,6 +29,8 @@ void InstallStopSignals() {
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
 }
 
-int StopSignal() { return stopSignal; }
+int StopSignal() {
+    return stopSignal;
+}
 
 }  // namespace launcher

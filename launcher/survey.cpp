@@ -1,8 +1,6 @@
 // Running the survey in a child process and reading its report from a pipe.
 #include "launcher/survey.h"
 
-#include "host/reporting_child.h"
-
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -12,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+
+#include "host/reporting_child.h"
 
 namespace launcher {
 
@@ -32,10 +32,13 @@ void WriteLine(int fd, const std::string& line) {
 }  // namespace
 
 void SurveyReport::StepStarted(const show::StepStart& step) {
-    WriteLine(fd_, "step " + std::to_string(step.step) + " " + std::to_string(step.first) + " " + step.name + "\n");
+    WriteLine(fd_, "step " + std::to_string(step.step) + " " + std::to_string(step.first) + " " +
+                       step.name + "\n");
 }
 
-void SurveyReport::Ended(std::int64_t length) { WriteLine(fd_, "end " + std::to_string(length) + "\n"); }
+void SurveyReport::Ended(std::int64_t length) {
+    WriteLine(fd_, "end " + std::to_string(length) + "\n");
+}
 
 std::unique_ptr<Survey> Survey::Start(const std::function<void(SurveyReport&)>& run) {
     const host::ReportingChild child = host::StartReportingChild([&](int fd) {

@@ -17,17 +17,17 @@ namespace launcher {
 
 // The surveying run's sink: one line per step and one at the end, into the pipe.
 class SurveyReport : public show::FrameSink {
-public:
+  public:
     explicit SurveyReport(int fd) : fd_(fd) {}
     void StepStarted(const show::StepStart& step) override;
     void Ended(std::int64_t length) override;
 
-private:
+  private:
     int fd_;
 };
 
 class Survey : public show::Survey {
-public:
+  public:
     // Forks a child that calls `run` with a report and exits; nullptr when it cannot start.
     // The child dies with the launcher.
     static std::unique_ptr<Survey> Start(const std::function<void(SurveyReport&)>& run);
@@ -36,7 +36,7 @@ public:
     // Adds what has arrived so far to `table`, without waiting.
     void Update(show::StepTable& table) override;
 
-private:
+  private:
     Survey() = default;
     void Take(const std::string& line, show::StepTable& table);
 

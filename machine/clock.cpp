@@ -38,8 +38,9 @@ void HandOverFrame(std::int64_t n) {
 
 // The next retrace start strictly after `now`. Called during a retrace this is the start of the
 // following one, which is what polling "while in retrace, then until retrace" gives.
-std::int64_t NextRetraceAfter(std::int64_t now) { return RetraceStart(RetraceIndexAt(now) + 1); }
-
+std::int64_t NextRetraceAfter(std::int64_t now) {
+    return RetraceStart(RetraceIndexAt(now) + 1);
+}
 
 void WaitForNextRetrace(const char* event) {
     detail::CheckQuit();
@@ -49,7 +50,9 @@ void WaitForNextRetrace(const char* event) {
 
 }  // namespace
 
-void SetLocalFrameSink(LocalFrameSink sink) { localSink = std::move(sink); }
+void SetLocalFrameSink(LocalFrameSink sink) {
+    localSink = std::move(sink);
+}
 
 namespace detail {
 
@@ -94,7 +97,9 @@ void CheckQuit() {
 
 }  // namespace detail
 
-std::int64_t Now() { return State().pc.virtualNanos; }
+std::int64_t Now() {
+    return State().pc.virtualNanos;
+}
 
 std::uint8_t InInputStatus1() {
     detail::AdvanceVirtualClock(Now() + 1000);
@@ -103,7 +108,9 @@ std::uint8_t InInputStatus1() {
     return inRetrace ? 0x08 : 0x00;  // bit 3: vertical retrace in progress
 }
 
-void WaitRetrace() { WaitForNextRetrace("retrace"); }
+void WaitRetrace() {
+    WaitForNextRetrace("retrace");
+}
 
 void PaceFrame() {
     if (State().pace == Pace::Fast) {

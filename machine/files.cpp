@@ -52,7 +52,9 @@ bool FileSeek(int handle, std::int64_t position) {
     return lseek(handle, position, SEEK_SET) == position;
 }
 
-std::int64_t FilePosition(int handle) { return lseek(handle, 0, SEEK_CUR); }
+std::int64_t FilePosition(int handle) {
+    return lseek(handle, 0, SEEK_CUR);
+}
 
 std::int64_t FileSize(int handle) {
     struct stat st {};

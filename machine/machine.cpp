@@ -53,11 +53,16 @@ void LoadGraphicsModeColours(Dac& dac) {
             auto component = [&](int offset) {
                 int h = (hue + offset) % 24;
                 int rise;
-                if (h < 4) rise = 4;                  // full
-                else if (h < 8) rise = 8 - h;         // falling
-                else if (h < 16) rise = 0;            // off
-                else if (h < 20) rise = h - 16;       // rising
-                else rise = 4;
+                if (h < 4)
+                    rise = 4;  // full
+                else if (h < 8)
+                    rise = 8 - h;  // falling
+                else if (h < 16)
+                    rise = 0;  // off
+                else if (h < 20)
+                    rise = h - 16;  // rising
+                else
+                    rise = 4;
                 return static_cast<std::uint8_t>(bottom + (top - bottom) * rise / 4);
             };
             std::uint8_t* rgb = dac.reg[32 + block * 24 + hue];
@@ -88,7 +93,7 @@ std::uint8_t* MapState(int fd) {
 }
 
 class KeyLock {
-public:
+  public:
     KeyLock() {
         while (state->keyLock.exchange(1, std::memory_order_acquire) != 0) {
         }
@@ -160,7 +165,9 @@ SharedState& State() {
     return *state;
 }
 
-bool IsAttached() { return state != nullptr; }
+bool IsAttached() {
+    return state != nullptr;
+}
 
 // --- Video -----------------------------------------------------------------------------------
 
@@ -186,9 +193,13 @@ void SetVideoMode(std::uint8_t mode) {
     TraceEvent("mode", mode == kModeGraphics ? "13h" : mode == kModeText ? "text" : args);
 }
 
-std::uint8_t VideoMode() { return State().pc.videoMode; }
+std::uint8_t VideoMode() {
+    return State().pc.videoMode;
+}
 
-std::uint8_t* VideoMemory() { return State().pc.video; }
+std::uint8_t* VideoMemory() {
+    return State().pc.video;
+}
 
 void SetDisplayEnabled(bool on) {
     State().pc.displayEnabled = on ? 1 : 0;
@@ -244,7 +255,9 @@ void InDacDataBlock(std::uint8_t* data, std::size_t count) {
 
 // --- CRTC ------------------------------------------------------------------------------------
 
-void OutCrtcIndex(std::uint8_t index) { State().pc.crtcIndex = index; }
+void OutCrtcIndex(std::uint8_t index) {
+    State().pc.crtcIndex = index;
+}
 
 void OutCrtcData(std::uint8_t value) {
     SharedState& s = State();
@@ -261,7 +274,9 @@ std::uint8_t InCrtcData() {
 // --- Keyboard --------------------------------------------------------------------------------
 
 namespace {
-bool BufferEmpty() { return state->pc.keyHead == state->pc.keyTail; }
+bool BufferEmpty() {
+    return state->pc.keyHead == state->pc.keyTail;
+}
 }  // namespace
 
 bool PushKey(std::uint16_t code) {
@@ -306,7 +321,8 @@ std::uint16_t ReadKey() {
             KeyLock lock;
             if (!BufferEmpty()) {
                 code = state->pc.keyRing[state->pc.keyHead];
-                state->pc.keyHead = static_cast<std::uint8_t>((state->pc.keyHead + 1) % kKeyBufferSlots);
+                state->pc.keyHead =
+                    static_cast<std::uint8_t>((state->pc.keyHead + 1) % kKeyBufferSlots);
                 got = true;
             }
         }

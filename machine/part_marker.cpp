@@ -1,14 +1,15 @@
-// The part marker: an ELF note ("ZORVEN", type 1) that the launcher looks for before it runs an image.
+// The part marker: an ELF note ("ZORVEN", type 1) that the launcher looks for before it runs an
+// image.
 #include "machine/part_marker.h"
 
 __asm__(
     ".pushsection .note.zorven.part,\"a\",@note\n"
     ".balign 4\n"
-    ".long 7\n"            // name size: "ZORVEN" and its terminator
-    ".long 4\n"            // descriptor size
-    ".long 1\n"            // note type: part image
+    ".long 7\n"  // name size: "ZORVEN" and its terminator
+    ".long 4\n"  // descriptor size
+    ".long 1\n"  // note type: part image
     ".asciz \"ZORVEN\"\n"
     ".balign 4\n"
-    ".long 1\n"            // descriptor: marker version
+    ".long 1\n"  // descriptor: marker version
     ".balign 4\n"
     ".popsection\n");

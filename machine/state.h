@@ -1,4 +1,5 @@
-// The shared-memory layout of the emulated PC: one object, no pointers, mapped by launcher and part.
+// The shared-memory layout of the emulated PC: one object, no pointers, mapped by launcher and
+// part.
 #pragma once
 
 #include <atomic>
@@ -19,7 +20,7 @@ constexpr int kTextRows = 25;
 constexpr int kKeyBufferSlots = 16;  // the BIOS ring holds 15 keys: one slot stays empty
 constexpr int kMaxScriptedKeys = 256;
 
-constexpr std::uint8_t kModeText = 0x03;    // 80 x 25 colour text
+constexpr std::uint8_t kModeText = 0x03;      // 80 x 25 colour text
 constexpr std::uint8_t kModeGraphics = 0x13;  // 320 x 200, 256 colours
 
 enum class Pace : std::uint8_t { Retrace = 0, Fast = 1 };
@@ -40,9 +41,9 @@ constexpr std::int64_t RetraceIndexAt(std::int64_t t) {
 }
 
 struct Dac {
-    std::uint8_t reg[256][3];    // the DAC keeps 6 bits per component
-    std::uint8_t writeIndex;     // register the next 3C9h write goes to
-    std::uint8_t writeComponent; // 0 = red, 1 = green, 2 = blue
+    std::uint8_t reg[256][3];     // the DAC keeps 6 bits per component
+    std::uint8_t writeIndex;      // register the next 3C9h write goes to
+    std::uint8_t writeComponent;  // 0 = red, 1 = green, 2 = blue
     std::uint8_t readIndex;
     std::uint8_t readComponent;
 };
@@ -54,17 +55,20 @@ struct TextScreen {
 };
 
 struct KeyEntry {
-    std::int64_t atNanos;   // when the key is pressed
-    std::uint16_t code;     // BIOS key code: scan code << 8 | ASCII
+    std::int64_t atNanos;  // when the key is pressed
+    std::uint16_t code;    // BIOS key code: scan code << 8 | ASCII
 };
 
 // CRTC register 9, maximum scan line: bits 0-4 are the scan lines per character or pixel row
 // minus one.
-constexpr int ScanLinesPerRow(std::uint8_t maxScanLine) { return (maxScanLine & 0x1F) + 1; }
+constexpr int ScanLinesPerRow(std::uint8_t maxScanLine) {
+    return (maxScanLine & 0x1F) + 1;
+}
 
 // The DAC register behind each of the 16 text attribute colours: the attribute controller's
 // palette as the BIOS sets it for mode 3 (mode 13h's first 16 colours are these registers').
-constexpr std::uint8_t kTextColourRegister[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
+constexpr std::uint8_t kTextColourRegister[16] = {0,  1,  2,  3,  4,  5,  20, 7,
+                                                  56, 57, 58, 59, 60, 61, 62, 63};
 
 // What a program can see of the machine and its clock: the video hardware, the text screen,
 // the BIOS key buffer and the virtual time. Plain values only, so that the host keeps a copy of
@@ -74,7 +78,7 @@ struct ProgramView {
     std::uint8_t video[kVideoMemorySize];
     Dac dac;
     std::uint8_t videoMode;
-    std::uint8_t displayEnabled;   // INT 10h 12h/36h: refresh on (1) or off (0)
+    std::uint8_t displayEnabled;  // INT 10h 12h/36h: refresh on (1) or off (0)
     std::uint8_t crtcIndex;
     std::uint8_t crtcMaxScanLine;  // register 9; see ScanLinesPerRow
     TextScreen text;
@@ -111,7 +115,7 @@ struct SharedState {
     std::int64_t captureFrom;               // the first retrace handed over
     std::atomic<std::uint32_t> frameReady;  // futex words: part -> host, host -> part
     std::atomic<std::uint32_t> frameTaken;
-    std::int64_t capturedRetrace;           // index of the retrace being handed over
+    std::int64_t capturedRetrace;  // index of the retrace being handed over
 
     // Counts the running program's machine calls (waits, pacing, delays, key polls, palette and
     // file access), so that the host can tell a program that still drives the machine from one
@@ -126,7 +130,7 @@ struct SharedState {
     // and the entry name of the program that runs now (the launcher's between parts).
     std::int32_t traceFd;
     char runningName[16];
-    std::uint32_t dacBurstFirst;   // pending run of DAC register writes, coalesced into one line
+    std::uint32_t dacBurstFirst;  // pending run of DAC register writes, coalesced into one line
     std::uint32_t dacBurstCount;
 
     // Set by the host to ask the running part to stop at its next machine call.

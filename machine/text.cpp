@@ -14,13 +14,16 @@ namespace {
 constexpr std::uint16_t kBlankCell = 0x0720;  // a blank in light grey on black
 
 void ScrollUp(TextScreen& t) {
-    std::memmove(t.cells, t.cells + kTextColumns, sizeof(t.cells[0]) * kTextColumns * (kTextRows - 1));
+    std::memmove(t.cells, t.cells + kTextColumns,
+                 sizeof(t.cells[0]) * kTextColumns * (kTextRows - 1));
     for (int c = 0; c < kTextColumns; ++c) t.cells[(kTextRows - 1) * kTextColumns + c] = kBlankCell;
 }
 
 void LineFeed(TextScreen& t) {
-    if (t.cursorRow + 1 < kTextRows) ++t.cursorRow;
-    else ScrollUp(t);
+    if (t.cursorRow + 1 < kTextRows)
+        ++t.cursorRow;
+    else
+        ScrollUp(t);
 }
 
 }  // namespace
@@ -29,10 +32,17 @@ void TextWrite(std::string_view text) {
     TextScreen& t = State().pc.text;
     for (char ch : text) {
         switch (ch) {
-            case '\r': t.cursorColumn = 0; break;
-            case '\n': LineFeed(t); break;
-            case '\b': if (t.cursorColumn > 0) --t.cursorColumn; break;
-            case '\a': break;
+            case '\r':
+                t.cursorColumn = 0;
+                break;
+            case '\n':
+                LineFeed(t);
+                break;
+            case '\b':
+                if (t.cursorColumn > 0) --t.cursorColumn;
+                break;
+            case '\a':
+                break;
             default:
                 t.cells[t.cursorRow * kTextColumns + t.cursorColumn] =
                     static_cast<std::uint16_t>(0x0700 | static_cast<std::uint8_t>(ch));
@@ -47,16 +57,22 @@ void TextWrite(std::string_view text) {
 void TextSetCursor(int row, int column) {
     TextScreen& t = State().pc.text;
     t.cursorRow = static_cast<std::uint8_t>(row < 0 ? 0 : row >= kTextRows ? kTextRows - 1 : row);
-    t.cursorColumn =
-        static_cast<std::uint8_t>(column < 0 ? 0 : column >= kTextColumns ? kTextColumns - 1 : column);
+    t.cursorColumn = static_cast<std::uint8_t>(column < 0               ? 0
+                                               : column >= kTextColumns ? kTextColumns - 1
+                                                                        : column);
 }
 
-int TextCursorRow() { return State().pc.text.cursorRow; }
-int TextCursorColumn() { return State().pc.text.cursorColumn; }
+int TextCursorRow() {
+    return State().pc.text.cursorRow;
+}
+int TextCursorColumn() {
+    return State().pc.text.cursorColumn;
+}
 
 void TextClearToEndOfLine() {
     TextScreen& t = State().pc.text;
-    for (int c = t.cursorColumn; c < kTextColumns; ++c) t.cells[t.cursorRow * kTextColumns + c] = kBlankCell;
+    for (int c = t.cursorColumn; c < kTextColumns; ++c)
+        t.cells[t.cursorRow * kTextColumns + c] = kBlankCell;
 }
 
 void TextClear() {
@@ -74,10 +90,14 @@ void ConsoleWrite(std::string_view text) {
     if (!Tracing()) return;
     std::string quoted = "\"";
     for (char ch : text) {
-        if (ch == '\r') quoted += "\\r";
-        else if (ch == '\n') quoted += "\\n";
-        else if (ch == '"' || ch == '\\') (quoted += '\\') += ch;
-        else quoted += ch;
+        if (ch == '\r')
+            quoted += "\\r";
+        else if (ch == '\n')
+            quoted += "\\n";
+        else if (ch == '"' || ch == '\\')
+            (quoted += '\\') += ch;
+        else
+            quoted += ch;
     }
     quoted += '"';
     TraceEvent("text", quoted);

@@ -18,8 +18,9 @@ void WriteLine(std::string_view event, std::string_view args) {
     SharedState& s = State();
     std::int64_t now = Now();
     char head[64];
-    std::snprintf(head, sizeof head, "%lld\t%lld.%03lld\t", static_cast<long long>(RetraceIndexAt(now)),
-                  static_cast<long long>(now / 1'000'000), static_cast<long long>(now / 1000 % 1000));
+    std::snprintf(
+        head, sizeof head, "%lld\t%lld.%03lld\t", static_cast<long long>(RetraceIndexAt(now)),
+        static_cast<long long>(now / 1'000'000), static_cast<long long>(now / 1000 % 1000));
     std::string line = head;
     line.append(s.runningName, strnlen(s.runningName, sizeof s.runningName));
     line += '\t';
@@ -48,7 +49,8 @@ void FlushDacBurst() {
 void NoteDacRegisterWritten(std::uint8_t index) {
     SharedState& s = State();
     if (s.traceFd < 0) return;
-    if (s.dacBurstCount > 0 && s.dacBurstCount < 256 && index == ((s.dacBurstFirst + s.dacBurstCount) & 0xFF)) {
+    if (s.dacBurstCount > 0 && s.dacBurstCount < 256 &&
+        index == ((s.dacBurstFirst + s.dacBurstCount) & 0xFF)) {
         ++s.dacBurstCount;
         return;
     }
@@ -59,7 +61,9 @@ void NoteDacRegisterWritten(std::uint8_t index) {
 
 }  // namespace detail
 
-bool Tracing() { return IsAttached() && State().traceFd >= 0; }
+bool Tracing() {
+    return IsAttached() && State().traceFd >= 0;
+}
 
 void TraceEvent(std::string_view event, std::string_view args) {
     if (!Tracing()) return;

@@ -19,8 +19,8 @@ void Apply(std::uint8_t first, std::uint8_t last, std::int16_t step, bool waitRe
             // Every delta is a multiple of 1/64, so the product is exact and Trunc is the
             // integer step * (target - base) / 64 truncated toward zero. Stored as a byte.
             const double moved = std::trunc(step * PalDelta[i][k]);
-            OutPal[3 * i + k] = static_cast<std::uint8_t>(BasePal[3 * i + k] +
-                                                          static_cast<int>(moved));
+            OutPal[3 * i + k] =
+                static_cast<std::uint8_t>(BasePal[3 * i + k] + static_cast<int>(moved));
         }
     }
     if (waitRetrace) WaitRetrace();
@@ -52,7 +52,9 @@ void ApplyFadeRange(std::uint8_t first, std::uint8_t last, std::int16_t step) {
 void ApplyFadeRangeNoWait(std::uint8_t first, std::uint8_t last, std::int16_t step) {
     Apply(first, last, step, false);
 }
-void ApplyFadeAll(std::int16_t step) { Apply(0, 255, step, false); }
+void ApplyFadeAll(std::int16_t step) {
+    Apply(0, 255, step, false);
+}
 
 void SetAllWhite() {
     for (int i = 0; i < 256; ++i) SetColor(static_cast<std::uint8_t>(i), 63, 63, 63);

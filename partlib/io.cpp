@@ -11,8 +11,7 @@ namespace partlib::io {
 int OpenOrStop(std::string_view name, std::string_view who) {
     int file = machine::FileOpen(name);
     if (file < 0) {
-        RunError(kErrorFileNotFound,
-                 std::string(who) + ": file not found: " + std::string(name));
+        RunError(kErrorFileNotFound, std::string(who) + ": file not found: " + std::string(name));
     }
     return file;
 }

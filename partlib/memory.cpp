@@ -29,6 +29,8 @@ void FreeMem(void* block, std::size_t bytes) {
     machine::HeapRelease(bytes);
 }
 
-std::size_t MaxAvail() { return machine::HeapLargestFree(); }
+std::size_t MaxAvail() {
+    return machine::HeapLargestFree();
+}
 
 }  // namespace partlib

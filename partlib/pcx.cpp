@@ -21,7 +21,7 @@ constexpr std::size_t kChunkSize = 2048;  // one buffer for image data and palet
 constexpr std::size_t kHeaderSize = 128;
 constexpr std::size_t kTrailerSize = 769;  // marker 0Ch + 256 x (R, G, B), 8 bits each
 constexpr std::uint8_t kTrailerMarker = 0x0C;
-constexpr std::uint8_t kRunCode = 0xC0;      // both top bits set: low 6 bits are a count
+constexpr std::uint8_t kRunCode = 0xC0;  // both top bits set: low 6 bits are a count
 constexpr std::uint16_t kVideoSegment = 0xA000;
 constexpr const char* kLineEnd = "\r\n";
 
@@ -70,8 +70,7 @@ struct RowTarget {
     std::uint64_t columns = 0;
 };
 
-RowTarget TargetRow(std::uint64_t row, std::uint16_t x, std::uint8_t* dest,
-                    std::size_t destSize) {
+RowTarget TargetRow(std::uint64_t row, std::uint16_t x, std::uint8_t* dest, std::size_t destSize) {
     RowTarget t;
     if (x >= RowWidth) return t;
     const std::uint64_t first = row * RowWidth + x;
@@ -88,18 +87,16 @@ void DecodePcx(int file, std::uint16_t x, std::uint16_t y, std::uint16_t maxRows
     std::uint8_t chunk[kChunkSize];
     const std::int64_t entryStart = machine::FilePosition(file);
 
-    if (ReadEntryBytes(file, chunk, kHeaderSize) < kHeaderSize || chunk[0] != 10 ||
-        chunk[3] != 8) {
+    if (ReadEntryBytes(file, chunk, kHeaderSize) < kHeaderSize || chunk[0] != 10 || chunk[3] != 8) {
         machine::FileClose(file);
         return;
     }
     // Window sizes are 16-bit quantities.
     const auto width = static_cast<std::uint16_t>(io::Le16(chunk + 8) - io::Le16(chunk + 4) + 1);
-    const auto height =
-        static_cast<std::uint16_t>(io::Le16(chunk + 10) - io::Le16(chunk + 6) + 1);
+    const auto height = static_cast<std::uint16_t>(io::Le16(chunk + 10) - io::Le16(chunk + 6) + 1);
     if (maxRows > height) maxRows = height;
 
-    std::uint8_t run = 0;     // pending run count
+    std::uint8_t run = 0;      // pending run count
     std::uint64_t column = 0;  // never wraps: a run past the row end leaves the rest clipped
     std::uint64_t row = y;
     const std::uint64_t endRow = std::uint64_t{y} + maxRows;
@@ -174,8 +171,7 @@ void LoadPcx(std::string_view fileName, std::string_view entryName, std::uint16_
 
 void LoadPcxToScreen(std::string_view fileName, std::string_view entryName, std::uint16_t x,
                      std::uint16_t y, std::uint16_t maxRows) {
-    LoadPcx(fileName, entryName, x, y, maxRows, machine::VideoMemory(),
-            machine::kVideoMemorySize);
+    LoadPcx(fileName, entryName, x, y, maxRows, machine::VideoMemory(), machine::kVideoMemorySize);
 }
 
 }  // namespace partlib

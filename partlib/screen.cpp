@@ -28,13 +28,25 @@ void InitLibrary() {
     EntryEnd = 0;
 }
 
-void SetMode13() { machine::SetVideoMode(machine::kModeGraphics); }
-void WaitRetrace() { machine::WaitRetrace(); }
-void ScreenOff() { machine::SetDisplayEnabled(false); }
-void ScreenOn() { machine::SetDisplayEnabled(true); }
+void SetMode13() {
+    machine::SetVideoMode(machine::kModeGraphics);
+}
+void WaitRetrace() {
+    machine::WaitRetrace();
+}
+void ScreenOff() {
+    machine::SetDisplayEnabled(false);
+}
+void ScreenOn() {
+    machine::SetDisplayEnabled(true);
+}
 
-void ClearScreen() { std::memset(machine::VideoMemory(), 0, kFrameBytes); }
-void ClearBuffer(std::uint8_t* buf) { std::memset(buf, 0, kFrameBytes); }
+void ClearScreen() {
+    std::memset(machine::VideoMemory(), 0, kFrameBytes);
+}
+void ClearBuffer(std::uint8_t* buf) {
+    std::memset(buf, 0, kFrameBytes);
+}
 void CopyToScreen(const std::uint8_t* src) {
     std::memcpy(machine::VideoMemory(), src, kFrameBytes);
 }
@@ -89,8 +101,7 @@ void FadeOut() {
         WaitRetrace();
         for (int i = 0; i < 256; ++i) {
             const std::uint8_t* c = pal + 3 * i;
-            SetColor(static_cast<std::uint8_t>(i), scale(c[0], s), scale(c[1], s),
-                     scale(c[2], s));
+            SetColor(static_cast<std::uint8_t>(i), scale(c[0], s), scale(c[1], s), scale(c[2], s));
         }
     }
 }

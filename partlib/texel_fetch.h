@@ -68,7 +68,7 @@ struct InsertFetch {
         return _mm_blendv_epi8(texels, old, keep);
     }
 
-private:
+  private:
     // The addresses come as 64-bit words taken apart in registers: the inserts are what this
     // loop runs out of first, and a shift is cheaper for them than a load. Each word gives its
     // low 16 bits, then moves down 16 bits in place; the empty asm keeps the compiler from

@@ -15,6 +15,7 @@ packages=(
   xvfb xauth xdotool
   ffmpeg
   clang-14 libclang-rt-14-dev
+  clang-format-14
 )
 
 missing=()

@@ -19,8 +19,8 @@ namespace {
 
 // Whether the closing line, written with attribute 07h, can be read on the screen as it is.
 bool TextWouldShow(const machine::SharedState& s) {
-    const bool textMode =
-        s.pc.videoMode == machine::kModeText && s.pc.displayEnabled && machine::ScanLinesPerRow(s.pc.crtcMaxScanLine) == 16;
+    const bool textMode = s.pc.videoMode == machine::kModeText && s.pc.displayEnabled &&
+                          machine::ScanLinesPerRow(s.pc.crtcMaxScanLine) == 16;
     return textMode && std::memcmp(s.pc.dac.reg[7], s.pc.dac.reg[0], 3) != 0;
 }
 
@@ -97,8 +97,6 @@ void Show::Stop(int signal) {
 bool Show::LetGo(std::int64_t retrace) {
     return Interrupted() || state_.captureFrom > retrace;
 }
-
-
 
 BarModel Show::Bar(bool paused) {
     return MakeBar(Steps(), names_, position_, paused);

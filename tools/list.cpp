@@ -28,9 +28,12 @@ int main(int argc, char** argv) {
         if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
-        } else if (arg == "--extract" && i + 1 < argc) extract = argv[++i];
-        else if (arg == "--output" && i + 1 < argc) output = argv[++i];
-        else if (path.empty() && arg[0] != '-') path = arg;
+        } else if (arg == "--extract" && i + 1 < argc)
+            extract = argv[++i];
+        else if (arg == "--output" && i + 1 < argc)
+            output = argv[++i];
+        else if (path.empty() && arg[0] != '-')
+            path = arg;
         else {
             std::fputs(kUsage, stderr);
             return Fail("unexpected argument '" + arg + "'");
@@ -54,15 +57,18 @@ int main(int argc, char** argv) {
         }
         if (output.empty()) output = c->Directory()[static_cast<std::size_t>(index)].name;
         std::ofstream out(output, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
         if (!out) return Fail("cannot write " + output);
         std::fprintf(stderr, "zorven-list: wrote %s (%zu bytes)\n", output.c_str(), bytes.size());
         return 0;
     }
 
     std::int64_t size = static_cast<std::int64_t>(c->Bytes().size());
-    std::printf("%s: %lld bytes, %zu entries, directory at 0x%llX\n\n", path.c_str(), static_cast<long long>(size),
-                c->Count(), static_cast<unsigned long long>(container::DirectoryStart(size, static_cast<std::uint32_t>(c->Count()))));
+    std::printf("%s: %lld bytes, %zu entries, directory at 0x%llX\n\n", path.c_str(),
+                static_cast<long long>(size), c->Count(),
+                static_cast<unsigned long long>(
+                    container::DirectoryStart(size, static_cast<std::uint32_t>(c->Count()))));
     std::printf("| index | name | offset | size |\n|---|---|---|---|\n");
     for (std::size_t i = 0; i < c->Count(); ++i) {
         const auto& e = c->Directory()[i];

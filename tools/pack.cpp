@@ -46,13 +46,17 @@ int main(int argc, char** argv) {
             if (arg == "--help" || arg == "-h") {
                 std::fputs(kUsage, stdout);
                 return 0;
-            } else if (arg == "--out") out = value("--out");
-            else if (arg == "--launcher") launcher = value("--launcher");
-            else if (arg == "--data-dir") dataDir = value("--data-dir");
+            } else if (arg == "--out")
+                out = value("--out");
+            else if (arg == "--launcher")
+                launcher = value("--launcher");
+            else if (arg == "--data-dir")
+                dataDir = value("--data-dir");
             else if (arg == "--part") {
                 std::string spec = value("--part");
                 auto eq = spec.find('=');
-                if (eq == std::string::npos) return Fail("--part wants NAME=FILE, got '" + spec + "'");
+                if (eq == std::string::npos)
+                    return Fail("--part wants NAME=FILE, got '" + spec + "'");
                 parts.emplace_back(spec.substr(0, eq), spec.substr(eq + 1));
             } else {
                 std::fputs(kUsage, stderr);
@@ -102,15 +106,19 @@ int main(int argc, char** argv) {
     std::string temp = out + ".tmp";
     {
         std::ofstream f(temp, std::ios::binary | std::ios::trunc);
-        f.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+        f.write(reinterpret_cast<const char*>(bytes->data()),
+                static_cast<std::streamsize>(bytes->size()));
         if (!f) return Fail("cannot write " + temp);
     }
-    std::filesystem::permissions(temp, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
-                                           std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
-                                           std::filesystem::perms::others_exec);
+    std::filesystem::permissions(
+        temp, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                  std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                  std::filesystem::perms::others_exec);
     std::filesystem::rename(temp, out);
-    std::printf("zorven-pack: %s: %zu entries (%zu parts%s), %zu bytes\n", out.c_str(), entries.size(), parts.size(),
-                missing ? (", " + std::to_string(missing) + " data files not yet generated").c_str() : "",
-                bytes->size());
+    std::printf(
+        "zorven-pack: %s: %zu entries (%zu parts%s), %zu bytes\n", out.c_str(), entries.size(),
+        parts.size(),
+        missing ? (", " + std::to_string(missing) + " data files not yet generated").c_str() : "",
+        bytes->size());
     return 0;
 }

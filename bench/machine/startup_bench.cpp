@@ -1,12 +1,11 @@
 // Part start-up latency: from the launcher's copy of the image to the part's first instruction
 // of its own (one byte written back), beside starting the same program from a file.
+#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <benchmark/benchmark.h>
 
 #include <fstream>
 #include <iterator>
@@ -21,7 +20,8 @@ namespace {
 
 std::vector<std::uint8_t> Image() {
     std::ifstream in(PING_PART_PATH, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in),
+                                     std::istreambuf_iterator<char>());
 }
 
 // Runs `start` with standard output on a pipe, waits for the part's byte, then for its end.

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <stdexcept>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -34,7 +34,9 @@ Bytes MakePicture(const std::string& kind) {
             seed = seed * 1103515245u + 12345u;
             const auto noise = static_cast<std::uint8_t>(seed >> 24);
             const auto band = static_cast<std::uint8_t>(y / 10 * 13 + x / 40);
-            picture.at(x, y) = kind == "flat" ? band : kind == "noise" ? noise : (x < 160 ? band : noise);
+            picture.at(x, y) = kind == "flat"    ? band
+                               : kind == "noise" ? noise
+                                                 : (x < 160 ? band : noise);
         }
     }
     for (int i = 0; i < 256; ++i)

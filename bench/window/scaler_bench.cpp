@@ -37,13 +37,25 @@ void Scale(benchmark::State& state, std::uint8_t videoMode, host::ScaleMode mode
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
-    b->Args({640, 480})->Args({1280, 960})->Args({1280, 1024})->Args({1600, 1200})->Args({1920, 1080});
+    b->Args({640, 480})
+        ->Args({1280, 960})
+        ->Args({1280, 1024})
+        ->Args({1600, 1200})
+        ->Args({1920, 1080});
 }
 
-void Mode13Sharp(benchmark::State& s) { Scale(s, 0x13, host::ScaleMode::Sharp); }
-void Mode13PixelPerfect(benchmark::State& s) { Scale(s, 0x13, host::ScaleMode::PixelPerfect); }
-void Mode13Nearest(benchmark::State& s) { Scale(s, 0x13, host::ScaleMode::Nearest); }
-void TextSharp(benchmark::State& s) { Scale(s, 0x03, host::ScaleMode::Sharp); }
+void Mode13Sharp(benchmark::State& s) {
+    Scale(s, 0x13, host::ScaleMode::Sharp);
+}
+void Mode13PixelPerfect(benchmark::State& s) {
+    Scale(s, 0x13, host::ScaleMode::PixelPerfect);
+}
+void Mode13Nearest(benchmark::State& s) {
+    Scale(s, 0x13, host::ScaleMode::Nearest);
+}
+void TextSharp(benchmark::State& s) {
+    Scale(s, 0x03, host::ScaleMode::Sharp);
+}
 
 BENCHMARK(Mode13Sharp)->Apply(Sizes);
 BENCHMARK(Mode13PixelPerfect)->Apply(Sizes);

@@ -14,9 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const std::span<const std::uint8_t> file = c->Bytes();
-    const std::int64_t directoryStart =
-        container::DirectoryStart(static_cast<std::int64_t>(size),
-                                  static_cast<std::uint32_t>(c->Count()));
+    const std::int64_t directoryStart = container::DirectoryStart(
+        static_cast<std::int64_t>(size), static_cast<std::uint32_t>(c->Count()));
     fuzz::Require(c->Count() >= 1 && directoryStart >= 0, "a directory outside the file");
 
     unsigned sum = 0;

@@ -59,8 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size >= 2) {
         const unsigned count = data[size - 2] | data[size - 1] << 8;
         const std::size_t directory = static_cast<std::uint16_t>(20 * count);
-        for (unsigned i = 0; i < count && i < 64 && 20 * (i + 1) <= directory && directory + 2 <= size;
-             ++i) {
+        for (unsigned i = 0;
+             i < count && i < 64 && 20 * (i + 1) <= directory && directory + 2 <= size; ++i) {
             const std::uint8_t* record = data + size - 2 - directory + 20 * i;
             std::string name(reinterpret_cast<const char*>(record), 12);
             while (!name.empty() && name.back() == ' ') name.pop_back();

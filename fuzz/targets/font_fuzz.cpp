@@ -17,8 +17,12 @@ struct Engraving {
 
 // Centred, right-aligned and left-aligned lines, and lines that leave the page on each side.
 constexpr Engraving kEngravings[] = {
-    {memberlist::kCentred, 80, 9}, {memberlist::kRightAligned, 120, 5}, {10, 150, 9},
-    {-20, -4, 5},                  {300, 196, 9},                       {2300, 0, 1},
+    {memberlist::kCentred, 80, 9},
+    {memberlist::kRightAligned, 120, 5},
+    {10, 150, 9},
+    {-20, -4, 5},
+    {300, 196, 9},
+    {2300, 0, 1},
 };
 
 std::string EveryCode() {

@@ -3,11 +3,10 @@
 //
 // The key-frame reader is internal to the part's sequence, so its source is compiled into this
 // target whole.
-#include "parts/memberlist/member_sequence.cpp"
-
 #include <vector>
 
 #include "fuzz/support/fuzz_machine.h"
+#include "parts/memberlist/member_sequence.cpp"
 
 namespace {
 

@@ -62,8 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // The tunnel's face: the texture block read, one turn in steps, every face drawn.
-    CheckObject(engine3d::LoadP3d(Object, fuzz::kContainer, "object.p3d",
-                                  engine3d::P3dTexture::Read));
+    CheckObject(
+        engine3d::LoadP3d(Object, fuzz::kContainer, "object.p3d", engine3d::P3dTexture::Read));
     engine3d::InitFaceOrder(Object, Tables);
     std::vector<std::uint8_t> texture(65536);
     for (std::uint16_t angle : kAngles) {

@@ -21,9 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Elf64_Ehdr eh;
     fuzz::Require(size >= sizeof eh, "a part image shorter than its header");
     std::memcpy(&eh, image.data(), sizeof eh);
-    fuzz::Require(eh.e_phoff <= size && std::uint64_t{eh.e_phnum} * sizeof(Elf64_Phdr) <=
-                                            size - eh.e_phoff,
-                  "program headers outside a part image");
+    fuzz::Require(
+        eh.e_phoff <= size && std::uint64_t{eh.e_phnum} * sizeof(Elf64_Phdr) <= size - eh.e_phoff,
+        "program headers outside a part image");
     for (unsigned i = 0; i < eh.e_phnum; ++i) {
         Elf64_Phdr ph;
         std::memcpy(&ph, image.data() + eh.e_phoff + i * sizeof ph, sizeof ph);

@@ -19,9 +19,9 @@ struct Load {
 // The parts' loads: frame buffers, the screen and its 64 KiB window, 256-wide textures, the
 // glyph sheet, the pattern tile, the lower bands of the logo texture.
 constexpr Load kLoads[] = {
-    {320, 0, 0, 200, 64000, 1},  {320, 0, 0, 200, 65536, 1}, {320, 32, 0, 200, 65536, 1},
-    {256, 0, 0, 256, 65536, 1},  {256, 0, 50, 200, 65536, 1}, {320, 0, 0, 100, 32000, 1},
-    {64, 0, 0, 64, 4096, 1},     {320, 0, 0, 200, 64000, 0},  // with the progress text
+    {320, 0, 0, 200, 64000, 1}, {320, 0, 0, 200, 65536, 1},  {320, 32, 0, 200, 65536, 1},
+    {256, 0, 0, 256, 65536, 1}, {256, 0, 50, 200, 65536, 1}, {320, 0, 0, 100, 32000, 1},
+    {64, 0, 0, 64, 4096, 1},    {320, 0, 0, 200, 64000, 0},  // with the progress text
 };
 
 }  // namespace

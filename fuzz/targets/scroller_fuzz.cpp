@@ -40,8 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         struct Release {
             ~Release() { partlib::FreeMem(flag::ScrollText, flag::ScrollTextSize); }
         } release;
-        partlib::LoadEntry(fuzz::kContainer, "DemoTXT.txt", flag::ScrollText,
-                           flag::ScrollTextSize);
+        partlib::LoadEntry(fuzz::kContainer, "DemoTXT.txt", flag::ScrollText, flag::ScrollTextSize);
 
         flag::TextPos = 0;
         flag::ExitRequested = false;

@@ -26,28 +26,23 @@ constexpr int kGlyphHeight = 16;
 const std::vector<std::vector<char32_t>>& Cp437() {
     static const std::vector<std::vector<char32_t>> table = [] {
         std::vector<std::vector<char32_t>> t(256);
-        const char32_t low[32] = {
-            0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
-            0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
-            0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
-            0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
+        const char32_t low[32] = {0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
+                                  0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
+                                  0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
+                                  0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
         const char32_t high[128] = {
-            0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
-            0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
-            0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
-            0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
-            0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,
-            0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
-            0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,
-            0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
-            0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
-            0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
-            0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
-            0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
-            0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
-            0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
-            0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
-            0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
+            0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8,
+            0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2,
+            0x00FB, 0x00F9, 0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1,
+            0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD,
+            0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562,
+            0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534,
+            0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560,
+            0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
+            0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393,
+            0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6,
+            0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0,
+            0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
         for (int c = 0; c < 32; ++c) t[c] = {low[c]};
         for (int c = 32; c < 127; ++c) t[c] = {static_cast<char32_t>(c)};
         t[0x7F] = {0x2302};
@@ -92,8 +87,8 @@ bool ReadGzip(const std::string& path, std::vector<std::uint8_t>* out, std::stri
 
 struct Font {
     int glyphCount = 0;
-    std::vector<std::uint8_t> glyphs;       // glyphCount x 16 bytes, one byte per row
-    std::map<char32_t, int> glyphOf;        // first glyph that the Unicode table gives a character
+    std::vector<std::uint8_t> glyphs;  // glyphCount x 16 bytes, one byte per row
+    std::map<char32_t, int> glyphOf;   // first glyph that the Unicode table gives a character
 };
 
 // PSF version 1: magic 36h 04h, a mode byte (1 = 512 glyphs, 2 = Unicode table follows),
@@ -137,7 +132,8 @@ bool ParsePsf1(const std::vector<std::uint8_t>& data, Font* font, std::string* e
 }
 
 std::uint32_t Le32(const std::vector<std::uint8_t>& d, std::size_t at) {
-    return d[at] | (d[at + 1] << 8) | (d[at + 2] << 16) | (static_cast<std::uint32_t>(d[at + 3]) << 24);
+    return d[at] | (d[at + 1] << 8) | (d[at + 2] << 16) |
+           (static_cast<std::uint32_t>(d[at + 3]) << 24);
 }
 
 // Decodes one UTF-8 character at pos; returns false on a malformed sequence.
@@ -176,7 +172,8 @@ bool ParsePsf2(const std::vector<std::uint8_t>& data, Font* font, std::string* e
     const std::uint32_t count = Le32(data, 16), bytesPerGlyph = Le32(data, 20);
     const std::uint32_t height = Le32(data, 24), width = Le32(data, 28);
     if (width != 8 || height != kGlyphHeight || bytesPerGlyph != kGlyphHeight) {
-        *error = "glyphs are " + std::to_string(width) + " x " + std::to_string(height) + ", not 8 x 16";
+        *error =
+            "glyphs are " + std::to_string(width) + " x " + std::to_string(height) + ", not 8 x 16";
         return false;
     }
     std::size_t pos = headerSize + static_cast<std::size_t>(count) * bytesPerGlyph;
@@ -219,7 +216,8 @@ bool ParsePsf2(const std::vector<std::uint8_t>& data, Font* font, std::string* e
 
 bool ParsePsf(const std::vector<std::uint8_t>& data, Font* font, std::string* error) {
     if (data.size() >= 4 && data[0] == 0x36 && data[1] == 0x04) return ParsePsf1(data, font, error);
-    if (data.size() >= 4 && data[0] == 0x72 && data[1] == 0xB5 && data[2] == 0x4A && data[3] == 0x86)
+    if (data.size() >= 4 && data[0] == 0x72 && data[1] == 0xB5 && data[2] == 0x4A &&
+        data[3] == 0x86)
         return ParsePsf2(data, font, error);
     *error = "not a PSF font";
     return false;
@@ -233,7 +231,8 @@ struct Glyph {
 Glyph FindGlyph(const std::vector<Font>& fonts, const std::vector<char32_t>& choices) {
     for (const Font& font : fonts)
         for (char32_t u : choices)
-            if (auto it = font.glyphOf.find(u); it != font.glyphOf.end()) return {&font, it->second};
+            if (auto it = font.glyphOf.find(u); it != font.glyphOf.end())
+                return {&font, it->second};
     return {};
 }
 
@@ -272,7 +271,8 @@ int main(int argc, char** argv) {
         }
         if (glyph.font)
             for (int row = 0; row < kGlyphHeight; ++row)
-                table[c][row] = glyph.font->glyphs[static_cast<std::size_t>(glyph.index) * kGlyphHeight + row];
+                table[c][row] =
+                    glyph.font->glyphs[static_cast<std::size_t>(glyph.index) * kGlyphHeight + row];
     }
     // The blanks stay blank whatever a font draws for them.
     table[0x00] = {};

@@ -14,8 +14,12 @@ std::uint8_t WaveLarge[256];
 
 namespace {
 // std::nearbyint rounds in the default mode: to nearest, halves to even.
-std::int16_t Round16(double value) { return static_cast<std::int16_t>(std::nearbyint(value)); }
-std::uint8_t Round8(double value) { return static_cast<std::uint8_t>(std::nearbyint(value)); }
+std::int16_t Round16(double value) {
+    return static_cast<std::int16_t>(std::nearbyint(value));
+}
+std::uint8_t Round8(double value) {
+    return static_cast<std::uint8_t>(std::nearbyint(value));
+}
 }  // namespace
 
 void BuildZoomTables() {

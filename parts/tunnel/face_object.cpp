@@ -38,8 +38,8 @@ void TransformObject(engine3d::P3dObject& object, engine3d::ObjectTables& tables
     engine3d::SortFaces(tables, 0, object.faceCount - 1);
 }
 
-void DrawFaces(const engine3d::P3dObject& object, const engine3d::ObjectTables& tables,
-               int faceCut, const std::uint8_t* objectTexture, std::int16_t colourOffset,
+void DrawFaces(const engine3d::P3dObject& object, const engine3d::ObjectTables& tables, int faceCut,
+               const std::uint8_t* objectTexture, std::int16_t colourOffset,
                std::uint8_t* frameBuffer) {
     auto corner = [&](std::uint16_t v) {
         const engine3d::VertexInfo& info = object.vertexInfo[v];

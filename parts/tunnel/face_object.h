@@ -21,8 +21,8 @@ void TransformObject(engine3d::P3dObject& object, engine3d::ObjectTables& tables
 // Draws the FaceOrder positions faceCount - faceCut down to 0 with TexTriangle: farther faces
 // first, the nearest last. faceCut = faceCount draws only the nearest face. Positions past
 // the object's faces are never read, whatever faceCut holds.
-void DrawFaces(const engine3d::P3dObject& object, const engine3d::ObjectTables& tables,
-               int faceCut, const std::uint8_t* objectTexture, std::int16_t colourOffset,
+void DrawFaces(const engine3d::P3dObject& object, const engine3d::ObjectTables& tables, int faceCut,
+               const std::uint8_t* objectTexture, std::int16_t colourOffset,
                std::uint8_t* frameBuffer);
 
 // The face as the scenes drive it.

@@ -5,6 +5,8 @@
 
 namespace tunnel {
 
-bool EnoughMemory() { return partlib::MaxAvail() >= kMemoryNeeded; }
+bool EnoughMemory() {
+    return partlib::MaxAvail() >= kMemoryNeeded;
+}
 
 }  // namespace tunnel

@@ -49,8 +49,8 @@ void DrawRows(const std::uint8_t* __restrict angleMap, const std::uint8_t* __res
         // In a row that does, few groups touch the hole; the others skip the merge.
         for (int x = 0; x < 320; x += 16) {
             const __m128i texels = Fetch::Sixteen(texture, address + x);
-            const __m128i hole = _mm_cmpeq_epi8(
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(angle + x)), zero);
+            const __m128i hole =
+                _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(angle + x)), zero);
             auto* dest = reinterpret_cast<__m128i*>(out + x);
             if (_mm_movemask_epi8(hole) == 0) {
                 _mm_storeu_si128(dest, texels);

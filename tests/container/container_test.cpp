@@ -1,7 +1,7 @@
 // The container layout: writing, reading back, and refusing files that do not fit.
-#include <gtest/gtest.h>
-
 #include "container/container.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -10,7 +10,9 @@ using container::Container;
 using container::NamedEntry;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes Fill(std::size_t n, std::uint8_t v) { return Bytes(n, v); }
+Bytes Fill(std::size_t n, std::uint8_t v) {
+    return Bytes(n, v);
+}
 
 Bytes Build(const std::vector<NamedEntry>& entries) {
     std::string why;

@@ -5,9 +5,8 @@
 // stops with a run-time error or is skipped, or the whole container is refused with the show's
 // message and a reason.
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -83,7 +82,9 @@ void PutLe16(Bytes& b, std::size_t at, std::uint16_t v) {
 void PutLe32(Bytes& b, std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
-std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+std::uint16_t Le16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
 
 bool EndsWith(const std::string& s, std::string_view end) {
     return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
@@ -140,7 +141,8 @@ Bytes EntriesCut(const Which& which, const std::function<std::size_t(std::size_t
     std::vector<container::NamedEntry> entries;
     for (const auto& e : Built().directory) {
         const auto* first = Built().bytes.data() + e.offset;
-        const std::size_t size = which(e.name) ? std::min<std::size_t>(keep(e.size), e.size) : e.size;
+        const std::size_t size =
+            which(e.name) ? std::min<std::size_t>(keep(e.size), e.size) : e.size;
         entries.push_back({e.name, Bytes(first, first + size)});
     }
     std::string why;
@@ -180,7 +182,7 @@ enum class Ending {
 struct Case {
     std::string name;
     std::function<Bytes()> make;
-    std::string only;    // the --only list; empty: the playlist
+    std::string only;  // the --only list; empty: the playlist
     Ending ending;
     std::string reason;  // Refused: the reason given after "ZORVEN: ZORVEN.EXE: "
     // Shown: the parts' exit codes as the trace has them ("NAME CODE"), in order, when the rule
@@ -236,8 +238,9 @@ Played Play(const Bytes& bytes, const std::string& only, const fs::path& dir) {
     fs::create_directories(dir);
     std::unique_lock<std::mutex> lock(SpawnLock);
     WriteProgram(dir / "ZORVEN.EXE", bytes);
-    std::vector<std::string> args = {"-k", "5", std::to_string(TIME_LIMIT_SECONDS), "./ZORVEN.EXE",
-                                     "--headless", "--trace", "trace.txt"};
+    std::vector<std::string> args = {
+        "-k",      "5",        std::to_string(TIME_LIMIT_SECONDS), "./ZORVEN.EXE", "--headless",
+        "--trace", "trace.txt"};
     if (!only.empty()) args.insert(args.end(), {"--only", only});
     testsupport::ShowProcess show(dir, "timeout", args);
     lock.unlock();
@@ -278,7 +281,8 @@ void Check(const Case& c, const Played& p) {
         const std::string said = "ZORVEN: ZORVEN.EXE: ";
         const auto at = p.err.find(said);
         ASSERT_NE(at, std::string::npos) << "no reason given: " << p.err;
-        const std::string reason = p.err.substr(at + said.size(), p.err.find('\n', at) - at - said.size());
+        const std::string reason =
+            p.err.substr(at + said.size(), p.err.find('\n', at) - at - said.size());
         EXPECT_FALSE(reason.empty());
         if (!c.reason.empty()) {
             EXPECT_EQ(reason, c.reason);
@@ -292,7 +296,8 @@ void Check(const Case& c, const Played& p) {
     for (const std::string& e : exits) {
         const std::string code = e.substr(e.rfind(' ') + 1);
         EXPECT_TRUE(code == "0" || code == "2" || code == "100" || code == "201" || code == "203")
-            << e << "\n" << p.err;
+            << e << "\n"
+            << p.err;
     }
     if (c.exits) {
         EXPECT_EQ(exits, *c.exits) << p.err;
@@ -329,10 +334,10 @@ void PlayAll(const std::vector<Case>& cases) {
             stopped += !EndsWith(e, " 0");
         }
     }
-    std::printf("%zu damaged copies: %d refused, %zu shown; %d parts ran, %d of them stopped by "
-                "a run-time error\n",
-                cases.size(), refused, cases.size() - static_cast<std::size_t>(refused), parts,
-                stopped);
+    std::printf(
+        "%zu damaged copies: %d refused, %zu shown; %d parts ran, %d of them stopped by "
+        "a run-time error\n",
+        cases.size(), refused, cases.size() - static_cast<std::size_t>(refused), parts, stopped);
 }
 
 // The part that reads a data entry, alone; a part entry runs itself; the launcher's record is
@@ -350,8 +355,9 @@ std::string ReaderOf(const std::string& entry) {
         {"OVERBLND.EXE", {"PLOVIK2.PCX"}},
         {"LANDSCP.EXE", {"SUN.PCX", "LAND.MOV", "LANDSCP.PCX", "LANDSCP2.PCX", "TEST1701.PCX"}},
         {"FIRE7.EXE", {"MEMBER.PCX"}},
-        {"FILLENV1.EXE", {"LOGO04.PCX", "LOGO05.PCX", "PATTERN.PCX", "NORMAL.FNT", "TEST.001",
-                          "TEST.002", "TEST.003", "TEST.004", "TEST.005", "TEST.006", "TEST.007"}},
+        {"FILLENV1.EXE",
+         {"LOGO04.PCX", "LOGO05.PCX", "PATTERN.PCX", "NORMAL.FNT", "TEST.001", "TEST.002",
+          "TEST.003", "TEST.004", "TEST.005", "TEST.006", "TEST.007"}},
         {"FAHNE.EXE", {"FONT.PCX", "DEMOTXT.TXT"}},
     };
     for (const Reader& r : readers)
@@ -416,7 +422,11 @@ TEST(DamagedContainer, EveryDirectoryFieldInTurn) {
             name[0] = '#';
             cases.push_back({entry + " name", renamed, name, Ending::Shown, "", {{name + " 0"}}});
         } else {
-            cases.push_back({entry + " name", renamed, reader, Ending::Shown, "",
+            cases.push_back({entry + " name",
+                             renamed,
+                             reader,
+                             Ending::Shown,
+                             "",
                              {{reader + " " + EndingOf(entry, Field::Name)}}});
         }
 
@@ -428,21 +438,28 @@ TEST(DamagedContainer, EveryDirectoryFieldInTurn) {
             cases.push_back({entry + " offset + 1", shifted, "", Ending::Refused, outside});
         } else if (part) {
             cases.push_back({entry + " offset + 1", shifted, entry, Ending::Shown, "",
-                             std::vector<std::string>{}, "skipping " + entry + ": not an executable"});
+                             std::vector<std::string>{},
+                             "skipping " + entry + ": not an executable"});
         } else {
-            cases.push_back({entry + " offset + 1", shifted, reader, Ending::Shown, "",
-                             {{reader + " 0"}}});
+            cases.push_back(
+                {entry + " offset + 1", shifted, reader, Ending::Shown, "", {{reader + " 0"}}});
         }
 
         // The size 0: an empty entry; an empty playlist goes straight to the closing line.
         auto empty = [i] { return WithField(i, Field::Size, 0); };
         if (playlist) {
-            cases.push_back({entry + " size 0", empty, "", Ending::Shown, "", std::vector<std::string>{}});
+            cases.push_back(
+                {entry + " size 0", empty, "", Ending::Shown, "", std::vector<std::string>{}});
         } else if (part) {
             cases.push_back({entry + " size 0", empty, entry, Ending::Shown, "",
-                             std::vector<std::string>{}, "skipping " + entry + ": not an executable"});
+                             std::vector<std::string>{},
+                             "skipping " + entry + ": not an executable"});
         } else {
-            cases.push_back({entry + " size 0", empty, reader, Ending::Shown, "",
+            cases.push_back({entry + " size 0",
+                             empty,
+                             reader,
+                             Ending::Shown,
+                             "",
                              {{reader + " " + EndingOf(entry, Field::Size)}}});
         }
     }
@@ -475,8 +492,9 @@ std::function<Bytes()> PictureData(std::uint8_t value) {
 }
 
 // Each point or record of the entries `which` names: (x, y) of record k.
-std::function<Bytes()> Points(Which which, std::size_t recordBytes,
-                              std::function<std::pair<std::int16_t, std::int16_t>(std::size_t)> at) {
+std::function<Bytes()> Points(
+    Which which, std::size_t recordBytes,
+    std::function<std::pair<std::int16_t, std::int16_t>(std::size_t)> at) {
     return [which, recordBytes, at] {
         return InEntries(which, [&](std::span<std::uint8_t> e) {
             for (std::size_t k = 0; 4 * (k + 1) <= e.size(); ++k) {
@@ -489,19 +507,27 @@ std::function<Bytes()> Points(Which which, std::size_t recordBytes,
         });
     };
 }
-std::pair<std::int16_t, std::int16_t> Far(std::size_t) { return {32767, 32767}; }
-std::pair<std::int16_t, std::int16_t> Near(std::size_t) { return {-32768, -32768}; }
-std::pair<std::int16_t, std::int16_t> BothEnds(std::size_t k) { return k % 2 ? Near(k) : Far(k); }
+std::pair<std::int16_t, std::int16_t> Far(std::size_t) {
+    return {32767, 32767};
+}
+std::pair<std::int16_t, std::int16_t> Near(std::size_t) {
+    return {-32768, -32768};
+}
+std::pair<std::int16_t, std::int16_t> BothEnds(std::size_t k) {
+    return k % 2 ? Near(k) : Far(k);
+}
 
 std::function<Bytes()> Filled(Which which, std::uint8_t value) {
     return [which, value] {
-        return InEntries(which, [&](std::span<std::uint8_t> e) { std::fill(e.begin(), e.end(), value); });
+        return InEntries(which,
+                         [&](std::span<std::uint8_t> e) { std::fill(e.begin(), e.end(), value); });
     };
 }
 
 // An object field: the word at the offset `at` gives for the entry's layout, set by `value`.
-std::function<Bytes()> ObjectWord(std::function<std::vector<std::size_t>(const P3dLayout&)> at,
-                                  std::function<std::uint16_t(const P3dLayout&, std::uint16_t)> value) {
+std::function<Bytes()> ObjectWord(
+    std::function<std::vector<std::size_t>(const P3dLayout&)> at,
+    std::function<std::uint16_t(const P3dLayout&, std::uint16_t)> value) {
     return [at, value] {
         return InObjects([&](std::span<std::uint8_t> e, const P3dLayout& l) {
             for (std::size_t w : at(l)) {
@@ -549,7 +575,10 @@ TEST(DamagedContainer, EveryEntryFieldInTurn) {
         picture("image data all run codes", PictureData(0xFF)),
         picture("image data all 0", PictureData(0)),
         {"every picture's palette marker 0",
-         [] { return InEntries(Suffix(".PCX"), [](std::span<std::uint8_t> e) { e[e.size() - 769] = 0; }); },
+         [] {
+             return InEntries(Suffix(".PCX"),
+                              [](std::span<std::uint8_t> e) { e[e.size() - 769] = 0; });
+         },
          kPictureParts, Ending::Shown, "", pictures},
         {"the glyph sheet's window FFFFh wide and high",
          [] {
@@ -557,17 +586,20 @@ TEST(DamagedContainer, EveryEntryFieldInTurn) {
                  e[8] = e[9] = e[10] = e[11] = 0xFF;
              });
          },
-         "FAHNE.EXE", Ending::Shown, "", {{"FAHNE.EXE 0"}}},
+         "FAHNE.EXE",
+         Ending::Shown,
+         "",
+         {{"FAHNE.EXE 0"}}},
 
         // Counts past the tables or one more than the data, a texture flag that moves the
         // lists, corners and list entries outside the object, coordinates at both ends.
         object("vertex count FFFFh", ObjectWord([](auto&) { return Range(0, 1, 2); }, Set(0xFFFF))),
         object("vertex count 0", ObjectWord([](auto&) { return Range(0, 1, 2); }, Set(0))),
-        object("vertex count + 1",
-               ObjectWord([](auto&) { return Range(0, 1, 2); }, [](auto& l, auto) { return l.nv + 1; })),
+        object("vertex count + 1", ObjectWord([](auto&) { return Range(0, 1, 2); },
+                                              [](auto& l, auto) { return l.nv + 1; })),
         object("face count FFFFh", ObjectWord([](auto&) { return Range(2, 1, 2); }, Set(0xFFFF))),
-        object("face count + 1",
-               ObjectWord([](auto&) { return Range(2, 1, 2); }, [](auto& l, auto) { return l.nf + 1; })),
+        object("face count + 1", ObjectWord([](auto&) { return Range(2, 1, 2); },
+                                            [](auto& l, auto) { return l.nf + 1; })),
         object("texture flag flipped",
                [] { return InObjects([](std::span<std::uint8_t> e, auto&) { e[4] ^= 1; }); }),
         object("every coordinate 7FFFh",
@@ -577,12 +609,15 @@ TEST(DamagedContainer, EveryEntryFieldInTurn) {
         object("first face's corners past the vertices",
                ObjectWord([](auto& l) { return Range(l.faces, 3, 2); },
                           [](auto& l, auto) { return static_cast<std::uint16_t>(l.nv); })),
-        object("every corner 0", ObjectWord([](auto& l) {
-                   std::vector<std::size_t> at;
-                   for (std::size_t f = 0; f < l.nf; ++f)
-                       for (std::size_t c = 0; c < 3; ++c) at.push_back(l.faces + 8 * f + 2 * c);
-                   return at;
-               }, Set(0))),
+        object("every corner 0", ObjectWord(
+                                     [](auto& l) {
+                                         std::vector<std::size_t> at;
+                                         for (std::size_t f = 0; f < l.nf; ++f)
+                                             for (std::size_t c = 0; c < 3; ++c)
+                                                 at.push_back(l.faces + 8 * f + 2 * c);
+                                         return at;
+                                     },
+                                     Set(0))),
         object("every shade FFFFh",
                ObjectWord([](auto& l) { return Range(l.faces + 6, l.nf, 8); }, Set(0xFFFF))),
         object("every list count 17",
@@ -595,25 +630,61 @@ TEST(DamagedContainer, EveryEntryFieldInTurn) {
 
         // The camera path and the key frames: positions at both ends of 16 bits, and key frames
         // that swing from one end to the other.
-        {"camera path at 7FFFh", Points(Named("LAND.MOV"), 4, Far), "LANDSCP.EXE", Ending::Shown,
-         "", {{"LANDSCP.EXE 0"}}},
-        {"camera path at 8000h", Points(Named("LAND.MOV"), 4, Near), "LANDSCP.EXE", Ending::Shown,
-         "", {{"LANDSCP.EXE 0"}}},
-        {"camera path swinging end to end", Points(Named("LAND.MOV"), 4, BothEnds), "LANDSCP.EXE",
-         Ending::Shown, "", {{"LANDSCP.EXE 0"}}},
-        {"key frames at 7FFFh", Points(KeyFrames(), 600, Far), "FILLENV1.EXE", Ending::Shown, "",
+        {"camera path at 7FFFh",
+         Points(Named("LAND.MOV"), 4, Far),
+         "LANDSCP.EXE",
+         Ending::Shown,
+         "",
+         {{"LANDSCP.EXE 0"}}},
+        {"camera path at 8000h",
+         Points(Named("LAND.MOV"), 4, Near),
+         "LANDSCP.EXE",
+         Ending::Shown,
+         "",
+         {{"LANDSCP.EXE 0"}}},
+        {"camera path swinging end to end",
+         Points(Named("LAND.MOV"), 4, BothEnds),
+         "LANDSCP.EXE",
+         Ending::Shown,
+         "",
+         {{"LANDSCP.EXE 0"}}},
+        {"key frames at 7FFFh",
+         Points(KeyFrames(), 600, Far),
+         "FILLENV1.EXE",
+         Ending::Shown,
+         "",
          {{"FILLENV1.EXE 0"}}},
-        {"key frames at 8000h", Points(KeyFrames(), 600, Near), "FILLENV1.EXE", Ending::Shown, "",
+        {"key frames at 8000h",
+         Points(KeyFrames(), 600, Near),
+         "FILLENV1.EXE",
+         Ending::Shown,
+         "",
          {{"FILLENV1.EXE 0"}}},
-        {"key frames swinging end to end", Points(KeyFrames(), 600, BothEnds), "FILLENV1.EXE",
-         Ending::Shown, "", {{"FILLENV1.EXE 0"}}},
+        {"key frames swinging end to end",
+         Points(KeyFrames(), 600, BothEnds),
+         "FILLENV1.EXE",
+         Ending::Shown,
+         "",
+         {{"FILLENV1.EXE 0"}}},
 
         // The font all ink; the text all codes past the glyph sheet, all codes below it.
-        {"font all ink", Filled(Named("NORMAL.FNT"), 0xFF), "FILLENV1.EXE", Ending::Shown, "",
+        {"font all ink",
+         Filled(Named("NORMAL.FNT"), 0xFF),
+         "FILLENV1.EXE",
+         Ending::Shown,
+         "",
          {{"FILLENV1.EXE 0"}}},
-        {"text all FFh", Filled(Named("DEMOTXT.TXT"), 0xFF), "FAHNE.EXE", Ending::Shown, "",
+        {"text all FFh",
+         Filled(Named("DEMOTXT.TXT"), 0xFF),
+         "FAHNE.EXE",
+         Ending::Shown,
+         "",
          {{"FAHNE.EXE 0"}}},
-        {"text all 0", Filled(Named("DEMOTXT.TXT"), 0), "FAHNE.EXE", Ending::Shown, "",
+        {"text all 0",
+         Filled(Named("DEMOTXT.TXT"), 0),
+         "FAHNE.EXE",
+         Ending::Shown,
+         "",
          {{"FAHNE.EXE 0"}}},
     };
     PlayAll(cases);
@@ -654,40 +725,72 @@ TEST(DamagedContainer, CutAtEveryEntryBoundary) {
          pictures0},
         {"every picture its header alone", cut(Suffix(".PCX"), keep(128)), kPictureParts,
          Ending::Shown, "", Each(kPictureParts, "100")},
-        {"every picture one byte short", cut(Suffix(".PCX"), less(1)), kPictureParts,
-         Ending::Shown, "", pictures0},
+        {"every picture one byte short", cut(Suffix(".PCX"), less(1)), kPictureParts, Ending::Shown,
+         "", pictures0},
         {"every picture without its trailer", cut(Suffix(".PCX"), less(769)), kPictureParts,
          Ending::Shown, "", pictures0},
         // An object too short for its counts is the empty object.
         {"every object empty", cut(Suffix(".P3D"), keep(0)), kObjectParts, Ending::Shown, "",
          objects0},
-        {"every object its counts alone", cut(Suffix(".P3D"), keep(5)), kObjectParts,
-         Ending::Shown, "", objects0},
+        {"every object its counts alone", cut(Suffix(".P3D"), keep(5)), kObjectParts, Ending::Shown,
+         "", objects0},
         {"every object halved", cut(Suffix(".P3D"), [](std::size_t s) { return s / 2; }),
          kObjectParts, Ending::Shown, "", objects0},
         // Only whole records and key frames are followed.
-        {"camera path shorter than a record", cut(Named("LAND.MOV"), keep(3)), "LANDSCP.EXE",
-         Ending::Shown, "", {{"LANDSCP.EXE 0"}}},
-        {"camera path one byte short", cut(Named("LAND.MOV"), less(1)), "LANDSCP.EXE",
-         Ending::Shown, "", {{"LANDSCP.EXE 0"}}},
-        {"key frames one byte short of the first", cut(KeyFrames(), keep(599)), "FILLENV1.EXE",
-         Ending::Shown, "", {{"FILLENV1.EXE 0"}}},
-        {"key frames one byte into the second", cut(KeyFrames(), keep(601)), "FILLENV1.EXE",
-         Ending::Shown, "", {{"FILLENV1.EXE 0"}}},
+        {"camera path shorter than a record",
+         cut(Named("LAND.MOV"), keep(3)),
+         "LANDSCP.EXE",
+         Ending::Shown,
+         "",
+         {{"LANDSCP.EXE 0"}}},
+        {"camera path one byte short",
+         cut(Named("LAND.MOV"), less(1)),
+         "LANDSCP.EXE",
+         Ending::Shown,
+         "",
+         {{"LANDSCP.EXE 0"}}},
+        {"key frames one byte short of the first",
+         cut(KeyFrames(), keep(599)),
+         "FILLENV1.EXE",
+         Ending::Shown,
+         "",
+         {{"FILLENV1.EXE 0"}}},
+        {"key frames one byte into the second",
+         cut(KeyFrames(), keep(601)),
+         "FILLENV1.EXE",
+         Ending::Shown,
+         "",
+         {{"FILLENV1.EXE 0"}}},
         // The font is read whole or not at all.
-        {"font one byte short of its glyphs", cut(Named("NORMAL.FNT"), keep(511)),
-         "FILLENV1.EXE", Ending::Shown, "", {{"FILLENV1.EXE 100"}}},
-        {"font its glyphs alone", cut(Named("NORMAL.FNT"), keep(512)), "FILLENV1.EXE",
-         Ending::Shown, "", {{"FILLENV1.EXE 0"}}},
-        {"text empty", cut(Named("DEMOTXT.TXT"), keep(0)), "FAHNE.EXE", Ending::Shown, "",
+        {"font one byte short of its glyphs",
+         cut(Named("NORMAL.FNT"), keep(511)),
+         "FILLENV1.EXE",
+         Ending::Shown,
+         "",
+         {{"FILLENV1.EXE 100"}}},
+        {"font its glyphs alone",
+         cut(Named("NORMAL.FNT"), keep(512)),
+         "FILLENV1.EXE",
+         Ending::Shown,
+         "",
+         {{"FILLENV1.EXE 0"}}},
+        {"text empty",
+         cut(Named("DEMOTXT.TXT"), keep(0)),
+         "FAHNE.EXE",
+         Ending::Shown,
+         "",
          {{"FAHNE.EXE 0"}}},
-        {"text one byte short of a line", cut(Named("DEMOTXT.TXT"), keep(19)), "FAHNE.EXE",
-         Ending::Shown, "", {{"FAHNE.EXE 0"}}},
+        {"text one byte short of a line",
+         cut(Named("DEMOTXT.TXT"), keep(19)),
+         "FAHNE.EXE",
+         Ending::Shown,
+         "",
+         {{"FAHNE.EXE 0"}}},
         // A part image cut anywhere is skipped, the playlist going on to the closing line.
         {"every part its ELF header alone", cut(Parts(), keep(64)), "", Ending::Shown, "",
          std::vector<std::string>{}, "a damaged or truncated executable"},
-        {"every part halved", cut(Parts(), [](std::size_t s) { return s / 2; }), "",
-         Ending::Shown, "", std::vector<std::string>{}, "a damaged or truncated executable"},
+        {"every part halved", cut(Parts(), [](std::size_t s) { return s / 2; }), "", Ending::Shown,
+         "", std::vector<std::string>{}, "a damaged or truncated executable"},
     };
     cases.insert(cases.end(), entryCuts.begin(), entryCuts.end());
     PlayAll(cases);

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "tests/fire/fire_rule.h"
-#include "tests/support/part_run.h"
 #include "tests/support/frame_rules.h"
+#include "tests/support/part_run.h"
 
 namespace {
 

@@ -35,10 +35,10 @@ class FlagContainer : public ::testing::Test {
         std::ofstream(dir_ + "/data/DEMOTXT.TXT", std::ios::binary) << bytes;
     }
     showrun::RunResult Run() {
-        const testsupport::ShowResult pack =
-            testsupport::Run(".", FLAG_PACK_TOOL,
-                             {"--out", dir_ + "/ZORVEN.EXE", "--launcher", FLAG_LAUNCHER, "--data-dir", dir_ + "/data",
-                              "--part", std::string("FAHNE.EXE=") + FLAG_PART});
+        const testsupport::ShowResult pack = testsupport::Run(
+            ".", FLAG_PACK_TOOL,
+            {"--out", dir_ + "/ZORVEN.EXE", "--launcher", FLAG_LAUNCHER, "--data-dir",
+             dir_ + "/data", "--part", std::string("FAHNE.EXE=") + FLAG_PART});
         EXPECT_EQ(pack.exitCode, 0) << pack.err;
         fs::current_path(dir_);
         return showrun::RunPart(kPart, {});

@@ -14,9 +14,13 @@ TEST(FlagMemoryCheck, NeedsTheTextAndTheBuffers) {
         bool enough;
     };
     const Case cases[] = {
-        {180860, 7021, false}, {180861, 7021, true}, {180862, 7021, true}, {173840, 0, true},
-        {173839, 0, false},    {173839, -1, true},  // a missing text (size -1) is left to the
-                                                    // text's loading
+        {180860, 7021, false},
+        {180861, 7021, true},
+        {180862, 7021, true},
+        {173840, 0, true},
+        {173839, 0, false},
+        {173839, -1, true},  // a missing text (size -1) is left to the
+                             // text's loading
         {0, 7021, false},
     };
     for (const Case& c : cases) {

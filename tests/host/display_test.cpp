@@ -20,10 +20,12 @@ TEST(DacTo8, RepeatsTheTopBitsBelow) {
     for (const Case& c : cases) EXPECT_EQ(host::DacTo8(c.six), c.eight) << int(c.six);
 }
 
-std::uint32_t Argb(int r8, int g8, int b8) { return 0xFF000000u | (r8 << 16) | (g8 << 8) | b8; }
+std::uint32_t Argb(int r8, int g8, int b8) {
+    return 0xFF000000u | (r8 << 16) | (g8 << 8) | b8;
+}
 
 class DisplayTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         state->pc.videoMode = machine::kModeGraphics;
         state->pc.displayEnabled = 1;
@@ -106,7 +108,7 @@ TEST_F(DisplayTest, DisplayOffIsBlackInEveryMode) {
 }
 
 class TextTest : public DisplayTest {
-protected:
+  protected:
     void SetUp() override {
         DisplayTest::SetUp();
         state->pc.videoMode = machine::kModeText;
@@ -132,17 +134,18 @@ TEST_F(TextTest, GlyphsSitInTheirCellsInTheAttributeColours) {
         std::uint16_t cell;
         int fgRegister, bgRegister;
     } cases[] = {
-        {0, 0, 0x0741, 7, 0},     // 'A', light grey on black
-        {2, 5, 0x1E42, 62, 1},    // 'B', yellow on blue
-        {12, 40, 0x6FC9, 63, 20}, // a box corner, white on brown
-        {24, 79, 0xF8DB, 56, 7},  // a full block, dark grey on light grey, blink bit set
-        {10, 3, 0x0682, 20, 0},   // e acute, brown
+        {0, 0, 0x0741, 7, 0},      // 'A', light grey on black
+        {2, 5, 0x1E42, 62, 1},     // 'B', yellow on blue
+        {12, 40, 0x6FC9, 63, 20},  // a box corner, white on brown
+        {24, 79, 0xF8DB, 56, 7},   // a full block, dark grey on light grey, blink bit set
+        {10, 3, 0x0682, 20, 0},    // e acute, brown
     };
     for (const Case& c : cases) state->pc.text.cells[c.row * 80 + c.column] = c.cell;
     const auto image = host::RenderDisplay(*state);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "cell " << std::hex << c.cell);
-        ExpectCell(image, c.row, c.column, c.cell & 0xFF, Colour(c.fgRegister), Colour(c.bgRegister));
+        ExpectCell(image, c.row, c.column, c.cell & 0xFF, Colour(c.fgRegister),
+                   Colour(c.bgRegister));
     }
     // A cell next to one of them is untouched: a blank in black.
     ExpectCell(image, 2, 6, ' ', Colour(7), Colour(0));
@@ -155,7 +158,8 @@ TEST_F(TextTest, CursorUnderlinesItsCell) {
     const auto image = host::RenderDisplay(*state);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 8; ++x)
-            ASSERT_EQ(At(image, 7 * 8 + x, 3 * 16 + y), (y == 13 || y == 14) ? Colour(62) : Colour(1))
+            ASSERT_EQ(At(image, 7 * 8 + x, 3 * 16 + y),
+                      (y == 13 || y == 14) ? Colour(62) : Colour(1))
                 << x << "," << y;
 }
 

@@ -1,11 +1,11 @@
 // The text font: code page 437 shapes where the conversion from the console fonts must put them.
-#include "host/text_font.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstring>
 #include <set>
+
+#include "host/text_font.h"
 
 namespace {
 

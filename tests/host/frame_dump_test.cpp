@@ -27,10 +27,11 @@ testsupport::Frame ReadPng(const fs::path& path) {
 }
 
 class FrameDumpTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        dir = fs::path(testing::TempDir()) / ("frames-" + std::to_string(getpid()) + "-" +
-                                              testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::path(testing::TempDir()) /
+              ("frames-" + std::to_string(getpid()) + "-" +
+               testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         state->pc.videoMode = machine::kModeGraphics;
         std::snprintf(state->runningName, sizeof state->runningName, "%s", "TUNNEL6.EXE");
@@ -90,7 +91,8 @@ TEST_F(FrameDumpTest, TextModeIsTheRgbPicture) {
     for (auto& cell : state->pc.text.cells) cell = 0x1720;
     state->pc.text.cells[0] = 0x4EDB;
     const char closing[] = "morbid, isn`t it?";
-    for (int i = 0; closing[i] != 0; ++i) state->pc.text.cells[80 + i] = static_cast<std::uint8_t>(closing[i]) | 0x0700;
+    for (int i = 0; closing[i] != 0; ++i)
+        state->pc.text.cells[80 + i] = static_cast<std::uint8_t>(closing[i]) | 0x0700;
     host::FrameDumper dumper(dir, 0, 10);
     dumper.Capture(7, *state);
     const testsupport::Frame png = ReadPng(dir / "000007.png");
@@ -116,7 +118,8 @@ TEST_F(FrameDumpTest, OnlyRetracesInTheRangeAreWritten) {
     host::FrameDumper dumper(dir, 3, 5);
     for (std::int64_t retrace = 0; retrace < 10; ++retrace) dumper.Capture(retrace, *state);
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"000003.png", "000004.png", "000005.png"}));
 }

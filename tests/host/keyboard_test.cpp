@@ -52,8 +52,8 @@ TEST(BiosKeyCode, GivesTheBiosCodeOfEachPress) {
 }
 
 TEST(BiosKeyCode, ModifierKeysAloneGiveNoCode) {
-    for (SDL_Scancode key : {SDL_SCANCODE_LSHIFT, SDL_SCANCODE_RCTRL, SDL_SCANCODE_LALT, SDL_SCANCODE_CAPSLOCK,
-                             SDL_SCANCODE_NUMLOCKCLEAR, SDL_SCANCODE_LGUI})
+    for (SDL_Scancode key : {SDL_SCANCODE_LSHIFT, SDL_SCANCODE_RCTRL, SDL_SCANCODE_LALT,
+                             SDL_SCANCODE_CAPSLOCK, SDL_SCANCODE_NUMLOCKCLEAR, SDL_SCANCODE_LGUI})
         EXPECT_FALSE(host::BiosKeyCode(key, KMOD_NONE).has_value()) << SDL_GetScancodeName(key);
 }
 

@@ -91,7 +91,9 @@ Stream Decode(const fs::path& path, const std::function<void(int, const AVFrame&
     return s;
 }
 
-std::uint8_t Dac8(int v) { return static_cast<std::uint8_t>((v << 2) | (v >> 4)); }
+std::uint8_t Dac8(int v) {
+    return static_cast<std::uint8_t>((v << 2) | (v >> 4));
+}
 
 struct Picture {
     std::unique_ptr<host::DisplaySnapshot> snapshot = std::make_unique<host::DisplaySnapshot>();
@@ -109,7 +111,8 @@ struct Picture {
 // A picture that tells frames, rows and columns apart: index (x + 3y + 17k) mod 256 over the
 // whole 64 KiB, a DAC where every register differs.
 void Pattern(host::DisplaySnapshot& s, int k) {
-    for (int i = 0; i < 65536; ++i) s.video[i] = static_cast<std::uint8_t>(i % 320 + 3 * (i / 320) + 17 * k);
+    for (int i = 0; i < 65536; ++i)
+        s.video[i] = static_cast<std::uint8_t>(i % 320 + 3 * (i / 320) + 17 * k);
     for (int i = 0; i < 256; ++i) {
         s.dac[i][0] = static_cast<std::uint8_t>(i & 63);
         s.dac[i][1] = static_cast<std::uint8_t>(i >> 2);
@@ -135,7 +138,8 @@ TEST(Recorder, MkvIsTheUpscaledDisplayPixelForPixel) {
     Pattern(*frames[2], 1);
     Pattern(*frames[3], 1);
     Pattern(*frames[4], 1);
-    for (int i = 0; i < 256; ++i) (*frames[4]).dac[i][2] = static_cast<std::uint8_t>(63 - (*frames[4]).dac[i][2]);
+    for (int i = 0; i < 256; ++i)
+        (*frames[4]).dac[i][2] = static_cast<std::uint8_t>(63 - (*frames[4]).dac[i][2]);
     Pattern(*frames[5], 2);
     (*frames[5]).crtcMaxScanLine = 0x43;
     Pattern(*frames[6], 2);
@@ -156,11 +160,12 @@ TEST(Recorder, MkvIsTheUpscaledDisplayPixelForPixel) {
         if (k >= 8 || frame.format != AV_PIX_FMT_0RGB32) return;
         int wrong = 0;
         for (int y = 0; y < 1200; ++y) {
-            const auto* row = reinterpret_cast<const std::uint32_t*>(frame.data[0] + y * frame.linesize[0]);
+            const auto* row =
+                reinterpret_cast<const std::uint32_t*>(frame.data[0] + y * frame.linesize[0]);
             for (int x = 0; x < 1600; ++x)
                 if ((row[x] & 0xFFFFFF) != Expected1600(*frames[k], x, y) && wrong++ < 3)
-                    ADD_FAILURE() << "frame " << k << " (" << x << ", " << y << "): " << std::hex << row[x]
-                                  << " not " << Expected1600(*frames[k], x, y);
+                    ADD_FAILURE() << "frame " << k << " (" << x << ", " << y << "): " << std::hex
+                                  << row[x] << " not " << Expected1600(*frames[k], x, y);
         }
         EXPECT_EQ(wrong, 0) << "frame " << k;
     });
@@ -222,7 +227,8 @@ TEST(Recorder, Mp4IsBt709WithTheChromaOfTheUpscaledPicture) {
             EXPECT_NEAR(luma[1200], blue.y, kTolerance) << where;
             const std::uint8_t* cb = frame.data[1] + (y / 2) * frame.linesize[1];
             const std::uint8_t* cr = frame.data[2] + (y / 2) * frame.linesize[2];
-            for (auto [x, want] : {std::pair{200, red}, {401, red}, {402, mean}, {403, blue}, {600, blue}}) {
+            for (auto [x, want] :
+                 {std::pair{200, red}, {401, red}, {402, mean}, {403, blue}, {600, blue}}) {
                 EXPECT_NEAR(cb[x], want.cb, kTolerance) << where << " chroma column " << x;
                 EXPECT_NEAR(cr[x], want.cr, kTolerance) << where << " chroma column " << x;
             }
@@ -358,15 +364,23 @@ TEST(Recorder, RefusesBeforeMakingAFile) {
         host::RecordSettings settings;
         const char* reason;
     } cases[] = {
-        {TempFile("video.avi"), {}, "must end in .mp4 (H.264, to share) or .mkv (FFV1, lossless), not '.avi'"},
+        {TempFile("video.avi"),
+         {},
+         "must end in .mp4 (H.264, to share) or .mkv (FFV1, lossless), not '.avi'"},
         {TempFile("video"), {}, "must end in .mp4"},
         {TempFile("no-such-folder") / "video.mp4", {}, "cannot create the file"},
         {file / "video.mkv", {}, "cannot create the file"},
         {TempFile("odd.mp4"), {1601, 1200, "high"}, "only even widths and heights, not 1601x1200"},
-        {TempFile("odd-height.mp4"), {1600, 1199, "high"}, "only even widths and heights, not 1600x1199"},
+        {TempFile("odd-height.mp4"),
+         {1600, 1199, "high"},
+         "only even widths and heights, not 1600x1199"},
         {TempFile("tiny.mkv"), {320, 200, "high"}, "the smallest video is 320x240, not 320x200"},
-        {TempFile("huge.mkv"), {16000, 12000, "high"}, "the largest video is 7680x5760, not 16000x12000"},
-        {TempFile("q.mp4"), {1600, 1200, "ultra"}, "no video quality 'ultra' (high, best, small or fast)"},
+        {TempFile("huge.mkv"),
+         {16000, 12000, "high"},
+         "the largest video is 7680x5760, not 16000x12000"},
+        {TempFile("q.mp4"),
+         {1600, 1200, "ultra"},
+         "no video quality 'ultra' (high, best, small or fast)"},
     };
     for (const Case& c : cases) {
         try {

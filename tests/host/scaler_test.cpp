@@ -24,7 +24,8 @@ struct Image {
 };
 
 Image Scale(const host::DisplaySnapshot& snapshot, ScaleMode mode, int width, int height) {
-    Image image{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height, 0x12345678u)};
+    Image image{width, height,
+                std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height, 0x12345678u)};
     host::ScaleDisplay(snapshot, mode, image.pixels.data(), width, height, width);
     return image;
 }
@@ -52,7 +53,9 @@ std::unique_ptr<host::DisplaySnapshot> Text() {
     s->videoMode = machine::kModeText;
     s->displayEnabled = true;
     for (int i = 0; i < 16; ++i)
-        for (int c = 0; c < 3; ++c) s->dac[machine::kTextColourRegister[i]][c] = static_cast<std::uint8_t>((i * 4 + c * 21) & 63);
+        for (int c = 0; c < 3; ++c)
+            s->dac[machine::kTextColourRegister[i]][c] =
+                static_cast<std::uint8_t>((i * 4 + c * 21) & 63);
     for (int i = 0; i < machine::kTextRows * machine::kTextColumns; ++i)
         s->textCells[i] = static_cast<std::uint16_t>(((i * 37) & 0xFF) | (((i * 11) & 0x7F) << 8));
     s->cursorRow = 3;
@@ -65,7 +68,9 @@ std::uint32_t Pixel(const host::DisplaySnapshot& s, int column, int row) {
     return host::DacColour(s, s.video[(row * 320 + column) & 0xFFFF]);
 }
 
-int Channel(std::uint32_t c, int shift) { return static_cast<int>((c >> shift) & 0xFF); }
+int Channel(std::uint32_t c, int shift) {
+    return static_cast<int>((c >> shift) & 0xFF);
+}
 
 TEST(Scaler, ModeNames) {
     for (ScaleMode mode : {ScaleMode::Sharp, ScaleMode::PixelPerfect, ScaleMode::Nearest})
@@ -89,31 +94,47 @@ TEST(Scaler, WhereThePictureGoes) {
         {lowRes.get(), ScaleMode::Sharp, 640, 480, {0, 0, 640, 480}},
         {lowRes.get(), ScaleMode::Sharp, 1280, 1024, {0, 32, 1280, 960}},
         {lowRes.get(), ScaleMode::Sharp, 1920, 1080, {240, 0, 1440, 1080}},
-        {lowRes.get(), ScaleMode::Sharp, 1100, 850, {0, 12, 1100, 825}},  // no snap to whole scan lines
+        {lowRes.get(),
+         ScaleMode::Sharp,
+         1100,
+         850,
+         {0, 12, 1100, 825}},  // no snap to whole scan lines
         {text.get(), ScaleMode::Sharp, 800, 800, {0, 100, 800, 600}},
         // pixel-perfect: k across, round(1.2 k) down a 320 x 200 pixel.
         {lowRes.get(), ScaleMode::PixelPerfect, 1280, 1024, {0, 12, 1280, 1000}},  // 4 x 5
         {lowRes.get(), ScaleMode::PixelPerfect, 640, 480, {0, 40, 640, 400}},      // 2 x 2
-        {lowRes.get(), ScaleMode::PixelPerfect, 800, 600, {80, 100, 640, 400}},    // 3 x 4 is 960 wide
-        {lowRes.get(), ScaleMode::PixelPerfect, 1600, 1200, {0, 0, 1600, 1200}},   // 5 x 6
-        {lowRes.get(), ScaleMode::PixelPerfect, 1920, 1080, {320, 40, 1280, 1000}},  // 5 x 6 is 1200 high
-        {lowRes.get(), ScaleMode::PixelPerfect, 320, 240, {0, 20, 320, 200}},        // 1 x 1
+        {lowRes.get(),
+         ScaleMode::PixelPerfect,
+         800,
+         600,
+         {80, 100, 640, 400}},  // 3 x 4 is 960 wide
+        {lowRes.get(), ScaleMode::PixelPerfect, 1600, 1200, {0, 0, 1600, 1200}},  // 5 x 6
+        {lowRes.get(),
+         ScaleMode::PixelPerfect,
+         1920,
+         1080,
+         {320, 40, 1280, 1000}},                                               // 5 x 6 is 1200 high
+        {lowRes.get(), ScaleMode::PixelPerfect, 320, 240, {0, 20, 320, 200}},  // 1 x 1
         // the zoom: 100 rows of 4 scan lines, round(2.4 k) each; 400 rows of one, round(0.6 k).
         {doubled.get(), ScaleMode::PixelPerfect, 1280, 1024, {0, 12, 1280, 1000}},  // 4 x 10
         {fullRes.get(), ScaleMode::PixelPerfect, 1280, 1024, {0, 112, 1280, 800}},  // 4 x 2
         // text: k across, round(1.2 k) down a dot.
         {text.get(), ScaleMode::PixelPerfect, 1280, 1024, {0, 112, 1280, 800}},  // 2 x 2
         {text.get(), ScaleMode::PixelPerfect, 640, 480, {0, 40, 640, 400}},      // 1 x 1
-        {text.get(), ScaleMode::PixelPerfect, 320, 240, {0, 0, 320, 240}},       // no whole multiple: as sharp
+        {text.get(),
+         ScaleMode::PixelPerfect,
+         320,
+         240,
+         {0, 0, 320, 240}},  // no whole multiple: as sharp
         // nearest: the 4:3 area, snapped to whole scan lines where that costs at most an eighth.
         {lowRes.get(), ScaleMode::Nearest, 1100, 850, {16, 25, 1067, 800}},
         {lowRes.get(), ScaleMode::Nearest, 1280, 1024, {0, 32, 1280, 960}},
     };
     for (const Case& c : cases) {
         const PictureArea a = host::PlacePicture(*c.snapshot, c.mode, c.width, c.height);
-        SCOPED_TRACE(testing::Message() << host::ScaleModeName(c.mode) << " " << c.width << "x" << c.height
-                                        << " crtc9 " << int{c.snapshot->crtcMaxScanLine} << " mode "
-                                        << int{c.snapshot->videoMode});
+        SCOPED_TRACE(testing::Message() << host::ScaleModeName(c.mode) << " " << c.width << "x"
+                                        << c.height << " crtc9 " << int{c.snapshot->crtcMaxScanLine}
+                                        << " mode " << int{c.snapshot->videoMode});
         EXPECT_EQ(a.x, c.area.x);
         EXPECT_EQ(a.y, c.area.y);
         EXPECT_EQ(a.width, c.area.width);
@@ -126,7 +147,8 @@ TEST(Scaler, WholeMultiplesAreBlocksWithNoBlend) {
     // Sharp and pixel-perfect agree; with one scan line a row, rows 205 on read past 64 KiB.
     for (ScaleMode mode : {ScaleMode::Sharp, ScaleMode::PixelPerfect}) {
         for (int lines : {1, 2, 4}) {
-            SCOPED_TRACE(testing::Message() << host::ScaleModeName(mode) << ", " << lines << " lines a row");
+            SCOPED_TRACE(testing::Message()
+                         << host::ScaleModeName(mode) << ", " << lines << " lines a row");
             const auto s = Graphics(lines, 7 + lines);
             const Image image = Scale(*s, mode, 1600, 1200);
             int wrong = 0;
@@ -150,8 +172,8 @@ TEST(Scaler, SharpBlendsOneDevicePixelAtAnEdge) {
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 320; ++x) s->video[y * 320 + x] = (y % 2 == 0) ? 1 : 0;
     const Image image = Scale(*s, ScaleMode::Sharp, 640, 480);
-    const int expected[24] = {255, 255, 102, 0, 51, 255, 255, 51, 0, 102, 255, 255,
-                              0,   0,   153, 255, 204, 0, 0, 204, 255, 153, 0, 0};
+    const int expected[24] = {255, 255, 102, 0,   51,  255, 255, 51,  0,   102, 255, 255,
+                              0,   0,   153, 255, 204, 0,   0,   204, 255, 153, 0,   0};
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; x += 37) {
             const std::uint32_t c = image.At(x, y);
@@ -182,7 +204,8 @@ std::vector<std::pair<int, double>> Cover(int total, int units, int n, int d) {
 
 // Checks `image`'s picture area against the rule over `source(column, row)`.
 template <class Source>
-void ExpectSharp(const Image& image, const PictureArea& area, int unitsAcross, int unitsDown, Source source) {
+void ExpectSharp(const Image& image, const PictureArea& area, int unitsAcross, int unitsDown,
+                 Source source) {
     int wrong = 0, blended = 0;
     std::vector<std::vector<std::pair<int, double>>> columns;
     for (int x = 0; x < area.width; ++x) columns.push_back(Cover(640, unitsAcross, area.width, x));
@@ -194,13 +217,15 @@ void ExpectSharp(const Image& image, const PictureArea& area, int unitsAcross, i
             double sum[3] = {0, 0, 0};
             for (auto [j, wy] : down)
                 for (auto [i, wx] : across)
-                    for (int c = 0; c < 3; ++c) sum[c] += wx * wy * Channel(source(i, j), 16 - 8 * c);
+                    for (int c = 0; c < 3; ++c)
+                        sum[c] += wx * wy * Channel(source(i, j), 16 - 8 * c);
             const std::uint32_t got = image.At(area.x + x, area.y + y);
             bool ok = true;
-            for (int c = 0; c < 3; ++c) ok = ok && std::abs(Channel(got, 16 - 8 * c) - sum[c]) <= 2.5;
+            for (int c = 0; c < 3; ++c)
+                ok = ok && std::abs(Channel(got, 16 - 8 * c) - sum[c]) <= 2.5;
             if (!ok && ++wrong < 5)
-                ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex << got << std::dec << " rule " << sum[0]
-                              << " " << sum[1] << " " << sum[2];
+                ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex << got << std::dec
+                              << " rule " << sum[0] << " " << sum[1] << " " << sum[2];
             blended += across.size() * down.size() > 1;
         }
     }
@@ -226,17 +251,20 @@ TEST(Scaler, SharpFollowsTheRuleAtSizesThatAreNoMultiple) {
 TEST(Scaler, TextScreenIsScaledAsItsDots) {
     const auto s = Text();
     std::vector<std::uint32_t> dots(host::kDisplayPixels);
-    host::Render(*s, std::span<std::uint32_t, host::kDisplayPixels>(dots.data(), host::kDisplayPixels));
+    host::Render(*s,
+                 std::span<std::uint32_t, host::kDisplayPixels>(dots.data(), host::kDisplayPixels));
     auto dot = [&](int x, int y) { return dots[static_cast<std::size_t>(y) * 640 + x]; };
     for (auto [w, h] : {std::pair{640, 480}, std::pair{1280, 960}, std::pair{1024, 768}}) {
         SCOPED_TRACE(testing::Message() << w << "x" << h);
-        ExpectSharp(Scale(*s, ScaleMode::Sharp, w, h), host::PlacePicture(*s, ScaleMode::Sharp, w, h), 1, 1, dot);
+        ExpectSharp(Scale(*s, ScaleMode::Sharp, w, h),
+                    host::PlacePicture(*s, ScaleMode::Sharp, w, h), 1, 1, dot);
     }
     // Pixel-perfect at 1280 x 1024: 2 x 2 blocks from row 112.
     const Image image = Scale(*s, ScaleMode::PixelPerfect, 1280, 1024);
     for (int y = 0; y < 1024; ++y)
         for (int x = 0; x < 1280; ++x) {
-            const std::uint32_t want = (y >= 112 && y < 912) ? dot(x / 2, (y - 112) / 2) : 0xFF000000u;
+            const std::uint32_t want =
+                (y >= 112 && y < 912) ? dot(x / 2, (y - 112) / 2) : 0xFF000000u;
             ASSERT_EQ(image.At(x, y), want) << x << "," << y;
         }
 }
@@ -251,14 +279,16 @@ TEST(Scaler, PixelPerfectBlocksAndBlackBorders) {
         {2, 1000, 900, 3, 4, {20, 50, 960, 800}},  // round(3.6) = 4
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << ", " << c.lines << " lines a row");
+        SCOPED_TRACE(testing::Message()
+                     << c.width << "x" << c.height << ", " << c.lines << " lines a row");
         const auto s = Graphics(c.lines, 50 + c.lines);
         const Image image = Scale(*s, ScaleMode::PixelPerfect, c.width, c.height);
         for (int y = 0; y < c.height; ++y)
             for (int x = 0; x < c.width; ++x) {
                 const int px = x - c.area.x, py = y - c.area.y;
                 const bool inside = px >= 0 && py >= 0 && px < c.area.width && py < c.area.height;
-                const std::uint32_t want = inside ? Pixel(*s, px / c.blockW, py / c.blockH) : 0xFF000000u;
+                const std::uint32_t want =
+                    inside ? Pixel(*s, px / c.blockW, py / c.blockH) : 0xFF000000u;
                 ASSERT_EQ(image.At(x, y), want) << x << "," << y;
             }
     }
@@ -288,9 +318,12 @@ TEST(Scaler, DisplayOffAndOtherModesAreBlackAndTheStrideIsKept) {
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < stride; ++x) {
                 const std::uint32_t got = out[static_cast<std::size_t>(y) * stride + x];
-                if (x >= width) ASSERT_EQ(got, 0x12345678u) << x << "," << y;  // past the row: untouched
-                else if (s != on.get()) ASSERT_EQ(got, 0xFF000000u) << x << "," << y;
-                else ASSERT_EQ(got >> 24, 0xFFu);
+                if (x >= width)
+                    ASSERT_EQ(got, 0x12345678u) << x << "," << y;  // past the row: untouched
+                else if (s != on.get())
+                    ASSERT_EQ(got, 0xFF000000u) << x << "," << y;
+                else
+                    ASSERT_EQ(got >> 24, 0xFFu);
             }
     }
 }
@@ -301,8 +334,10 @@ TEST(Scaler, ThreadsScalingAtOnceGetWhatOneThreadGets) {
         const host::DisplaySnapshot* snapshot;
         ScaleMode mode;
         int width, height;
-    } jobs[] = {{s.get(), ScaleMode::Sharp, 1600, 1200}, {t.get(), ScaleMode::Sharp, 1280, 960},
-                {s.get(), ScaleMode::PixelPerfect, 1280, 1024}, {t.get(), ScaleMode::Nearest, 800, 600}};
+    } jobs[] = {{s.get(), ScaleMode::Sharp, 1600, 1200},
+                {t.get(), ScaleMode::Sharp, 1280, 960},
+                {s.get(), ScaleMode::PixelPerfect, 1280, 1024},
+                {t.get(), ScaleMode::Nearest, 800, 600}};
     std::vector<Image> alone;
     for (const Job& j : jobs) alone.push_back(Scale(*j.snapshot, j.mode, j.width, j.height));
     std::vector<Image> together(4);

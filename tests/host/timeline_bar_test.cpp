@@ -16,9 +16,9 @@ TEST(TimelineBar, TimeOfARetrace) {
         std::int64_t retrace;
         const char* text;
     } cases[] = {
-        {0, "0:00.00"},   {1, "0:00.01"},    {35, "0:00.50"},    {69, "0:00.98"},
-        {70, "0:01.00"},  {4199, "0:59.98"}, {4200, "1:00.00"}, {6650, "1:35.00"},
-        {42000, "10:00.00"},
+        {0, "0:00.00"},    {1, "0:00.01"},    {35, "0:00.50"},
+        {69, "0:00.98"},   {70, "0:01.00"},   {4199, "0:59.98"},
+        {4200, "1:00.00"}, {6650, "1:35.00"}, {42000, "10:00.00"},
     };
     for (const auto& c : cases) EXPECT_EQ(host::ShowTimeText(c.retrace), c.text) << c.retrace;
 }
@@ -33,16 +33,19 @@ struct Picture {
 // every dot of a glyph in one colour, and none of the cell's other pixels in it.
 bool TextAt(const Picture& p, int x, int y, int scale, const std::string& text) {
     const int cell = host::kGlyphWidth * scale;
-    if (x < 0 || y < 0 || x + cell * static_cast<int>(text.size()) > p.width || y + host::kGlyphHeight * scale > p.height)
+    if (x < 0 || y < 0 || x + cell * static_cast<int>(text.size()) > p.width ||
+        y + host::kGlyphHeight * scale > p.height)
         return false;
     std::uint32_t ink = 0;
     for (std::size_t i = 0; i < text.size(); ++i)
         for (int gy = 0; gy < host::kGlyphHeight; ++gy)
             for (int gx = 0; gx < host::kGlyphWidth; ++gx) {
-                const bool dot = host::kTextFont[static_cast<unsigned char>(text[i])][gy] & (0x80 >> gx);
+                const bool dot =
+                    host::kTextFont[static_cast<unsigned char>(text[i])][gy] & (0x80 >> gx);
                 for (int sy = 0; sy < scale; ++sy)
                     for (int sx = 0; sx < scale; ++sx) {
-                        const std::uint32_t c = p.At(x + static_cast<int>(i) * cell + gx * scale + sx, y + gy * scale + sy);
+                        const std::uint32_t c = p.At(
+                            x + static_cast<int>(i) * cell + gx * scale + sx, y + gy * scale + sy);
                         if (dot && ink == 0) ink = c;
                         if (dot != (c == ink)) return false;
                     }
@@ -59,7 +62,10 @@ bool FindText(const Picture& p, const host::PictureArea& in, int scale, const st
 
 TEST(TimelineBar, ReadsAsTheShowStandsAndStaysInItsPanel) {
     const show::BarModel playing{
-        {{"FIRST.EXE", 0, 700}, {"SECOND.EXE", 700, 1400}, {"THIRD.EXE", 1400, 2100}}, 2100, 1050, false};
+        {{"FIRST.EXE", 0, 700}, {"SECOND.EXE", 700, 1400}, {"THIRD.EXE", 1400, 2100}},
+        2100,
+        1050,
+        false};
     show::BarModel paused = playing;
     paused.paused = true;
     struct Case {
@@ -73,10 +79,12 @@ TEST(TimelineBar, ReadsAsTheShowStandsAndStaysInItsPanel) {
     };
     for (const Case& c : cases)
         for (const show::BarModel* bar : {&playing, static_cast<const show::BarModel*>(&paused)}) {
-            SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << (bar->paused ? " paused" : ""));
+            SCOPED_TRACE(testing::Message()
+                         << c.width << "x" << c.height << (bar->paused ? " paused" : ""));
             Picture p{c.width, c.height, {}};
             p.pixels.resize(static_cast<std::size_t>(c.width) * c.height);
-            for (std::size_t i = 0; i < p.pixels.size(); ++i) p.pixels[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 2654435761u) >> 8;
+            for (std::size_t i = 0; i < p.pixels.size(); ++i)
+                p.pixels[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 2654435761u) >> 8;
             const Picture before = p;
             host::DrawTimelineBar(*bar, c.area, p.pixels.data(), c.width);
             EXPECT_EQ(host::TimelineTextScale(c.area), c.scale);
@@ -89,14 +97,16 @@ TEST(TimelineBar, ReadsAsTheShowStandsAndStaysInItsPanel) {
             EXPECT_LE(panel.height * 5, c.area.height);
             for (int y = 0; y < c.height; ++y)
                 for (int x = 0; x < c.width; ++x)
-                    if (y < panel.y || y >= panel.y + panel.height || x < panel.x || x >= panel.x + panel.width) {
+                    if (y < panel.y || y >= panel.y + panel.height || x < panel.x ||
+                        x >= panel.x + panel.width) {
                         ASSERT_EQ(p.At(x, y), before.At(x, y)) << x << "," << y;
                     }
 
             // The labels: where it stands, the length, the parts' names, the keys while paused.
             EXPECT_TRUE(FindText(p, panel, c.scale, "0:15.00  r1050"));
             EXPECT_TRUE(FindText(p, panel, c.scale, "0:30.00"));
-            for (const char* name : {"FIRST", "SECOND", "THIRD"}) EXPECT_TRUE(FindText(p, panel, c.scale, name)) << name;
+            for (const char* name : {"FIRST", "SECOND", "THIRD"})
+                EXPECT_TRUE(FindText(p, panel, c.scale, name)) << name;
             EXPECT_EQ(FindText(p, panel, c.scale, "Ctrl+P or Pause"), bar->paused);
 
             // The marker: the one white stroke taller than a line of text, half way along the
@@ -111,7 +121,10 @@ TEST(TimelineBar, ReadsAsTheShowStandsAndStaysInItsPanel) {
             }
             ASSERT_GE(markerX, 0);
             int left = panel.x, right = panel.x + panel.width - 1;
-            auto darkened = [&](int x) { return p.At(x, markerY) == (0xFF000000u | ((before.At(x, markerY) >> 2) & 0x3F3F3Fu)); };
+            auto darkened = [&](int x) {
+                return p.At(x, markerY) ==
+                       (0xFF000000u | ((before.At(x, markerY) >> 2) & 0x3F3F3Fu));
+            };
             while (left < right && darkened(left)) ++left;
             while (right > left && darkened(right)) --right;
             const double along = (markerX + c.scale - left) / static_cast<double>(right + 1 - left);

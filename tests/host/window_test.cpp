@@ -1,10 +1,10 @@
 // The window on a real X server: Xvfb, started here on a display number it picks itself.
 #include "host/window.h"
 
-#include "host/renderer_probe.h"
-
 #include <SDL.h>
 #include <gtest/gtest.h>
+
+#include "host/renderer_probe.h"
 // After gtest: X11's headers define None, Bool and friends as macros.
 #include <SDL_syswm.h>
 #undef None
@@ -34,13 +34,12 @@ TEST(Area43, LargestCentred43AreaWithEvenScanLinesWhereCheap) {
         int outW, outH;
         host::PictureArea area;
     } cases[] = {
-        {640, 480, {0, 0, 640, 480}},
-        {1280, 960, {0, 0, 1280, 960}},
-        {1000, 600, {100, 0, 800, 600}},      // bars left and right
-        {800, 800, {0, 100, 800, 600}},       // bars above and below
-        {1920, 1080, {240, 0, 1440, 1080}},   // 2 lines each would lose a quarter: no snap
-        {1100, 850, {16, 25, 1067, 800}},     // 825 rows snap to 800, 2 per scan line
-        {1600, 1200, {0, 0, 1600, 1200}},     // 3 per scan line, 5 per mode 13h pixel
+        {640, 480, {0, 0, 640, 480}},       {1280, 960, {0, 0, 1280, 960}},
+        {1000, 600, {100, 0, 800, 600}},     // bars left and right
+        {800, 800, {0, 100, 800, 600}},      // bars above and below
+        {1920, 1080, {240, 0, 1440, 1080}},  // 2 lines each would lose a quarter: no snap
+        {1100, 850, {16, 25, 1067, 800}},    // 825 rows snap to 800, 2 per scan line
+        {1600, 1200, {0, 0, 1600, 1200}},    // 3 per scan line, 5 per mode 13h pixel
     };
     for (const Case& c : cases) {
         const host::PictureArea a = host::Area43(c.outW, c.outH, true);
@@ -81,20 +80,21 @@ TEST(Window, SoftwareRasterisersAreKnownByTheirOpenGLName) {
     EXPECT_TRUE(host::IsSoftwareRasteriser("Software Rasterizer"));
     EXPECT_FALSE(host::IsSoftwareRasteriser("Mesa Intel(R) UHD Graphics 620 (KBL GT2)"));
     EXPECT_FALSE(host::IsSoftwareRasteriser("NVIDIA GeForce GTX 1060/PCIe/SSE2"));
-    EXPECT_FALSE(host::IsSoftwareRasteriser("AMD Radeon RX 580 (polaris10, LLVM 15.0.6, DRM 3.49)"));
+    EXPECT_FALSE(
+        host::IsSoftwareRasteriser("AMD Radeon RX 580 (polaris10, LLVM 15.0.6, DRM 3.49)"));
 }
 
 // One Xvfb for the tests of a process, stopped when they are done.
 class WindowTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
         const std::string fd = std::to_string(fds[1]);
         // -displayfd: the server takes the first free display number and writes it to fd;
         // -noreset: it does not restart (and refuse connections) each time its last client goes.
-        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-                              "-nolisten", "tcp", "-noreset", nullptr};
+        const char* argv[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen",  "0",
+                              "1280x1024x24", "-nolisten",  "tcp",      "-noreset", nullptr};
         xvfb_ = fork();
         ASSERT_GE(xvfb_, 0);
         if (xvfb_ == 0) {
@@ -113,7 +113,8 @@ protected:
         char c;
         while (poll(&p, 1, 20000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
         close(fds[0]);
-        ASSERT_FALSE(number.empty()) << XVFB_PATH << " did not start (is the package xvfb installed?)";
+        ASSERT_FALSE(number.empty())
+            << XVFB_PATH << " did not start (is the package xvfb installed?)";
         setenv("DISPLAY", (":" + number).c_str(), 1);
         setenv("SDL_VIDEODRIVER", "x11", 1);
     }
@@ -141,7 +142,8 @@ protected:
         for (int i = 0; i < 4; ++i)
             for (int c = 0; c < 3; ++c) state->pc.dac.reg[i + 1][c] = colours[i][c];
         for (int y = 0; y < 200; ++y)
-            for (int x = 0; x < 320; ++x) state->pc.video[y * 320 + x] = 1 + (x >= 160) + 2 * (y >= 100);
+            for (int x = 0; x < 320; ++x)
+                state->pc.video[y * 320 + x] = 1 + (x >= 160) + 2 * (y >= 100);
     }
 
     void Open(const host::WindowSettings& settings) {
@@ -169,7 +171,9 @@ protected:
         int w = 0, h = 0;
         const auto pixels = window->ReadBack(&w, &h);
         ASSERT_EQ(pixels.size(), static_cast<std::size_t>(w) * h);
-        auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y) * w + x] | 0xFF000000u; };
+        auto at = [&](int x, int y) {
+            return pixels[static_cast<std::size_t>(y) * w + x] | 0xFF000000u;
+        };
         // The content's edges: the first and last non-black column and row through its middle.
         const int midX = area.x + area.width / 2 - area.width / 4, midY = area.y + area.height / 4;
         int left = 0, right = w - 1, top = 0, bottom = h - 1;
@@ -196,7 +200,8 @@ protected:
         EXPECT_EQ(at(qx[0], area.y + area.height / 2 + 1), 0xFF0000FFu);
     }
 
-    void PushKey(SDL_Scancode key, std::uint16_t mod, Uint32 type = SDL_KEYDOWN, bool repeat = false) {
+    void PushKey(SDL_Scancode key, std::uint16_t mod, Uint32 type = SDL_KEYDOWN,
+                 bool repeat = false) {
         SDL_Event event{};
         event.type = type;
         event.key.windowID = SDL_GetWindowID(window->Handle());
@@ -212,13 +217,16 @@ protected:
     struct Screen {
         int width = 0, height = 0;
         std::vector<std::uint32_t> pixels;
-        std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+        std::uint32_t At(int x, int y) const {
+            return pixels[static_cast<std::size_t>(y) * width + x];
+        }
     };
     Screen Capture() {
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
         EXPECT_TRUE(SDL_GetWindowWMInfo(window->Handle(), &info)) << SDL_GetError();
-        const std::string path = testing::TempDir() + "window_capture_" + std::to_string(getpid()) + ".rgb";
+        const std::string path =
+            testing::TempDir() + "window_capture_" + std::to_string(getpid()) + ".rgb";
         Screen screen;
         window->OutputSize(&screen.width, &screen.height);
         const std::string command = "import -window " + std::to_string(info.info.x11.window) +
@@ -238,9 +246,11 @@ protected:
         EXPECT_EQ(bytes.size(), static_cast<std::size_t>(screen.width) * screen.height * 3);
         screen.pixels.resize(bytes.size() / 3);
         for (std::size_t i = 0; i < screen.pixels.size(); ++i)
-            screen.pixels[i] = 0xFF000000u | static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[3 * i])) << 16 |
-                               static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[3 * i + 1])) << 8 |
-                               static_cast<std::uint8_t>(bytes[3 * i + 2]);
+            screen.pixels[i] =
+                0xFF000000u |
+                static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[3 * i])) << 16 |
+                static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[3 * i + 1])) << 8 |
+                static_cast<std::uint8_t>(bytes[3 * i + 2]);
         return screen;
     }
 
@@ -257,7 +267,8 @@ protected:
             s->dac[i][2] = static_cast<std::uint8_t>(63 - (i & 63));
         }
         for (int y = 0; y < 200; ++y)
-            for (int x = 0; x < 320; ++x) s->video[y * 320 + x] = static_cast<std::uint8_t>(x * 7 + y * 13);
+            for (int x = 0; x < 320; ++x)
+                s->video[y * 320 + x] = static_cast<std::uint8_t>(x * 7 + y * 13);
         return s;
     }
 
@@ -268,9 +279,12 @@ protected:
 
 pid_t WindowTest::xvfb_ = 0;
 
-constexpr host::RendererChoice kRenderers[] = {host::RendererChoice::Software, host::RendererChoice::Gpu};
+constexpr host::RendererChoice kRenderers[] = {host::RendererChoice::Software,
+                                               host::RendererChoice::Gpu};
 
-const char* Name(host::RendererChoice r) { return r == host::RendererChoice::Gpu ? "gpu" : "software"; }
+const char* Name(host::RendererChoice r) {
+    return r == host::RendererChoice::Gpu ? "gpu" : "software";
+}
 
 TEST_F(WindowTest, ShowsTheDisplayAt43LetterboxedAsTheWindowIsResized) {
     int w = 0, h = 0;
@@ -306,10 +320,13 @@ TEST_F(WindowTest, TheChosenRendererDraws) {
     Open({.renderer = host::RendererChoice::Auto});
     EXPECT_FALSE(window->Accelerated()) << window->RendererDescription();
     const std::string& why = window->RendererDescription();
-    if (why.find("OpenGL: ") != std::string::npos) EXPECT_TRUE(host::IsSoftwareRasteriser(why)) << why;
+    if (why.find("OpenGL: ") != std::string::npos)
+        EXPECT_TRUE(host::IsSoftwareRasteriser(why)) << why;
     Open({.renderer = host::RendererChoice::Gpu});
-    if (!window->Accelerated()) GTEST_SKIP() << "no OpenGL on this X server: " << window->RendererDescription();
-    EXPECT_NE(window->RendererDescription().find("gpu"), std::string::npos) << window->RendererDescription();
+    if (!window->Accelerated())
+        GTEST_SKIP() << "no OpenGL on this X server: " << window->RendererDescription();
+    EXPECT_NE(window->RendererDescription().find("gpu"), std::string::npos)
+        << window->RendererDescription();
 }
 
 TEST_F(WindowTest, PixelPerfectOnScreenIsUniformBlocks) {
@@ -317,7 +334,10 @@ TEST_F(WindowTest, PixelPerfectOnScreenIsUniformBlocks) {
     const auto busy = Busy();
     for (host::RendererChoice renderer : kRenderers) {
         SCOPED_TRACE(Name(renderer));
-        Open({.renderer = renderer, .scale = host::ScaleMode::PixelPerfect, .width = 1280, .height = 1024});
+        Open({.renderer = renderer,
+              .scale = host::ScaleMode::PixelPerfect,
+              .width = 1280,
+              .height = 1024});
         ASSERT_TRUE(WaitForOutputSize(1280, 1024));
         window->Show(*busy, nullptr);
         const Screen screen = Capture();
@@ -328,7 +348,8 @@ TEST_F(WindowTest, PixelPerfectOnScreenIsUniformBlocks) {
             for (int x = 0; x < 1280; ++x) {
                 const bool inside = y >= 12 && y < 1012;
                 const std::uint32_t want =
-                    inside ? host::DacColour(*busy, busy->video[(y - 12) / 5 * 320 + x / 4]) : 0xFF000000u;
+                    inside ? host::DacColour(*busy, busy->video[(y - 12) / 5 * 320 + x / 4])
+                           : 0xFF000000u;
                 if (screen.At(x, y) != want && ++wrong < 5) ADD_FAILURE() << "at " << x << "," << y;
             }
         EXPECT_EQ(wrong, 0);
@@ -349,7 +370,8 @@ TEST_F(WindowTest, SharpOnScreenBlendsAtMostOneDevicePixelAtAnEdge) {
             const std::uint32_t p = screen.pixels[first + static_cast<std::size_t>(i) * step];
             const int k = kind(p);
             if (k == 2) {
-                EXPECT_TRUE((p & 0xFF) == ((p >> 8) & 0xFF) && (p & 0xFF) == ((p >> 16) & 0xFF)) << std::hex << p;
+                EXPECT_TRUE((p & 0xFF) == ((p >> 8) & 0xFF) && (p & 0xFF) == ((p >> 16) & 0xFF))
+                    << std::hex << p;
             }
             if (!runs.empty() && runs.back().first == k) {
                 ++runs.back().second;
@@ -380,9 +402,11 @@ TEST_F(WindowTest, SharpOnScreenBlendsAtMostOneDevicePixelAtAnEdge) {
             ASSERT_EQ(screen.width, 1000);
             ASSERT_EQ(screen.height, 750);
             if (upright) {
-                for (int y = 0; y < 750; y += 7) EXPECT_EQ(line(screen, y * 1000u, 1, 1000), 320) << "row " << y;
+                for (int y = 0; y < 750; y += 7)
+                    EXPECT_EQ(line(screen, y * 1000u, 1, 1000), 320) << "row " << y;
             } else {
-                for (int x = 0; x < 1000; x += 7) EXPECT_EQ(line(screen, x, 1000, 750), 200) << "column " << x;
+                for (int x = 0; x < 1000; x += 7)
+                    EXPECT_EQ(line(screen, x, 1000, 750), 200) << "column " << x;
             }
         }
     }
@@ -464,8 +488,10 @@ TEST_F(WindowTest, TheBarIsDrawnOverThePictureOnly) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const std::size_t i = static_cast<std::size_t>(y) * w + x;
-            if (y < panel.y) ASSERT_EQ(withBar[i], plain[i]) << x << "," << y;
-            else changed += withBar[i] != plain[i];
+            if (y < panel.y)
+                ASSERT_EQ(withBar[i], plain[i]) << x << "," << y;
+            else
+                changed += withBar[i] != plain[i];
         }
     EXPECT_GT(changed, panel.width * panel.height / 2);
 }
@@ -481,7 +507,8 @@ TEST_F(WindowTest, KeysBecomeBiosCodesAndTheHostKeepsItsOwn) {
     PushKey(SDL_SCANCODE_F1, KMOD_NONE);
     PushKey(SDL_SCANCODE_SPACE, KMOD_NONE);
     host::PollResult result = window->Poll();
-    EXPECT_EQ(result.keys, (std::vector<std::uint16_t>{0x1E61, 0x1E41, 0x1C0D, 0x011B, 0x4800, 0x3B00, 0x3920}));
+    EXPECT_EQ(result.keys,
+              (std::vector<std::uint16_t>{0x1E61, 0x1E41, 0x1C0D, 0x011B, 0x4800, 0x3B00, 0x3920}));
     EXPECT_TRUE(result.actions.empty());
 
     PushKey(SDL_SCANCODE_Q, KMOD_NONE);
@@ -510,16 +537,18 @@ TEST_F(WindowTest, TimelineKeysStayWithTheHost) {
     PushKey(SDL_SCANCODE_LEFT, KMOD_NONE);
     PushKey(SDL_SCANCODE_HOME, KMOD_NONE);
     host::PollResult result = window->Poll();
-    EXPECT_EQ(result.actions, (std::vector<K>{K::PauseResume, K::PauseResume, K::StepRetrace, K::StepRetrace,
-                                               K::SeekBack, K::SeekForward, K::SeekForward, K::PartBack,
-                                               K::PartForward, K::ToBeginning}));
+    EXPECT_EQ(result.actions,
+              (std::vector<K>{K::PauseResume, K::PauseResume, K::StepRetrace, K::StepRetrace,
+                              K::SeekBack, K::SeekForward, K::SeekForward, K::PartBack,
+                              K::PartForward, K::ToBeginning}));
     EXPECT_EQ(result.keys, (std::vector<std::uint16_t>{0x1970, 0x4B00, 0x4700}));
 }
 
 TEST_F(WindowTest, CtrlSCyclesTheScalersAndNamesThemInTheTitle) {
     ASSERT_EQ(window->Scale(), host::ScaleMode::Sharp);
     EXPECT_STREQ(SDL_GetWindowTitle(window->Handle()), "Zorven");
-    const host::ScaleMode order[] = {host::ScaleMode::PixelPerfect, host::ScaleMode::Nearest, host::ScaleMode::Sharp};
+    const host::ScaleMode order[] = {host::ScaleMode::PixelPerfect, host::ScaleMode::Nearest,
+                                     host::ScaleMode::Sharp};
     std::uint64_t lastNamed = 0;  // just before the last scaler was named
     for (host::ScaleMode mode : order) {
         PushKey(SDL_SCANCODE_S, KMOD_LCTRL);
@@ -529,13 +558,15 @@ TEST_F(WindowTest, CtrlSCyclesTheScalersAndNamesThemInTheTitle) {
         ASSERT_EQ(result.actions, (std::vector<host::HostAction>{host::HostAction::NextScaler}));
         window->CycleScale();
         EXPECT_EQ(window->Scale(), mode);
-        EXPECT_EQ(SDL_GetWindowTitle(window->Handle()), "Zorven: " + std::string(host::ScaleModeName(mode)));
+        EXPECT_EQ(SDL_GetWindowTitle(window->Handle()),
+                  "Zorven: " + std::string(host::ScaleModeName(mode)));
     }
     PushKey(SDL_SCANCODE_S, KMOD_LCTRL, SDL_KEYDOWN, true);  // held: no more
     EXPECT_TRUE(window->Poll().actions.empty());
     // The plain title comes back as the window is polled, 2 s after the scaler was named and
     // not before (waited for with a generous bound).
-    while (SDL_GetWindowTitle(window->Handle()) != std::string("Zorven") && SDL_GetTicks64() - lastNamed < 30000) {
+    while (SDL_GetWindowTitle(window->Handle()) != std::string("Zorven") &&
+           SDL_GetTicks64() - lastNamed < 30000) {
         window->Poll();
         SDL_Delay(10);
     }
@@ -556,7 +587,8 @@ TEST_F(WindowTest, F11AndAltEnterSwitchFullscreen) {
     ASSERT_EQ(result.actions, (std::vector<host::HostAction>{host::HostAction::ToggleFullscreen}));
     window->ToggleFullscreen();
     EXPECT_TRUE(window->IsFullscreen());
-    EXPECT_EQ(SDL_GetWindowFlags(window->Handle()) & SDL_WINDOW_FULLSCREEN_DESKTOP, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    EXPECT_EQ(SDL_GetWindowFlags(window->Handle()) & SDL_WINDOW_FULLSCREEN_DESKTOP,
+              SDL_WINDOW_FULLSCREEN_DESKTOP);
     // The whole 1280 x 1024 screen: 960 rows of picture, 32 black rows above and below.
     ASSERT_TRUE(WaitForOutputSize(1280, 1024));
     ExpectPicture({0, 32, 1280, 960});

@@ -14,7 +14,7 @@ namespace intro {
 namespace {
 
 class IntroTables : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         BuildZoomTables();
         BuildWaveTables();
@@ -29,9 +29,9 @@ TEST_F(IntroTables, SampleValues) {
     };
     // The telling values of the tables.
     const Case cases[] = {
-        {"ZoomSin", 64, 256},   {"ZoomCos", 128, -256}, {"ZoomRowU", 0, 0},
-        {"ZoomRowU", 64, -307}, {"ZoomRowV", 0, 307},   {"WaveSmall", 0, 64},
-        {"WaveSmall", 64, 127}, {"WaveLarge", 64, 255}, {"ZoomSin", 0, 0},
+        {"ZoomSin", 64, 256},   {"ZoomCos", 128, -256},  {"ZoomRowU", 0, 0},
+        {"ZoomRowU", 64, -307}, {"ZoomRowV", 0, 307},    {"WaveSmall", 0, 64},
+        {"WaveSmall", 64, 127}, {"WaveLarge", 64, 255},  {"ZoomSin", 0, 0},
         {"ZoomCos", 0, 256},    {"ZoomRowV", 128, -307},
     };
     for (const Case& c : cases) {
@@ -107,9 +107,9 @@ TEST_F(IntroTables, RotozoomAtAngleZeroWalksOneTexelPerPixelWithTheShear) {
     DrawRotozoom(RotozoomMode::Full, texture.data(), 0, 128, kCentreU, kCentreV, frame.data());
 
     // A few pixels worked out by hand.
-    EXPECT_EQ(frame[0], TexelValue(0, 1));            // u = 256
-    EXPECT_EQ(frame[319], TexelValue(0, 64));         // u = 81920 mod 65536 = 16384
-    EXPECT_EQ(frame[320], TexelValue(1, 1));          // u = 257, v = 307
+    EXPECT_EQ(frame[0], TexelValue(0, 1));                    // u = 256
+    EXPECT_EQ(frame[319], TexelValue(0, 64));                 // u = 81920 mod 65536 = 16384
+    EXPECT_EQ(frame[320], TexelValue(1, 1));                  // u = 257, v = 307
     EXPECT_EQ(frame[199 * 320 + 255], TexelValue(238, 199));  // u = 116480, v = 61093
     for (int y = 0; y < 200; ++y) {
         for (int x = 0; x < 320; ++x) {

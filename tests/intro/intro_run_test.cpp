@@ -32,14 +32,14 @@ TEST(IntroRun, PlaysEveryScene) {
 
     RunsBuilder b;
     b.Add("M13h").Add("D2000");
-    AddPicture(b);                           // logo01.pcx
-    b.Add("R").Add("W0:256").Add("W240:16"); // the logo texture's palette, the tile's blue ramp
-    b.Add("W0:256");                         // all white
-    b.Repeat({{"R", 1}, {"W0:256", 1}}, 33); // in: one fade step of 2 per frame
-    b.Add("P", 140);                         // hold: paced frames, no palette change
-    b.Repeat({{"R", 1}, {"W0:256", 1}}, 33); // out, to white
-    AddPicture(b);                           // present.pcx
-    AddPicture(b);                           // name.pcx
+    AddPicture(b);                            // logo01.pcx
+    b.Add("R").Add("W0:256").Add("W240:16");  // the logo texture's palette, the tile's blue ramp
+    b.Add("W0:256");                          // all white
+    b.Repeat({{"R", 1}, {"W0:256", 1}}, 33);  // in: one fade step of 2 per frame
+    b.Add("P", 140);                          // hold: paced frames, no palette change
+    b.Repeat({{"R", 1}, {"W0:256", 1}}, 33);  // out, to white
+    AddPicture(b);                            // present.pcx
+    AddPicture(b);                            // name.pcx
     const Runs want = b.Build();
     const Runs got = showrun::TokenRuns(events);
     ASSERT_EQ(got.size(), want.size());

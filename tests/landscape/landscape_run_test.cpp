@@ -13,8 +13,8 @@
 
 #include "engine3d/gouraud.h"
 #include "tests/engine3d/reference_engine.h"
-#include "tests/support/part_run.h"
 #include "tests/support/frame_rules.h"
+#include "tests/support/part_run.h"
 
 namespace {
 

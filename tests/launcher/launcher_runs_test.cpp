@@ -1,10 +1,9 @@
 // Whole runs of the launcher on small containers made here, headless, in virtual time.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -70,17 +69,19 @@ std::vector<std::string> Events(const std::string& trace, const std::string& eve
 std::vector<std::string> Endings(const std::string& trace) {
     std::vector<std::string> found;
     for (const auto& r : Rows(trace))
-        if (r.event == "exit" || r.event == "signal") found.push_back(r.program + " " + r.event + " " + r.args);
+        if (r.event == "exit" || r.event == "signal")
+            found.push_back(r.program + " " + r.event + " " + r.args);
     return found;
 }
 
 constexpr char kClosing[] = "morbid, isn`t it?\r\n";
 
 class LauncherRun : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("zorven-launcher-" + std::to_string(getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() /
+               ("zorven-launcher-" + std::to_string(getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         launcher_ = ReadFile(LAUNCHER_PATH);
@@ -92,14 +93,29 @@ protected:
 
     // The container: launcher, one data entry, the fixture part under several names, an
     // executable without the marker, then the playlist.
-    enum : std::uint8_t { kData = 1, kExit3, kCrash, kKeys, kDraw, kHog, kUnmarked, kTrap, kHang, kMess, kSpin, kPlaylist };
+    enum : std::uint8_t {
+        kData = 1,
+        kExit3,
+        kCrash,
+        kKeys,
+        kDraw,
+        kHog,
+        kUnmarked,
+        kTrap,
+        kHang,
+        kMess,
+        kSpin,
+        kPlaylist
+    };
     void Pack(const Bytes& playlist, const std::string& fileName = "ZORVEN.EXE") {
         std::vector<container::NamedEntry> entries = {
-            {"KELPRUN.EXE", launcher_}, {"DATA.BIN", Bytes(100, 7)}, {"EXIT3.EXE", part_},
-            {"CRASH.EXE", part_},       {"KEYS.EXE", part_},         {"DRAW.EXE", part_},
+            {"KELPRUN.EXE", launcher_}, {"DATA.BIN", Bytes(100, 7)},
+            {"EXIT3.EXE", part_},       {"CRASH.EXE", part_},
+            {"KEYS.EXE", part_},        {"DRAW.EXE", part_},
             {"HOG.EXE", part_},         {"UNMARKED.EXE", ReadFile(FIXTURE_UNMARKED_PATH)},
-            {"TRAP.EXE", part_},        {"HANG.EXE", part_},         {"MESS.EXE", part_},
-            {"SPIN.EXE", part_},        {"ZORVEN_Q.RUN", playlist}};
+            {"TRAP.EXE", part_},        {"HANG.EXE", part_},
+            {"MESS.EXE", part_},        {"SPIN.EXE", part_},
+            {"ZORVEN_Q.RUN", playlist}};
         std::string why;
         auto bytes = container::Assemble(entries, &why);
         ASSERT_TRUE(bytes) << why;
@@ -121,27 +137,36 @@ TEST_F(LauncherRun, WalksThePlaylistSkippingWhatIsNotAPart) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     // Each part runs in the container's folder; keys left by a part never reach the next one;
     // the closing line comes last, and nothing after the playlist's 0 runs.
-    EXPECT_EQ(r.out, "cwd " + fs::canonical(dir_).string() + "\nkey waiting: no\nkey waiting: no\n" + kClosing);
+    EXPECT_EQ(r.out, "cwd " + fs::canonical(dir_).string() +
+                         "\nkey waiting: no\nkey waiting: no\n" + kClosing);
     auto err = Lines(r.err);
     ASSERT_EQ(err.size(), 5u) << r.err;
     EXPECT_NE(err[0].find("CRASH.EXE was ended by signal 11"), std::string::npos) << err[0];
     EXPECT_NE(err[1].find("skipping DATA.BIN: not an executable"), std::string::npos) << err[1];
-    EXPECT_NE(err[2].find("skipping UNMARKED.EXE: an executable that is not one of the show's parts"), std::string::npos) << err[2];
-    EXPECT_NE(err[3].find("skipping entry 200: past the end of the directory"), std::string::npos) << err[3];
-    EXPECT_NE(err[4].find("skipping ZORVEN_Q.RUN: that is the playlist"), std::string::npos) << err[4];
+    EXPECT_NE(
+        err[2].find("skipping UNMARKED.EXE: an executable that is not one of the show's parts"),
+        std::string::npos)
+        << err[2];
+    EXPECT_NE(err[3].find("skipping entry 200: past the end of the directory"), std::string::npos)
+        << err[3];
+    EXPECT_NE(err[4].find("skipping ZORVEN_Q.RUN: that is the playlist"), std::string::npos)
+        << err[4];
 
     std::string trace = ReadText(dir_ / "trace.txt");
     EXPECT_EQ(Endings(trace), (std::vector<std::string>{"EXIT3.EXE exit 3", "CRASH.EXE signal 11",
                                                         "KEYS.EXE exit 0", "KEYS.EXE exit 0"}));
-    EXPECT_EQ(Events(trace, "start"), (std::vector<std::string>{"EXIT3.EXE EXIT3.EXE", "CRASH.EXE CRASH.EXE",
-                                                                "KEYS.EXE KEYS.EXE", "KEYS.EXE KEYS.EXE"}));
-    EXPECT_EQ(Events(trace, "skip"), (std::vector<std::string>{"KELPRUN.EXE 1 not an executable",
-                                                               "KELPRUN.EXE 7 an executable that is not one of the show's parts",
-                                                               "KELPRUN.EXE 200 past the end of the directory",
-                                                               "KELPRUN.EXE 12 that is the playlist"}));
+    EXPECT_EQ(Events(trace, "start"),
+              (std::vector<std::string>{"EXIT3.EXE EXIT3.EXE", "CRASH.EXE CRASH.EXE",
+                                        "KEYS.EXE KEYS.EXE", "KEYS.EXE KEYS.EXE"}));
+    EXPECT_EQ(
+        Events(trace, "skip"),
+        (std::vector<std::string>{"KELPRUN.EXE 1 not an executable",
+                                  "KELPRUN.EXE 7 an executable that is not one of the show's parts",
+                                  "KELPRUN.EXE 200 past the end of the directory",
+                                  "KELPRUN.EXE 12 that is the playlist"}));
     // Each KEYS.EXE leaves two keys; the launcher throws them away.
-    EXPECT_EQ(Events(trace, "flush"), (std::vector<std::string>{"KELPRUN.EXE 0", "KELPRUN.EXE 0", "KELPRUN.EXE 2",
-                                                                "KELPRUN.EXE 2"}));
+    EXPECT_EQ(Events(trace, "flush"), (std::vector<std::string>{"KELPRUN.EXE 0", "KELPRUN.EXE 0",
+                                                                "KELPRUN.EXE 2", "KELPRUN.EXE 2"}));
     EXPECT_EQ(Events(trace, "keyauto").size(), 1u);
 }
 
@@ -166,8 +191,9 @@ TEST_F(LauncherRun, PartsThatCrashHangOrLeaveAMessAreSurvived) {
     EXPECT_NE(err[1].find("ended"), std::string::npos) << err[1];
     EXPECT_NE(err[2].find("CRASH.EXE was ended by signal 11"), std::string::npos) << err[2];
     std::string trace = ReadText(dir_ / "trace.txt");
-    EXPECT_EQ(Endings(trace), (std::vector<std::string>{"TRAP.EXE signal 4", "HANG.EXE signal 9", "CRASH.EXE signal 11",
-                                                        "MESS.EXE exit 0", "DRAW.EXE exit 0", "MESS.EXE exit 0"}));
+    EXPECT_EQ(Endings(trace), (std::vector<std::string>{"TRAP.EXE signal 4", "HANG.EXE signal 9",
+                                                        "CRASH.EXE signal 11", "MESS.EXE exit 0",
+                                                        "DRAW.EXE exit 0", "MESS.EXE exit 0"}));
     EXPECT_EQ(Events(trace, "timeout").size(), 1u);
 
     // DRAW.EXE starts from the mess the part before left and still shows: its mode set turns
@@ -178,7 +204,9 @@ TEST_F(LauncherRun, PartsThatCrashHangOrLeaveAMessAreSurvived) {
     ASSERT_FALSE(dumps.empty());
     int red = 0;
     for (const auto& d : dumps)
-        if (DumpText(d, "part") == "DRAW.EXE" && DumpText(d, "display") == "on" && DumpText(d, "crtc9") == "65") ++red;
+        if (DumpText(d, "part") == "DRAW.EXE" && DumpText(d, "display") == "on" &&
+            DumpText(d, "crtc9") == "65")
+            ++red;
     EXPECT_GE(red, 2);
     // The closing line is seen although the last part left the display off and black.
     const fs::path last = dumps.back();
@@ -189,9 +217,10 @@ TEST_F(LauncherRun, PartsThatCrashHangOrLeaveAMessAreSurvived) {
 
 // Frames in a video file as ffprobe reads them (one packet a frame); -1 when it cannot read it.
 long VideoFrames(const fs::path& file) {
-    const Result r = testsupport::Run(".", "ffprobe",
-                                      {"-v", "error", "-count_packets", "-select_streams", "v:0", "-show_entries",
-                                       "stream=nb_read_packets", "-of", "csv=p=0", file.string()});
+    const Result r = testsupport::Run(
+        ".", "ffprobe",
+        {"-v", "error", "-count_packets", "-select_streams", "v:0", "-show_entries",
+         "stream=nb_read_packets", "-of", "csv=p=0", file.string()});
     return r.out.empty() ? -1 : std::atol(r.out.c_str());
 }
 
@@ -209,7 +238,8 @@ TEST_F(LauncherRun, WithoutADisplayTheShowIsRecorded) {
     // Started by its path from another folder, it works in its own but records to the one the
     // user is in.
     fs::create_directories(dir_ / "elsewhere");
-    Result away = testsupport::Run(dir_ / "elsewhere", (dir_ / "ZORVEN.EXE").string(), {"--duration", "r2"});
+    Result away =
+        testsupport::Run(dir_ / "elsewhere", (dir_ / "ZORVEN.EXE").string(), {"--duration", "r2"});
     EXPECT_EQ(away.exitCode, 0) << away.err;
     EXPECT_EQ(VideoFrames(dir_ / "elsewhere" / "ZORVEN.mp4"), 2) << away.err;
 
@@ -233,16 +263,19 @@ TEST_F(LauncherRun, SignalsEndTheShowAndFinishTheVideo) {
         fs::remove(dir_ / "spin.pid");
         fs::remove(dir_ / "v.mkv");
         fs::remove(dir_ / "t.txt");
-        testsupport::ShowProcess show(dir_, "./ZORVEN.EXE",
-                                      {"--record", "v.mkv", "--record-size", "320x240", "--trace", "t.txt"});
+        testsupport::ShowProcess show(
+            dir_, "./ZORVEN.EXE",
+            {"--record", "v.mkv", "--record-size", "320x240", "--trace", "t.txt"});
         // Some frames recorded: SPIN.EXE's fifth retrace wait has returned (waited for with a
         // generous bound).
         auto spinWaits = [&] {
             int n = 0;
-            for (const auto& t : testsupport::ReadTrace(dir_ / "t.txt")) n += t.program == "SPIN.EXE" && t.event == "retrace";
+            for (const auto& t : testsupport::ReadTrace(dir_ / "t.txt"))
+                n += t.program == "SPIN.EXE" && t.event == "retrace";
             return n;
         };
-        for (int i = 0; i < 600 && (spinWaits() < 5 || !fs::exists(dir_ / "spin.pid")); ++i) usleep(50'000);
+        for (int i = 0; i < 600 && (spinWaits() < 5 || !fs::exists(dir_ / "spin.pid")); ++i)
+            usleep(50'000);
         ASSERT_GE(spinWaits(), 5);
         ASSERT_TRUE(fs::exists(dir_ / "spin.pid"));
         const pid_t spin = std::stoi(ReadText(dir_ / "spin.pid"));
@@ -276,7 +309,8 @@ TEST_F(LauncherRun, UnusableContainersGiveTheDatafileMessage) {
         Bytes file;
     };
     Bytes countTooLarge = {1, 2, 3, 4, 0xFF, 0x7F};
-    for (const Case& c : std::vector<Case>{{"one byte", {1}}, {"count larger than the file", countTooLarge}}) {
+    for (const Case& c :
+         std::vector<Case>{{"one byte", {1}}, {"count larger than the file", countTooLarge}}) {
         Pack({0}, "real.exe");
         fs::rename(dir_ / "real.exe", dir_ / "launcher.exe");
         WriteFile(dir_ / "zorven.exe", c.file);  // any letter case names the container
@@ -295,14 +329,17 @@ TEST_F(LauncherRun, AnOldKernelGetsTheVersionMessage) {
     // setarch makes this kernel report itself as 2.6.x: too old to run parts from memory.
     if (!fs::exists("/usr/bin/setarch")) GTEST_SKIP() << "setarch (util-linux) is not installed";
     Pack({kExit3, 0});
-    Result r = testsupport::Run(dir_, "/usr/bin/setarch", {"x86_64", "--uname-2.6", (dir_ / "ZORVEN.EXE").string(), "--headless"});
+    Result r =
+        testsupport::Run(dir_, "/usr/bin/setarch",
+                         {"x86_64", "--uname-2.6", (dir_ / "ZORVEN.EXE").string(), "--headless"});
     EXPECT_EQ(r.exitCode, 255);
     EXPECT_EQ(r.out, "\r\nThis DOS Version is out of date!\r\n");
 }
 
 TEST_F(LauncherRun, OnlyPlaysTheNamedEntriesInOrder) {
     Pack({kExit3, 0});
-    Result r = Show({"--only", "keys.exe,data.bin,NOSUCH.EXE,kelprun.exe,Keys.Exe", "--trace", "t.txt"});
+    Result r =
+        Show({"--only", "keys.exe,data.bin,NOSUCH.EXE,kelprun.exe,Keys.Exe", "--trace", "t.txt"});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, std::string("key waiting: no\nkey waiting: no\n") + kClosing);
     EXPECT_NE(r.err.find("skipping data.bin: not an executable"), std::string::npos) << r.err;
@@ -336,7 +373,8 @@ TEST_F(LauncherRun, FramesAreCapturedOnePerRetrace) {
     // Retrace 0 begins with the show; the part waits for retraces 1, 2 and 3; the closing screen
     // then stays 3 s (210 retraces: 4 to 213) before the wait answers itself.
     std::vector<std::string> files;
-    for (const auto& e : fs::directory_iterator(dir_ / "frames")) files.push_back(e.path().filename());
+    for (const auto& e : fs::directory_iterator(dir_ / "frames"))
+        files.push_back(e.path().filename());
     std::sort(files.begin(), files.end());
     ASSERT_EQ(files.size(), 214u);
     EXPECT_EQ(files.front(), "000000.png");
@@ -358,7 +396,8 @@ TEST_F(LauncherRun, LargeImagesAreStartedWhole) {
     Bytes big = part_;
     for (std::size_t i = 0; i < 100000; ++i) big.push_back(static_cast<std::uint8_t>(i * 31));
     std::string why;
-    auto bytes = container::Assemble({{"KELPRUN.EXE", launcher_}, {"SIZE.EXE", big}, {"ZORVEN_Q.RUN", Bytes{1, 0}}}, &why);
+    auto bytes = container::Assemble(
+        {{"KELPRUN.EXE", launcher_}, {"SIZE.EXE", big}, {"ZORVEN_Q.RUN", Bytes{1, 0}}}, &why);
     ASSERT_TRUE(bytes) << why;
     WriteFile(dir_ / "ZORVEN.EXE", *bytes);
     fs::permissions(dir_ / "ZORVEN.EXE", fs::perms::owner_all);
@@ -393,8 +432,8 @@ TEST_F(LauncherRun, CommandLineMistakesAreReported) {
     }
     Result help = testsupport::Run(dir_, (dir_ / "ZORVEN.EXE").string(), {"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    for (const char* option : {"--headless", "--window", "--pace", "--memory", "--only", "--keys", "--frames",
-                               "--frame-range", "--trace", "--record"})
+    for (const char* option : {"--headless", "--window", "--pace", "--memory", "--only", "--keys",
+                               "--frames", "--frame-range", "--trace", "--record"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
 }
 

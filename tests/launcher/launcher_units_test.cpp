@@ -43,23 +43,27 @@ TEST(Options, KeyNames) {
         const char* name;
         int code;  // -1: refused
     };
-    for (const Case& c : {Case{"Enter", 0x1C0D}, Case{"esc", 0x011B}, Case{"Space", 0x3920}, Case{"a", 0x1E61},
-                          Case{"A", 0x1E41}, Case{"1", 0x0231}, Case{"F10", 0x4400}, Case{"0x2C7A", 0x2C7A},
-                          Case{"Up", 0x4800}, Case{"ab", -1}, Case{"0x10000", -1}, Case{"", -1},
-                          Case{"Escape", 0x011B}, Case{"`", 0x2960}, Case{"!", 0x0021},  // no key: ASCII alone
-                          Case{"\\", 0x005C}, Case{"Home", -1}, Case{"F11", -1}}) {
+    for (const Case& c :
+         {Case{"Enter", 0x1C0D}, Case{"esc", 0x011B}, Case{"Space", 0x3920}, Case{"a", 0x1E61},
+          Case{"A", 0x1E41}, Case{"1", 0x0231}, Case{"F10", 0x4400}, Case{"0x2C7A", 0x2C7A},
+          Case{"Up", 0x4800}, Case{"ab", -1}, Case{"0x10000", -1}, Case{"", -1},
+          Case{"Escape", 0x011B}, Case{"`", 0x2960}, Case{"!", 0x0021},  // no key: ASCII alone
+          Case{"\\", 0x005C}, Case{"Home", -1}, Case{"F11", -1}}) {
         auto code = launcher::ParseKeyName(c.name);
-        if (c.code < 0) EXPECT_FALSE(code) << c.name;
-        else EXPECT_EQ(code.value_or(0), c.code) << c.name;
+        if (c.code < 0)
+            EXPECT_FALSE(code) << c.name;
+        else
+            EXPECT_EQ(code.value_or(0), c.code) << c.name;
     }
 }
 
 TEST(Options, ParsedValues) {
-    const char* argv[] = {"ZORVEN.EXE", "--pace", "fast",     "--memory=300", "--only",       "a.exe,B.EXE",
-                          "--keys",     "2.5:x,1:Enter",      "--frames",     "out",          "--frame-range",
-                          "10:",        "--trace",            "t.txt"};
+    const char* argv[] = {"ZORVEN.EXE",    "--pace", "fast",          "--memory=300", "--only",
+                          "a.exe,B.EXE",   "--keys", "2.5:x,1:Enter", "--frames",     "out",
+                          "--frame-range", "10:",    "--trace",       "t.txt"};
     std::string error;
-    auto o = launcher::ParseOptions(static_cast<int>(std::size(argv)), const_cast<char**>(argv), &error);
+    auto o =
+        launcher::ParseOptions(static_cast<int>(std::size(argv)), const_cast<char**>(argv), &error);
     ASSERT_TRUE(o) << error;
     EXPECT_TRUE(o->fastPace);
     EXPECT_EQ(o->memoryBytes, 300u * 1024);
@@ -81,10 +85,11 @@ TEST(Options, ShowTimesAndLengths) {
         std::int64_t length;  // -1: refused
     };
     // 70 retraces a second: 95.5 s is retrace 6685 (the one on screen then); 1.5 s lasts 105.
-    for (const Case& c : {Case{"95.5", 6685, 6685}, Case{"1:35.5", 6685, 6685}, Case{"r6650", 6650, 6650},
-                          Case{"0", 0, -1}, Case{"r0", 0, -1}, Case{"1.5", 105, 105}, Case{"0.001", 0, 1},
-                          Case{"2:00", 8400, 8400}, Case{"1:60", -1, -1}, Case{":30", -1, -1}, Case{"-3", -1, -1},
-                          Case{"r", -1, -1}, Case{"x", -1, -1}, Case{"1e3", -1, -1}}) {
+    for (const Case& c :
+         {Case{"95.5", 6685, 6685}, Case{"1:35.5", 6685, 6685}, Case{"r6650", 6650, 6650},
+          Case{"0", 0, -1}, Case{"r0", 0, -1}, Case{"1.5", 105, 105}, Case{"0.001", 0, 1},
+          Case{"2:00", 8400, 8400}, Case{"1:60", -1, -1}, Case{":30", -1, -1}, Case{"-3", -1, -1},
+          Case{"r", -1, -1}, Case{"x", -1, -1}, Case{"1e3", -1, -1}}) {
         auto start = launcher::ParseShowTime(c.text);
         auto length = launcher::ParseShowLength(c.text);
         EXPECT_EQ(start.value_or(-1), c.start) << c.text;
@@ -93,11 +98,22 @@ TEST(Options, ShowTimesAndLengths) {
 }
 
 TEST(Options, WindowRecordAndTimeline) {
-    const char* argv[] = {"ZORVEN.EXE", "--scale", "pixel-perfect", "--renderer=software", "--window-size",
-                          "1280x960", "--fullscreen", "--start", "FAHNE.EXE", "--duration", "r100",
-                          "--part-timeout", "2.5"};
+    const char* argv[] = {"ZORVEN.EXE",
+                          "--scale",
+                          "pixel-perfect",
+                          "--renderer=software",
+                          "--window-size",
+                          "1280x960",
+                          "--fullscreen",
+                          "--start",
+                          "FAHNE.EXE",
+                          "--duration",
+                          "r100",
+                          "--part-timeout",
+                          "2.5"};
     std::string error;
-    auto o = launcher::ParseOptions(static_cast<int>(std::size(argv)), const_cast<char**>(argv), &error);
+    auto o =
+        launcher::ParseOptions(static_cast<int>(std::size(argv)), const_cast<char**>(argv), &error);
     ASSERT_TRUE(o) << error;
     EXPECT_EQ(o->scale, host::ScaleMode::PixelPerfect);
     EXPECT_EQ(o->renderer, host::RendererChoice::Software);
@@ -113,12 +129,17 @@ TEST(Options, WindowRecordAndTimeline) {
     EXPECT_EQ(o->record.quality, "high");
 
     for (std::vector<const char*> bad : {std::vector<const char*>{"--scale", "blur"},
-                                         {"--record-size", "319x240"}, {"--record-size", "1600"},
-                                         {"--record-quality", "ultra"}, {"--renderer", "vulkan"},
-                                         {"--window-size", "100x100"}, {"--duration", "0"},
-                                         {"--start", "1:99"}, {"--part-timeout", "0"}}) {
+                                         {"--record-size", "319x240"},
+                                         {"--record-size", "1600"},
+                                         {"--record-quality", "ultra"},
+                                         {"--renderer", "vulkan"},
+                                         {"--window-size", "100x100"},
+                                         {"--duration", "0"},
+                                         {"--start", "1:99"},
+                                         {"--part-timeout", "0"}}) {
         bad.insert(bad.begin(), "ZORVEN.EXE");
-        EXPECT_FALSE(launcher::ParseOptions(static_cast<int>(bad.size()), const_cast<char**>(bad.data()), &error))
+        EXPECT_FALSE(launcher::ParseOptions(static_cast<int>(bad.size()),
+                                            const_cast<char**>(bad.data()), &error))
             << bad[1] << " " << bad[2];
     }
 }
@@ -194,8 +215,7 @@ TEST(Options, EveryScalerIsParsedAndDescribed) {
         Append(names, "|", name);
         Append(readmeNames, "\\|", name);
         Append(described, "; ",
-               name + (s.mode == defaults.scale ? " (default)" : "") + ": " +
-                   std::string(s.help));
+               name + (s.mode == defaults.scale ? " (default)" : "") + ": " + std::string(s.help));
     }
     // --help: the names, then what each does, then the next option.
     EXPECT_TRUE(Has(help, "--scale " + names + " " + described + " --"))

@@ -1,20 +1,19 @@
 // The emulated PC's hardware operations, each with the effect the show relies on.
-#include <unistd.h>
+#include "machine/machine.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-
-#include "machine/machine.h"
 
 namespace {
 
 using namespace machine;
 
 class Machine : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { CreateLocal(Pace::Retrace, 1000); }
 };
 
@@ -31,7 +30,8 @@ TEST_F(Machine, DacWritesAdvanceTheIndexAndKeepSixBits) {
     OutDacReadIndex(255);
     std::uint8_t back[6];
     InDacDataBlock(back, 6);
-    EXPECT_EQ(std::vector<std::uint8_t>(back, back + 6), (std::vector<std::uint8_t>{63, 0, 63, 1, 2, 3}));
+    EXPECT_EQ(std::vector<std::uint8_t>(back, back + 6),
+              (std::vector<std::uint8_t>{63, 0, 63, 1, 2, 3}));
 }
 
 TEST_F(Machine, ModeSetsClearMemoryAndLoadTheirRegisters) {
@@ -39,10 +39,12 @@ TEST_F(Machine, ModeSetsClearMemoryAndLoadTheirRegisters) {
     SetVideoMode(kModeGraphics);
     SharedState& s = State();
     EXPECT_EQ(VideoMode(), kModeGraphics);
-    EXPECT_EQ(std::count(s.pc.video, s.pc.video + kVideoMemorySize, 0), static_cast<long>(kVideoMemorySize));
+    EXPECT_EQ(std::count(s.pc.video, s.pc.video + kVideoMemorySize, 0),
+              static_cast<long>(kVideoMemorySize));
     EXPECT_EQ(s.pc.crtcMaxScanLine & 0x1F, 1);  // each pixel row shown twice: 400 scan lines
     // The default colours: 15 is white, the grey ramp ends in white, 248 on are black.
-    EXPECT_EQ(std::vector<int>(s.pc.dac.reg[15], s.pc.dac.reg[15] + 3), (std::vector<int>{63, 63, 63}));
+    EXPECT_EQ(std::vector<int>(s.pc.dac.reg[15], s.pc.dac.reg[15] + 3),
+              (std::vector<int>{63, 63, 63}));
     EXPECT_EQ(s.pc.dac.reg[31][0], 63);
     EXPECT_EQ(s.pc.dac.reg[16][0], 0);
     EXPECT_EQ(s.pc.dac.reg[6][1], 21);  // brown
@@ -57,9 +59,9 @@ TEST_F(Machine, MaximumScanLineRegister) {
     std::uint8_t kept = InCrtcData() & 0xE0;
     OutCrtcData(kept | 3);  // keep bits 5-7, set 3
     EXPECT_EQ(InCrtcData(), 0x43);
-    OutCrtcData(20);        // a whole value clears bits 5-7
+    OutCrtcData(20);  // a whole value clears bits 5-7
     EXPECT_EQ(InCrtcData(), 20);
-    OutCrtcIndex(10);       // other registers are not emulated and leave 9 alone
+    OutCrtcIndex(10);  // other registers are not emulated and leave 9 alone
     OutCrtcData(0xFF);
     OutCrtcIndex(9);
     EXPECT_EQ(InCrtcData(), 20);
@@ -89,7 +91,7 @@ TEST_F(Machine, WaitRetraceReturnsAtTheStartOfTheNextRetrace) {
     struct Case {
         std::int64_t from, returnsAt;
     };
-    for (const Case& c : {Case{0, RetraceStart(1)},                 // at the very start of retrace 0
+    for (const Case& c : {Case{0, RetraceStart(1)},  // at the very start of retrace 0
                           Case{RetraceStart(1) + 10, RetraceStart(2)},  // during retrace 1
                           Case{RetraceStart(1) - 1, RetraceStart(1)},
                           Case{RetraceStart(5) + 300000, RetraceStart(6)}}) {

@@ -24,7 +24,9 @@
 namespace {
 
 // A little-endian 16-bit word of an entry.
-unsigned Le16(const wholerun::Bytes& b, std::size_t at) { return b[at] | b[at + 1] << 8; }
+unsigned Le16(const wholerun::Bytes& b, std::size_t at) {
+    return b[at] | b[at + 1] << 8;
+}
 
 using showrun::Runs;
 using showrun::RunsBuilder;
@@ -133,9 +135,8 @@ struct MemberListRules {
             std::vector<Points> frames(bytes.size() / 600);
             for (std::size_t n = 0; n < frames.size(); ++n) {
                 for (int k = 0; k < 150; ++k) {
-                    frames[n][k] = {
-                        static_cast<std::int16_t>(Le16(bytes, 600 * n + 4 * k)),
-                        static_cast<std::int16_t>(Le16(bytes, 600 * n + 4 * k + 2))};
+                    frames[n][k] = {static_cast<std::int16_t>(Le16(bytes, 600 * n + 4 * k)),
+                                    static_cast<std::int16_t>(Le16(bytes, 600 * n + 4 * k + 2))};
                 }
             }
             keyFrames.push_back(frames);

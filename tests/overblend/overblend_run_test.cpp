@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/part_run.h"
 #include "tests/support/frame_rules.h"
+#include "tests/support/part_run.h"
 
 namespace {
 

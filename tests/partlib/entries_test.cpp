@@ -1,10 +1,11 @@
 // Entry lookup by name, the name helpers, and reading a whole entry.
+#include "partlib/entries.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "container/show_layout.h"
-#include "partlib/entries.h"
 #include "tests/partlib/fixture.h"
 
 namespace partlib_test {
@@ -35,8 +36,10 @@ TEST(NameHelpers, TrimBlanksRemovesOnlyTrailingBlanks) {
     struct Case {
         std::string in, out;
     } cases[] = {
-        {"NORMAL.FNT  ", "NORMAL.FNT"}, {"TEST1701.PCX", "TEST1701.PCX"},
-        {"  A B ", "  A B"},            {"A\t", "A\t"},
+        {"NORMAL.FNT  ", "NORMAL.FNT"},
+        {"TEST1701.PCX", "TEST1701.PCX"},
+        {"  A B ", "  A B"},
+        {"A\t", "A\t"},
         {std::string("A\0", 2), std::string("A\0", 2)},
         {"            ", ""},
     };
@@ -44,7 +47,7 @@ TEST(NameHelpers, TrimBlanksRemovesOnlyTrailingBlanks) {
 }
 
 class FindEntryTest : public LibraryTest {
-protected:
+  protected:
     void SetUp() override {
         LibraryTest::SetUp();
         offsets_ = WriteContainer("ZORVEN.EXE", {{"KELPRUN.EXE", Bytes(37, 1)},
@@ -63,13 +66,19 @@ TEST_F(FindEntryTest, MatchesTheTrimmedStoredNameAgainstTheUpCasedSoughtName) {
         const char* sought;
         int entry;  // -1: not found
     } cases[] = {
-        {"Normal.fnt", 1},    {"normal.FNT", 1},  {"NORMAL.FNT", 1},
+        {"Normal.fnt", 1},
+        {"normal.FNT", 1},
+        {"NORMAL.FNT", 1},
         {"test1701.pcx", 2},  // 12 characters: the record has no padding blank
-        {"zorven_q.run", 6},  {"kelprun.exe", 0},
+        {"zorven_q.run", 6},
+        {"kelprun.exe", 0},
         {"NORMAL.FNT ", -1},  // only the stored name is trimmed
-        {"lower.dat", -1},    {"LOWER.DAT", -1},  // stored names are never upper-cased
-        {"DUP.BIN", 4},       // the first matching record wins
-        {"NORMAL", -1},       {"", -1},          {"NORMAL.FNT\t", -1},
+        {"lower.dat", -1},
+        {"LOWER.DAT", -1},  // stored names are never upper-cased
+        {"DUP.BIN", 4},     // the first matching record wins
+        {"NORMAL", -1},
+        {"", -1},
+        {"NORMAL.FNT\t", -1},
     };
     const std::int32_t sizes[] = {37, 760, 5, 4, 6, 7, 10};
     for (const Case& c : cases) {
@@ -126,8 +135,8 @@ TEST_F(LibraryTest, FindEntryStopsWithReadErrorOnUnreadableDirectory) {
     for (const Case& c : cases) {
         WriteContainer("ZORVEN.EXE", c.entries, c.count);
         std::int32_t offset = 0, size = 0;
-        EXPECT_EXIT(FindEntry("ZORVEN.EXE", "X.BIN", offset, size),
-                    ::testing::ExitedWithCode(100), "Runtime error 100")
+        EXPECT_EXIT(FindEntry("ZORVEN.EXE", "X.BIN", offset, size), ::testing::ExitedWithCode(100),
+                    "Runtime error 100")
             << c.what;
     }
     std::FILE* f = std::fopen("ZORVEN.EXE", "wb");
@@ -156,7 +165,8 @@ TEST_F(LibraryTest, FindEntryRefusesRecordsOutsideTheEntries) {
         {"sum wraps 32 bits", 0x7FFFFFFFu, 0x7FFFFFFFu, false},
     };
     for (const Case& c : cases) {
-        WriteContainer("ZORVEN.EXE", {{"A.BIN", Bytes(10, 1)}, {"B.BIN", Bytes(20, 2), c.offset, c.size}});
+        WriteContainer("ZORVEN.EXE",
+                       {{"A.BIN", Bytes(10, 1)}, {"B.BIN", Bytes(20, 2), c.offset, c.size}});
         std::int32_t offset = 0, size = 0;
         EXPECT_EQ(FindEntry("ZORVEN.EXE", "b.bin", offset, size), c.found) << c.what;
         EXPECT_EQ(offset, c.found ? std::int32_t(c.offset) : -1) << c.what;

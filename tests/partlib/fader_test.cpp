@@ -1,10 +1,11 @@
 // The palette fader: step values, partial ranges, the two DAC write variants.
+#include "partlib/fader.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "machine/machine.h"
-#include "partlib/fader.h"
 #include "partlib/screen.h"
 #include "tests/partlib/fixture.h"
 
@@ -13,7 +14,9 @@ namespace {
 
 using namespace partlib;
 
-std::uint8_t Dac(int reg, int k) { return machine::State().pc.dac.reg[reg][k]; }
+std::uint8_t Dac(int reg, int k) {
+    return machine::State().pc.dac.reg[reg][k];
+}
 
 struct Fade {
     std::uint8_t base, target;
@@ -21,16 +24,30 @@ struct Fade {
     std::uint8_t result;
 };
 const Fade kFades[] = {
-    {63, 0, 0, 63},  {63, 0, 1, 63},  {63, 0, 2, 62},   {63, 0, 8, 56},  {63, 0, 63, 1},
-    {63, 0, 64, 0},  {63, 0, 65, 0},  {0, 63, 0, 0},    {0, 63, 1, 0},   {0, 63, 2, 1},
-    {0, 63, 8, 7},   {0, 63, 63, 62}, {0, 63, 64, 63},  {0, 63, 65, 63},
+    {63, 0, 0, 63},
+    {63, 0, 1, 63},
+    {63, 0, 2, 62},
+    {63, 0, 8, 56},
+    {63, 0, 63, 1},
+    {63, 0, 64, 0},
+    {63, 0, 65, 0},
+    {0, 63, 0, 0},
+    {0, 63, 1, 0},
+    {0, 63, 2, 1},
+    {0, 63, 8, 7},
+    {0, 63, 63, 62},
+    {0, 63, 64, 63},
+    {0, 63, 65, 63},
     // Truncation toward zero on the way down: 20 + Trunc(63 * -10 / 64) = 20 - 9.
-    {20, 10, 63, 11}, {20, 10, 1, 20}, {10, 20, 63, 19}, {10, 20, 32, 15},
+    {20, 10, 63, 11},
+    {20, 10, 1, 20},
+    {10, 20, 63, 19},
+    {10, 20, 32, 15},
     {5, 5, 40, 5},
 };
 
 class FaderTest : public LibraryTest {
-protected:
+  protected:
     void SetUp() override {
         LibraryTest::SetUp();
         std::uint8_t base[768];
@@ -55,8 +72,10 @@ TEST_F(FaderTest, StepsGiveBasePlusTruncatedShareOfTheDifference) {
         PrepareFadeToTarget();
         ApplyFadeRange(0, 255, f.step);
         for (int i : {0, 77, 255}) {
-            EXPECT_EQ(OutPal[3 * i], f.result) << int(f.base) << "->" << int(f.target) << " s " << f.step;
-            EXPECT_EQ(Dac(i, 0), f.result) << int(f.base) << "->" << int(f.target) << " s " << f.step;
+            EXPECT_EQ(OutPal[3 * i], f.result)
+                << int(f.base) << "->" << int(f.target) << " s " << f.step;
+            EXPECT_EQ(Dac(i, 0), f.result)
+                << int(f.base) << "->" << int(f.target) << " s " << f.step;
             EXPECT_EQ(Dac(i, 1), f.result);
             EXPECT_EQ(Dac(i, 2), f.base);
         }
@@ -144,8 +163,8 @@ TEST_F(FaderTest, FadeToColourLeavesOutPalUntilApplied) {
     }
     PrepareFadeToColour(0, 32, 63);  // from white
     ApplyFadeAll(16);
-    EXPECT_EQ(Dac(9, 0), 63 - 15);   // 63 + Trunc(16 * -63 / 64) = 63 - 15
-    EXPECT_EQ(Dac(9, 1), 63 - 7);    // 63 + Trunc(16 * -31 / 64) = 63 - 7
+    EXPECT_EQ(Dac(9, 0), 63 - 15);  // 63 + Trunc(16 * -63 / 64) = 63 - 15
+    EXPECT_EQ(Dac(9, 1), 63 - 7);   // 63 + Trunc(16 * -31 / 64) = 63 - 7
     EXPECT_EQ(Dac(9, 2), 63);
 }
 

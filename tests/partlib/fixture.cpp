@@ -71,11 +71,14 @@ Bytes MakePcx(const PcxHeader& h, const Bytes& data, std::optional<std::uint8_t>
 
 Bytes TestPalette() {
     Bytes pal(768);
-    for (std::size_t i = 0; i < pal.size(); ++i) pal[i] = static_cast<std::uint8_t>((i * 7 + 3) % 0xC0);
+    for (std::size_t i = 0; i < pal.size(); ++i)
+        pal[i] = static_cast<std::uint8_t>((i * 7 + 3) % 0xC0);
     return pal;
 }
 
-Trace::Trace() : file_(std::tmpfile()) { machine::State().traceFd = fileno(file_); }
+Trace::Trace() : file_(std::tmpfile()) {
+    machine::State().traceFd = fileno(file_);
+}
 
 Trace::~Trace() {
     machine::State().traceFd = -1;
@@ -94,7 +97,8 @@ std::vector<std::string> Trace::Lines() const {
     std::vector<std::string> lines;
     for (const testsupport::TraceLine& t : testsupport::ParseTrace(text)) {
         if (t.event == "trace-end") continue;
-        const std::string args = t.event == "retrace" || t.event == "pace" ? std::to_string(t.retrace) : t.args;
+        const std::string args =
+            t.event == "retrace" || t.event == "pace" ? std::to_string(t.retrace) : t.args;
         lines.push_back(args.empty() ? t.event : t.event + " " + args);
     }
     std::fseek(file_, 0, SEEK_END);
@@ -117,7 +121,8 @@ void LibraryTest::TearDown() {
 
 int LibraryTest::OpenFiles() {
     int n = 0;
-    for ([[maybe_unused]] const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    for ([[maybe_unused]] const auto& fd : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++n;
     return n;
 }
 

@@ -46,19 +46,19 @@ Bytes TestPalette();
 
 // The trace of the machine: started by StartTrace, lines without their time stamps.
 class Trace {
-public:
+  public:
     Trace();
     ~Trace();
     std::vector<std::string> Lines() const;
 
-private:
+  private:
     std::FILE* file_;
 };
 
 // Every test runs in its own scratch folder with a fresh private machine in virtual time and
 // the library variables at their initial values.
 class LibraryTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
     // Number of open file descriptors of this process.

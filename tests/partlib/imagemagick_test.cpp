@@ -31,7 +31,8 @@ void WritePicture(const std::string& name, int width, int height) {
         for (int x = 0; x < width; ++x) {
             std::uint8_t rgb[3];
             if (x < width / 3) {
-                rgb[0] = std::uint8_t(x * 255 / (width / 3)), rgb[1] = std::uint8_t(y), rgb[2] = 128;
+                rgb[0] = std::uint8_t(x * 255 / (width / 3)), rgb[1] = std::uint8_t(y),
+                rgb[2] = 128;
             } else if (x < 2 * width / 3) {
                 const std::uint8_t band = std::uint8_t((y / 8) * 37);
                 rgb[0] = band, rgb[1] = std::uint8_t(255 - band), rgb[2] = std::uint8_t(band / 2);

@@ -1,10 +1,11 @@
 // Part buffers from the heap budget.
+#include "partlib/memory.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "machine/machine.h"
-#include "partlib/memory.h"
 #include "tests/partlib/fixture.h"
 
 namespace partlib_test {

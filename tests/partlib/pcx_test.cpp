@@ -1,5 +1,7 @@
 // The PCX loader: header checks, the run-length decode and its clips, the palette trailer, the
 // progress display.
+#include "partlib/pcx.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -7,7 +9,6 @@
 #include <regex>
 
 #include "machine/machine.h"
-#include "partlib/pcx.h"
 #include "partlib/screen.h"
 #include "tests/partlib/fixture.h"
 
@@ -54,7 +55,7 @@ PcxHeader Window(int width, int height) {
 }
 
 class PcxTest : public LibraryTest {
-protected:
+  protected:
     // The picture sits between two other entries; the one behind it would show up as 33h
     // pixels if the decoder read past the picture's end.
     void Store(const Bytes& pcx) {
@@ -105,25 +106,49 @@ TEST_F(PcxTest, DecodesEdgeCasesOfTheStream) {
         Bytes data;
         Bytes expected;  // the destination's 16 bytes
     } cases[] = {
-        {"run ending at the row end", 4, 2, 0, 200,
+        {"run ending at the row end",
+         4,
+         2,
+         0,
+         200,
          {0x01, 0xC3, 0x02, 0x03, 0x04, 0x05, 0x06},
          {1, 2, 2, 2, E, E, E, E, 3, 4, 5, 6, E, E, E, E}},
-        {"count-0 run codes set no run", 4, 2, 0, 200,
+        {"count-0 run codes set no run",
+         4,
+         2,
+         0,
+         200,
          {0xC0, 0x05, 0xC2, 0x09, 0x06, 0xC0, 0xC0, 0xC1, 0x07, 0x08, 0x09, 0x0A},
          {5, 9, 9, 6, E, E, E, E, 7, 8, 9, 10, E, E, E, E}},
         // The column passes the width without equalling it: the row never ends, the rest runs
         // off to the right and is dropped at RowWidth, never wrapped into the next row.
-        {"run crossing the row end", 4, 2, 0, 200,
+        {"run crossing the row end",
+         4,
+         2,
+         0,
+         200,
          {0x01, 0x02, 0x03, 0xC3, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A},
          {1, 2, 3, 4, 4, 4, 5, 6, E, E, E, E, E, E, E, E}},
-        {"X shifts right, columns past RowWidth dropped", 4, 2, 6, 200,
+        {"X shifts right, columns past RowWidth dropped",
+         4,
+         2,
+         6,
+         200,
          {0x01, 0x02, 0x03, 0x04, 0xC4, 0x05},
          {E, E, E, E, E, E, 1, 2, E, E, E, E, E, E, 5, 5}},
-        {"MaxRows below the height", 4, 2, 0, 1,
+        {"MaxRows below the height",
+         4,
+         2,
+         0,
+         1,
          {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08},
          {1, 2, 3, 4, E, E, E, E, E, E, E, E, E, E, E, E}},
         {"MaxRows 0", 4, 2, 0, 0, {0x01, 0x02, 0x03, 0x04}, Bytes(16, E)},
-        {"MaxRows above the height", 4, 1, 0, 5,
+        {"MaxRows above the height",
+         4,
+         1,
+         0,
+         5,
          {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08},
          {1, 2, 3, 4, E, E, E, E, E, E, E, E, E, E, E, E}},
     };
@@ -353,7 +378,8 @@ TEST_F(PcxTest, ProgressDisplayWhenNotQuiet) {
         if (expected[i] == "PALETTE LINE") {
             EXPECT_TRUE(std::regex_match(
                 lines[i],
-                std::regex(R"(text "99 % palette loading to buffer \d+ : \d+  42 Bytes left\.\.\.\\r\\n")")))
+                std::regex(
+                    R"(text "99 % palette loading to buffer \d+ : \d+  42 Bytes left\.\.\.\\r\\n")")))
                 << lines[i];
         } else if (expected[i] == "RETRACE") {
             EXPECT_EQ(lines[i].rfind("retrace ", 0), 0u) << lines[i];

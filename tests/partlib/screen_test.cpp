@@ -1,5 +1,7 @@
 // Frame copies and clears, pixels, the DAC routines, the fade to black, mode and display, the
 // library's start-up.
+#include "partlib/screen.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 
 #include "machine/host_side.h"
 #include "machine/machine.h"
-#include "partlib/screen.h"
 #include "tests/partlib/fixture.h"
 
 namespace partlib_test {
@@ -99,12 +100,13 @@ void CaptureDac(std::int64_t) {
 }
 
 class FadeOutTest : public LibraryTest {
-protected:
+  protected:
     void SetUp() override {
         LibraryTest::SetUp();
         gFrames.clear();
         machine::State().captureFrames = 1;
-        machine::State().pc.nextRetrace = 1;  // retrace 0 has gone by: the frames start with the first wait
+        machine::State().pc.nextRetrace =
+            1;  // retrace 0 has gone by: the frames start with the first wait
         machine::SetLocalFrameSink(CaptureDac);
     }
     void TearDown() override {
@@ -131,11 +133,11 @@ TEST_F(FadeOutTest, Takes201FramesAndRoundsHalvesToEven) {
         std::uint8_t r, g, b;
     } cases[] = {
         // c * s / 200: 0.5 -> 0, 1.5 -> 2, 2.5 -> 2, 3.5 -> 4, 31.5 -> 32
-        {100, 0, 0, 2, 2},   {100, 1, 4, 32, 0}, {100, 2, 32, 32, 32},
-        {101, 0, 1, 2, 3},   // 0.505, 1.515, 2.525
-        {3, 2, 1, 1, 1},     // 0.945
-        {1, 2, 0, 0, 0},     // 0.315
-        {199, 0, 1, 3, 5},   // 0.995, 2.985, 4.975
+        {100, 0, 0, 2, 2},    {100, 1, 4, 32, 0},
+        {100, 2, 32, 32, 32}, {101, 0, 1, 2, 3},  // 0.505, 1.515, 2.525
+        {3, 2, 1, 1, 1},                          // 0.945
+        {1, 2, 0, 0, 0},                          // 0.315
+        {199, 0, 1, 3, 5},                        // 0.995, 2.985, 4.975
     };
     for (const Case& c : cases) {
         const auto& f = Step(c.s);

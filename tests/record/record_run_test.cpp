@@ -27,7 +27,8 @@ namespace fs = std::filesystem;
 constexpr const char* kPart = "FIRE7.EXE";
 
 fs::path FreshDir(const std::string& name) {
-    const fs::path dir = fs::path(testing::TempDir()) / ("record-" + std::to_string(getpid()) + "-" + name);
+    const fs::path dir =
+        fs::path(testing::TempDir()) / ("record-" + std::to_string(getpid()) + "-" + name);
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
@@ -49,16 +50,18 @@ Output Tool(const std::string& program, const std::vector<std::string>& args) {
 // real time), by reading their packets (nb_read_packets): each packet is one frame in both
 // formats, which have no B-frames.
 std::map<std::string, std::string> Probe(const fs::path& file, bool decode) {
-    const Output out = Tool(FFPROBE_PATH, {"-v", "error", decode ? "-count_frames" : "-count_packets",
-                                           "-select_streams", "v:0", "-show_entries",
-                                           "stream=codec_name,pix_fmt,width,height,r_frame_rate,avg_frame_rate,"
-                                           "nb_read_frames,nb_read_packets",
-                                           "-of", "default=noprint_wrappers=1", file.string()});
+    const Output out =
+        Tool(FFPROBE_PATH, {"-v", "error", decode ? "-count_frames" : "-count_packets",
+                            "-select_streams", "v:0", "-show_entries",
+                            "stream=codec_name,pix_fmt,width,height,r_frame_rate,avg_frame_rate,"
+                            "nb_read_frames,nb_read_packets",
+                            "-of", "default=noprint_wrappers=1", file.string()});
     std::map<std::string, std::string> fields;
     std::size_t at = 0;
     while (at < out.text.size()) {
         const std::size_t end = out.text.find('\n', at);
-        const std::string line = out.text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        const std::string line =
+            out.text.substr(at, end == std::string::npos ? std::string::npos : end - at);
         const std::size_t eq = line.find('=');
         if (eq != std::string::npos) fields[line.substr(0, eq)] = line.substr(eq + 1);
         if (end == std::string::npos) break;
@@ -103,7 +106,8 @@ Recording Record(const std::string& name, const std::string& options) {
     const fs::path dir = FreshDir(name);
     run.video = dir / name;
     run.frames = dir / "frames";
-    run.launcher = RecordPart({"--frames", run.frames.string(), "--record", run.video.string()}, options);
+    run.launcher =
+        RecordPart({"--frames", run.frames.string(), "--record", run.video.string()}, options);
     return run;
 }
 
@@ -119,7 +123,8 @@ TEST(RecordRun, EachFormatHasOneFramePerRetraceAt70PerSecond) {
     } cases[] = {
         {"show.mp4", "", "h264", "yuv420p", "1600", "1200", true},
         {"show.mkv", "", "ffv1", "bgr0", "1600", "1200", false},
-        {"small.mp4", "--record-size 640x480 --record-quality fast", "h264", "yuv420p", "640", "480", true},
+        {"small.mp4", "--record-size 640x480 --record-quality fast", "h264", "yuv420p", "640",
+         "480", true},
         {"odd.mkv", "--record-size 1001x750", "ffv1", "bgr0", "1001", "750", false},
     };
     for (const Case& c : cases) {
@@ -147,12 +152,13 @@ TEST(RecordRun, TheMasterIsTheFrameDumpUpscaledFiveBySixThroughItsPalette) {
     // the fire burning at 4 scan lines a row.
     const int frames[] = {0, 2, 5, 10, 25};
     std::string select;
-    for (int k : frames) select += (select.empty() ? "" : "+") + std::string("eq(n\\,") + std::to_string(k) + ")";
+    for (int k : frames)
+        select += (select.empty() ? "" : "+") + std::string("eq(n\\,") + std::to_string(k) + ")";
     const fs::path raw = run.video.parent_path() / "frames.rgb";
-    const Output decoded =
-        Tool(FFMPEG_PATH, {"-v", "error", "-i", run.video.string(), "-vf", "select='" + select + "'", "-vsync",
-                           "passthrough", "-frames:v", std::to_string(std::size(frames)), "-f", "rawvideo", "-pix_fmt",
-                           "rgb24", "-y", raw.string()});
+    const Output decoded = Tool(
+        FFMPEG_PATH, {"-v", "error", "-i", run.video.string(), "-vf", "select='" + select + "'",
+                      "-vsync", "passthrough", "-frames:v", std::to_string(std::size(frames)), "-f",
+                      "rawvideo", "-pix_fmt", "rgb24", "-y", raw.string()});
     ASSERT_EQ(decoded.status, 0) << decoded.text;
     constexpr std::size_t kFrameBytes = 1600 * 1200 * 3;
     ASSERT_EQ(fs::file_size(raw), kFrameBytes * std::size(frames));
@@ -166,7 +172,8 @@ TEST(RecordRun, TheMasterIsTheFrameDumpUpscaledFiveBySixThroughItsPalette) {
         Dump dump;
         ASSERT_TRUE(ReadDump(run.frames / name, dump)) << name;
         // 1200 rows are three for each of the 400 scan lines; each pixel row shows for register 9
-        // + 1 scan lines; each pixel is five columns wide. With the display off the screen is black.
+        // + 1 scan lines; each pixel is five columns wide. With the display off the screen is
+        // black.
         const bool on = dump.texts["display"] == "on";
         const int linesPerRow = (std::stoi(dump.texts["crtc9"]) & 0x1F) + 1;
         for (int y = 0; y < 1200; ++y)
@@ -179,10 +186,12 @@ TEST(RecordRun, TheMasterIsTheFrameDumpUpscaledFiveBySixThroughItsPalette) {
                 p[2] = on ? c[2] : 0;
             }
         std::size_t firstDifference = 0;
-        while (firstDifference < kFrameBytes && got[firstDifference] == want[firstDifference]) ++firstDifference;
+        while (firstDifference < kFrameBytes && got[firstDifference] == want[firstDifference])
+            ++firstDifference;
         EXPECT_EQ(firstDifference, kFrameBytes)
-            << "first difference at pixel (" << firstDifference / 3 % 1600 << ", " << firstDifference / 3 / 1600
-            << "), crtc9 " << dump.texts["crtc9"] << ", display " << dump.texts["display"];
+            << "first difference at pixel (" << firstDifference / 3 % 1600 << ", "
+            << firstDifference / 3 / 1600 << "), crtc9 " << dump.texts["crtc9"] << ", display "
+            << dump.texts["display"];
     }
     std::fclose(file);
     fs::remove_all(run.video.parent_path());
@@ -197,17 +206,22 @@ TEST(RecordRun, RefusesBeforeAnyWorkWithExitStatus2) {
         std::string options;
         std::string says;
     } cases[] = {
-        {(dir / "show.avi").string(), "", "must end in .mp4 (H.264, to share) or .mkv (FFV1, lossless)"},
-        {(dir / "missing" / "show.mp4").string(), "", "cannot create the file: No such file or directory"},
+        {(dir / "show.avi").string(), "",
+         "must end in .mp4 (H.264, to share) or .mkv (FFV1, lossless)"},
+        {(dir / "missing" / "show.mp4").string(), "",
+         "cannot create the file: No such file or directory"},
         {(plainFile / "show.mkv").string(), "", "cannot create the file: Not a directory"},
-        {(dir / "odd.mp4").string(), "--record-size 1601x1200", "only even widths and heights, not 1601x1200"},
-        {(dir / "huge.mkv").string(), "--record-size 8000x6000", "the largest video is 7680x5760, not 8000x6000"},
+        {(dir / "odd.mp4").string(), "--record-size 1601x1200",
+         "only even widths and heights, not 1601x1200"},
+        {(dir / "huge.mkv").string(), "--record-size 8000x6000",
+         "the largest video is 7680x5760, not 8000x6000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.record);
         const fs::path frames = dir / "frames", trace = dir / "trace.txt";
-        const Output out =
-            RecordPart({"--trace", trace.string(), "--frames", frames.string(), "--record", c.record}, c.options);
+        const Output out = RecordPart(
+            {"--trace", trace.string(), "--frames", frames.string(), "--record", c.record},
+            c.options);
         EXPECT_EQ(out.status, 2) << out.text;
         EXPECT_NE(out.text.find("cannot record " + c.record + ": "), std::string::npos) << out.text;
         EXPECT_NE(out.text.find(c.says), std::string::npos) << out.text;
@@ -225,8 +239,8 @@ TEST(RecordRun, ACaptureStoppedWithCtrlCPlaysToItsLastFrame) {
     const fs::path video = dir / "stopped.mp4";
     const fs::path trace = dir / "trace.txt";
     testsupport::ShowProcess show(".", "./ZORVEN.EXE",
-                                  {"--headless", "--record", video.string(), "--record-size", "640x480", "--trace",
-                                   trace.string()});
+                                  {"--headless", "--record", video.string(), "--record-size",
+                                   "640x480", "--trace", trace.string()});
     // Well into the show's first part, with frames in flight: its trace has passed retrace 140
     // (waited for with a generous bound).
     auto reached = [&] {
@@ -240,7 +254,8 @@ TEST(RecordRun, ACaptureStoppedWithCtrlCPlaysToItsLastFrame) {
     kill(show.Pid(), SIGINT);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!show.Ended()) {
-        if (std::chrono::steady_clock::now() > deadline) FAIL() << "the launcher did not end within 30 s of SIGINT";
+        if (std::chrono::steady_clock::now() > deadline)
+            FAIL() << "the launcher did not end within 30 s of SIGINT";
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     const testsupport::ShowResult r = show.Wait();

@@ -32,9 +32,9 @@ TEST(RgbToYuv, TheBt709FiguresOfTheNamedColours) {
         int r, g, b;
         int y, cb, cr;
     } cases[] = {
-        {0, 0, 0, 16, 128, 128},       {255, 255, 255, 235, 128, 128}, {128, 128, 128, 126, 128, 128},
-        {255, 0, 0, 63, 102, 240},     {0, 255, 0, 173, 42, 26},       {0, 0, 255, 32, 240, 118},
-        {255, 255, 0, 219, 16, 138},   {0, 255, 255, 188, 154, 16},    {255, 0, 255, 78, 214, 230},
+        {0, 0, 0, 16, 128, 128},     {255, 255, 255, 235, 128, 128}, {128, 128, 128, 126, 128, 128},
+        {255, 0, 0, 63, 102, 240},   {0, 255, 0, 173, 42, 26},       {0, 0, 255, 32, 240, 118},
+        {255, 255, 0, 219, 16, 138}, {0, 255, 255, 188, 154, 16},    {255, 0, 255, 78, 214, 230},
     };
     for (const Case& c : cases) {
         const host::Yuv got = host::RgbToYuv(Argb(c.r, c.g, c.b));
@@ -51,7 +51,8 @@ TEST(RgbToYuv, EveryColourRoundsTheFormula) {
             for (int b = 0; b < 256; b += 7) {
                 const host::Yuv got = host::RgbToYuv(Argb(r, g, b));
                 const Reference want = Bt709(r, g, b);
-                for (auto [value, exact] : {std::pair{got.y, want.y}, {got.cb, want.cb}, {got.cr, want.cr}}) {
+                for (auto [value, exact] :
+                     {std::pair{got.y, want.y}, {got.cb, want.cb}, {got.cr, want.cr}}) {
                     ASSERT_LE(std::abs(value - exact), 0.5 + 1e-3) << r << "," << g << "," << b;
                 }
             }
@@ -77,11 +78,14 @@ TEST(ArgbToYuv420, LumaEachPixelChromaEachTwoByTwoBlock) {
     std::uint8_t* planes[3] = {y.data(), cb.data(), cr.data()};
     host::ArgbToYuv420(argb.data(), kWidth, kHeight, kStride, planes, lineSizes);
 
-    auto channel = [](std::uint32_t p, int shift) { return static_cast<double>((p >> shift) & 0xFF); };
+    auto channel = [](std::uint32_t p, int shift) {
+        return static_cast<double>((p >> shift) & 0xFF);
+    };
     for (int j = 0; j < kHeight; ++j)
         for (int i = 0; i < kWidth; ++i) {
             const std::uint32_t p = row(j)[i];
-            EXPECT_EQ(y[j * lineSizes[0] + i], std::lround(Bt709(channel(p, 16), channel(p, 8), channel(p, 0)).y))
+            EXPECT_EQ(y[j * lineSizes[0] + i],
+                      std::lround(Bt709(channel(p, 16), channel(p, 8), channel(p, 0)).y))
                 << i << "," << j;
         }
     for (int j = 0; j < kHeight / 2; ++j)
@@ -89,7 +93,8 @@ TEST(ArgbToYuv420, LumaEachPixelChromaEachTwoByTwoBlock) {
             double sum[3] = {};
             for (int dy = 0; dy < 2; ++dy)
                 for (int dx = 0; dx < 2; ++dx)
-                    for (int c = 0; c < 3; ++c) sum[c] += channel(row(2 * j + dy)[2 * i + dx], 16 - 8 * c);
+                    for (int c = 0; c < 3; ++c)
+                        sum[c] += channel(row(2 * j + dy)[2 * i + dx], 16 - 8 * c);
             const Reference want = Bt709(sum[0] / 4, sum[1] / 4, sum[2] / 4);
             EXPECT_EQ(cb[j * lineSizes[1] + i], std::lround(want.cb)) << "block " << i << "," << j;
             EXPECT_EQ(cr[j * lineSizes[2] + i], std::lround(want.cr)) << "block " << i << "," << j;

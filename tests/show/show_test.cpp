@@ -38,7 +38,7 @@ std::vector<std::string> EventLines(const std::string& trace, const std::string&
 }
 
 // The nine part programs in the order the show plays them.
-const std::vector<std::string> kShowOrder = {"ANFANG.EXE",   "TUNNEL6.EXE", "3DENG5.EXE",
+const std::vector<std::string> kShowOrder = {"ANFANG.EXE",   "TUNNEL6.EXE",  "3DENG5.EXE",
                                              "SMARTY3D.EXE", "OVERBLND.EXE", "LANDSCP.EXE",
                                              "FIRE7.EXE",    "FILLENV1.EXE", "FAHNE.EXE"};
 
@@ -70,7 +70,7 @@ std::vector<std::string> PlaylistSteps(const std::string& file, std::string& las
 }
 
 class ShowRun : public ::testing::Test {
-protected:
+  protected:
     testsupport::TempFolder folder_{"show"};
     const fs::path& work_ = folder_.Path();
 };
@@ -102,8 +102,8 @@ TEST_F(ShowRun, VirtualTimeGivesTheSameFramesEveryRun) {
     for (const char* run : {"a", "b"}) {
         fs::path dir = work_ / run;
         fs::create_directories(dir);
-        ASSERT_EQ(Show({"--trace", (dir / "trace.txt").string(), "--frames", (dir / "frames").string(),
-                        "--frame-range", "1700:1900"},
+        ASSERT_EQ(Show({"--trace", (dir / "trace.txt").string(), "--frames",
+                        (dir / "frames").string(), "--frame-range", "1700:1900"},
                        &out),
                   0);
     }

@@ -13,8 +13,8 @@ namespace testsupport {
 // 640 x 400 RGB picture of the screen.
 struct Frame {
     int width = 0, height = 0;
-    bool indexed = false;              // a palette picture (else RGB)
-    std::vector<std::uint8_t> pixels;  // row by row: one index a pixel, or R, G, B a pixel
+    bool indexed = false;               // a palette picture (else RGB)
+    std::vector<std::uint8_t> pixels;   // row by row: one index a pixel, or R, G, B a pixel
     std::vector<std::uint8_t> palette;  // 256 x RGB, 8 bits each; zero past the PLTE's entries
     int paletteEntries = 0;             // how many entries the PLTE chunk holds
     std::string mode;                   // the "mode" chunk

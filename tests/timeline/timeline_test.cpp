@@ -1,8 +1,7 @@
 // A start point and a length: what is played from there is exactly what a whole run plays at
 // the same retraces, whatever way the show is kept.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -25,10 +24,13 @@ std::string ReadText(const fs::path& p) {
 }
 
 // ./ZORVEN.EXE ARGS in the build folder, headless unless the arguments capture.
-testsupport::ShowResult Show(const std::vector<std::string>& args) { return testsupport::RunShow(args, SHOW_DIR); }
+testsupport::ShowResult Show(const std::vector<std::string>& args) {
+    return testsupport::RunShow(args, SHOW_DIR);
+}
 
 fs::path Fresh(const std::string& name) {
-    fs::path dir = fs::temp_directory_path() / ("zorven-timeline-" + std::to_string(getpid()) + "-" + name);
+    fs::path dir =
+        fs::temp_directory_path() / ("zorven-timeline-" + std::to_string(getpid()) + "-" + name);
     fs::remove_all(dir);
     return dir;
 }
@@ -67,22 +69,27 @@ TEST(Timeline, FramesFromAStartPointAreTheWholeRunsFrames) {
     const std::vector<Case> cases = {
         {"r2000", "r5", 2000, 5, "inside the tunnel"},
         {"FAHNE.EXE", "r3", flag, 3, "a part's first retrace"},
-        {"r" + std::to_string(members + 4), "r4", members + 4, 4, "inside the member list's dissolve"},
+        {"r" + std::to_string(members + 4), "r4", members + 4, 4,
+         "inside the member list's dissolve"},
         {"1:12.5", "0.1", 5075, 7, "minutes and seconds"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const fs::path part = Fresh("part"), whole = Fresh("whole");
-        testsupport::ShowResult r = Show({"--frames", part.string(), "--start", c.start, "--duration", c.duration});
+        testsupport::ShowResult r =
+            Show({"--frames", part.string(), "--start", c.start, "--duration", c.duration});
         ASSERT_EQ(r.exitCode, 0) << r.err;
         std::vector<std::string> expected;
-        for (std::int64_t n = c.first; n < c.first + c.count; ++n) expected.push_back(testsupport::DumpName(n));
+        for (std::int64_t n = c.first; n < c.first + c.count; ++n)
+            expected.push_back(testsupport::DumpName(n));
         EXPECT_EQ(Files(part), expected);
-        testsupport::ShowResult w = Show({"--frames", whole.string(), "--frame-range",
-                                          std::to_string(c.first) + ":" + std::to_string(c.first + c.count - 1)});
+        testsupport::ShowResult w =
+            Show({"--frames", whole.string(), "--frame-range",
+                  std::to_string(c.first) + ":" + std::to_string(c.first + c.count - 1)});
         ASSERT_EQ(w.exitCode, 0) << w.err;
         ASSERT_EQ(Files(whole), expected);
-        for (const std::string& name : expected) EXPECT_EQ(ReadText(part / name), ReadText(whole / name)) << name;
+        for (const std::string& name : expected)
+            EXPECT_EQ(ReadText(part / name), ReadText(whole / name)) << name;
         fs::remove_all(part);
         fs::remove_all(whole);
     }
@@ -93,7 +100,9 @@ TEST(Timeline, ScriptedKeysKeepTheirTimeOnTheShowsClock) {
     // the part sees it in its next frame and then fades out in 201 retraces.
     const fs::path a = Fresh("keys-a"), b = Fresh("keys-b");
     ASSERT_EQ(Show({"--headless", "--keys", "112:Space", "--trace", a.string()}).exitCode, 0);
-    ASSERT_EQ(Show({"--headless", "--keys", "112:Space", "--start", "r7800", "--trace", b.string()}).exitCode, 0);
+    ASSERT_EQ(Show({"--headless", "--keys", "112:Space", "--start", "r7800", "--trace", b.string()})
+                  .exitCode,
+              0);
     auto exitOf = [](const fs::path& trace) -> std::int64_t {
         for (const testsupport::TraceLine& t : testsupport::ReadTrace(trace))
             if (t.program == "FAHNE.EXE" && t.event == "exit") return t.retrace;

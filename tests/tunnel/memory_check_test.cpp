@@ -1,8 +1,9 @@
 // The tunnel's memory check at the exact boundary of 264,000 free bytes.
+#include "parts/tunnel/memory_check.h"
+
 #include <gtest/gtest.h>
 
 #include "machine/machine.h"
-#include "parts/tunnel/memory_check.h"
 
 namespace {
 

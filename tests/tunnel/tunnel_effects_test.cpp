@@ -238,8 +238,8 @@ TEST(TexTriangleTest, SpanRulesWorkedByHand) {
          {20, 10, 100, 0},
          {10, 14, 0, 40},
          Join({Row(10, 10, {0, 9, 18, 27, 36, 45, 54, 63, 72, 81, 90}),
-               Row(11, 10, {10, 19, 28, 38, 47, 56, 66, 75}),
-               Row(12, 10, {20, 28, 36, 44, 53, 61}), Row(13, 10, {30, 38, 46})})},
+               Row(11, 10, {10, 19, 28, 38, 47, 56, 66, 75}), Row(12, 10, {20, 28, 36, 44, 53, 61}),
+               Row(13, 10, {30, 38, 46})})},
         // All corners in column 5: every row has w = 0 and takes u of edge B (the short edge):
         // 0, 40 on its upper part, 80, 90 on its lower part (edge A would give 25, 50, 75).
         {"edges meet exactly",
@@ -263,11 +263,11 @@ TEST(TexTriangleTest, SpanRulesWorkedByHand) {
             const std::vector<std::uint8_t> frame =
                 Draw(corners[order[0]], corners[order[1]], corners[order[2]], texture);
             std::vector<std::uint8_t> want(64000, kUntouched);
-            for (const Pixel& p : tc.pixels) want[p.y * 320 + p.x] = static_cast<std::uint8_t>(p.colour);
+            for (const Pixel& p : tc.pixels)
+                want[p.y * 320 + p.x] = static_cast<std::uint8_t>(p.colour);
             for (int i = 0; i < 64000; ++i) {
-                ASSERT_EQ(frame[i], want[i]) << tc.name << ", corner order " << order[0]
-                                             << order[1] << order[2] << ", pixel " << i % 320
-                                             << "," << i / 320;
+                ASSERT_EQ(frame[i], want[i]) << tc.name << ", corner order " << order[0] << order[1]
+                                             << order[2] << ", pixel " << i % 320 << "," << i / 320;
             }
         } while (std::next_permutation(order.begin(), order.end()));
     }
@@ -331,9 +331,12 @@ TEST(TexTriangleTest, NeverWritesOutsideTheFrameWhateverTheCorners) {
     };
     auto coordinate = [&](int kind) -> std::int16_t {
         switch (kind) {
-            case 0: return static_cast<std::int16_t>(next());               // anywhere in 16 bits
-            case 1: return static_cast<std::int16_t>(next() % 800) - 240;   // around the frame
-            default: return static_cast<std::int16_t>(next() % 3 ? -32768 : 32767);
+            case 0:
+                return static_cast<std::int16_t>(next());  // anywhere in 16 bits
+            case 1:
+                return static_cast<std::int16_t>(next() % 800) - 240;  // around the frame
+            default:
+                return static_cast<std::int16_t>(next() % 3 ? -32768 : 32767);
         }
     };
     for (int i = 0; i < 600; ++i) {
@@ -372,7 +375,8 @@ struct FaceFixture : ::testing::Test {
         object->vertices[v] = {x, y, z};
         object->vertices[v + 1] = {static_cast<std::int16_t>(x + 60), y, z};
         object->vertices[v + 2] = {x, static_cast<std::int16_t>(y + 60), z};
-        for (int k = 0; k < 3; ++k) object->texCoords[v + k] = {static_cast<std::uint16_t>(k), colour};
+        for (int k = 0; k < 3; ++k)
+            object->texCoords[v + k] = {static_cast<std::uint16_t>(k), colour};
         object->vertexCount = static_cast<std::int16_t>(v + 3);
         ++object->faceCount;
         object->faces[object->faceCount] = {static_cast<std::uint16_t>(v),

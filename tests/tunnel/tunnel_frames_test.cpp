@@ -140,7 +140,8 @@ class TunnelByTheRules {
         // The texture picture, shown while the palette goes back from white with no retrace in
         // between; then moved to the upper half of the palette.
         m_.screen.fill(0);
-        testsupport::DecodePcx(testsupport::ContainerEntry("bruk2.pcx"), 32, 0, 200, 320, m_.screen);
+        testsupport::DecodePcx(testsupport::ContainerEntry("bruk2.pcx"), 32, 0, 200, 320,
+                               m_.screen);
         for (int s = 64; s >= 0; --s) SetWholePalette(s);
         std::copy(fader_.base.begin(), fader_.base.begin() + 384, fader_.base.begin() + 384);
         m_.dac = fader_.base;

@@ -35,20 +35,20 @@ Runs ExpectedRuns(int faces) {
     const int plasmaBuildUp = (faces + 19) / 20 + 49;
     RunsBuilder b;
     b.Add("M13h");
-    b.Repeat({{"R", 1}, {"W0:256", 1}}, 3);  // the two maps and the texture, each with palette
-    b.Add("W0:1");                           // colour 0 black
-    b.Add("P", 252);                         // the tunnel
-    b.Repeat(kFadeFrame, 9);                 // into white
-    b.Add("W0:256", 65);                     // the picture out of white, no drawing between
-    b.Add("W0:256");                         // the picture moved to the upper half
-    b.Add("P", buildUp);                     // the face builds up over the picture
+    b.Repeat({{"R", 1}, {"W0:256", 1}}, 3);     // the two maps and the texture, each with palette
+    b.Add("W0:1");                              // colour 0 black
+    b.Add("P", 252);                            // the tunnel
+    b.Repeat(kFadeFrame, 9);                    // into white
+    b.Add("W0:256", 65);                        // the picture out of white, no drawing between
+    b.Add("W0:256");                            // the picture moved to the upper half
+    b.Add("P", buildUp);                        // the face builds up over the picture
     b.Repeat({{"W0:256", 1}, {"D20", 1}}, 66);  // the picture fades out around it
     b.Repeat(kFadeFrame, std::min(dissolve, 65));  // the face dissolves, the plasma fades in...
-    b.Add("P", dissolve - 65);               // ...and its last frames without palette steps
-    b.Add("P", plasmaBuildUp);               // the plasma face builds up
-    b.Add("W0:128");                         // its colours take the plasma's ramp
-    b.Repeat(kFadeFrame, 65);                // and turn red
-    b.Add("W0:256", 65);                     // to black
+    b.Add("P", dissolve - 65);                     // ...and its last frames without palette steps
+    b.Add("P", plasmaBuildUp);                     // the plasma face builds up
+    b.Add("W0:128");                               // its colours take the plasma's ramp
+    b.Repeat(kFadeFrame, 65);                      // and turn red
+    b.Add("W0:256", 65);                           // to black
     return b.Build();
 }
 
