@@ -3,10 +3,12 @@
 #include "host/timeline_bar.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <string_view>
 
 #include "host/text_font.h"
+#include "host/window_keys.h"
 #include "machine/state.h"
 
 namespace host {
@@ -20,11 +22,6 @@ constexpr std::uint32_t kEdge = 0xFF10141Cu;
 // Parts in turn take one of two shades; the played stretch is lighter.
 constexpr std::uint32_t kPart[2] = {0xFF2C3A56u, 0xFF233046u};
 constexpr std::uint32_t kPlayed[2] = {0xFF4E6EA8u, 0xFF43608Fu};
-
-constexpr std::string_view kHelp[2] = {
-    "Paused.  Ctrl+P or Pause: play  Ctrl+.: one retrace",
-    "Ctrl+Left/Right: -5/+5 s  Ctrl+PgUp/PgDn: part -/+  Ctrl+Home: start",
-};
 
 struct Canvas {
     std::uint32_t* pixels;
@@ -114,9 +111,12 @@ void DrawTimelineBar(const show::BarModel& overlay, const PictureArea& area, std
     const int left = area.x + 2 * l.pad, right = area.x + area.width - 2 * l.pad;
     const int width = std::max(right - left, 1);
 
-    if (overlay.paused)
-        for (int i = 0; i < 2; ++i)
-            canvas.Text(left, l.help + i * l.line, l.scale, kHelp[i], kLabel, right);
+    if (overlay.paused) {
+        static const std::array<std::string, 2> help = BarKeyLines();
+        for (std::size_t i = 0; i < help.size(); ++i)
+            canvas.Text(left, l.help + static_cast<int>(i) * l.line, l.scale, help[i], kLabel,
+                        right);
+    }
 
     const std::int64_t length = std::max<std::int64_t>(overlay.length, 1);
     auto xOf = [&](std::int64_t retrace) {

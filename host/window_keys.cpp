@@ -17,13 +17,19 @@ constexpr WindowKey kWindowKeys[] = {
     {NextScaler, {{{SDL_SCANCODE_S, M::Ctrl, "Ctrl+S"}}}, false},
     {PauseResume,
      {{{SDL_SCANCODE_P, M::Ctrl, "Ctrl+P"}, {SDL_SCANCODE_PAUSE, M::Any, "Pause"}}},
-     false},
-    {StepRetrace, {{{SDL_SCANCODE_PERIOD, M::Ctrl, "Ctrl+."}}}, true},
-    {SeekBack, {{{SDL_SCANCODE_LEFT, M::Ctrl, "Ctrl+Left"}}}, true},
-    {SeekForward, {{{SDL_SCANCODE_RIGHT, M::Ctrl, "Ctrl+Right"}}}, true},
-    {PartBack, {{{SDL_SCANCODE_PAGEUP, M::Ctrl, "Ctrl+PageUp"}}}, false},
-    {PartForward, {{{SDL_SCANCODE_PAGEDOWN, M::Ctrl, "Ctrl+PageDown"}}}, false},
-    {ToBeginning, {{{SDL_SCANCODE_HOME, M::Ctrl, "Ctrl+Home"}}}, false},
+     false,
+     1,
+     "Ctrl+P or Pause: play"},
+    {StepRetrace, {{{SDL_SCANCODE_PERIOD, M::Ctrl, "Ctrl+."}}}, true, 1, "Ctrl+.: one retrace"},
+    {SeekBack, {{{SDL_SCANCODE_LEFT, M::Ctrl, "Ctrl+Left"}}}, true, 2, "Ctrl+Left/Right: -5/+5 s"},
+    {SeekForward, {{{SDL_SCANCODE_RIGHT, M::Ctrl, "Ctrl+Right"}}}, true, 2},
+    {PartBack,
+     {{{SDL_SCANCODE_PAGEUP, M::Ctrl, "Ctrl+PageUp"}}},
+     false,
+     2,
+     "Ctrl+PgUp/PgDn: part -/+"},
+    {PartForward, {{{SDL_SCANCODE_PAGEDOWN, M::Ctrl, "Ctrl+PageDown"}}}, false, 2},
+    {ToBeginning, {{{SDL_SCANCODE_HOME, M::Ctrl, "Ctrl+Home"}}}, false, 2, "Ctrl+Home: start"},
 };
 
 bool Matches(const Chord& chord, SDL_Scancode key, std::uint16_t mod) {
@@ -47,6 +53,17 @@ bool Matches(const Chord& chord, SDL_Scancode key, std::uint16_t mod) {
 
 std::span<const WindowKey> WindowKeys() {
     return kWindowKeys;
+}
+
+std::array<std::string, 2> BarKeyLines() {
+    std::array<std::string, 2> lines = {"Paused.", ""};
+    for (const WindowKey& row : kWindowKeys) {
+        if (row.barLine == 0 || row.barHint.empty()) continue;
+        std::string& line = lines[static_cast<std::size_t>(row.barLine - 1)];
+        if (!line.empty()) line += "  ";
+        line += row.barHint;
+    }
+    return lines;
 }
 
 const WindowKey* FindWindowKey(SDL_Scancode key, std::uint16_t mod) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace host {
@@ -40,9 +41,16 @@ struct WindowKey {
     HostAction action;
     std::array<Chord, 2> chords;  // the second may be unused (no name)
     bool repeats;                 // held down, it acts again at each auto-repeat
+    // What the paused timeline bar says of it, on which of its two key lines (0: not there; a
+    // pair of keys is said once, by the first of the two).
+    int barLine = 0;
+    std::string_view barHint = {};
 };
 
 std::span<const WindowKey> WindowKeys();
+
+// The paused bar's two key lines, made from the table's hints.
+std::array<std::string, 2> BarKeyLines();
 
 // The host's key for a press of `key` with the modifier state `mod` (SDL_Keymod bits): the row
 // of the table, or null for a key that goes to the show.

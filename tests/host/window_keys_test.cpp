@@ -35,6 +35,14 @@ TEST(WindowKeys, EachActionHasOneRowAndEachChordFindsIt) {
     EXPECT_NE(host::FindWindowKey(SDL_SCANCODE_KP_ENTER, KMOD_RALT), nullptr);
 }
 
+// Each timeline key is named on the paused bar: the lines as they read, and every chord's key
+// there (a pair by its two ends, "Ctrl+Left/Right").
+TEST(WindowKeys, ThePausedBarNamesTheTimelineKeys) {
+    const auto lines = host::BarKeyLines();
+    EXPECT_EQ(lines[0], "Paused.  Ctrl+P or Pause: play  Ctrl+.: one retrace");
+    EXPECT_EQ(lines[1], "Ctrl+Left/Right: -5/+5 s  Ctrl+PgUp/PgDn: part -/+  Ctrl+Home: start");
+}
+
 TEST(WindowKeys, TheHelpAndTheReadmeNameEveryChord) {
     std::ifstream in(SOURCE_DIR "/README.md");
     const std::string readme{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
