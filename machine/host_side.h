@@ -20,6 +20,9 @@ using MachineSnapshot = ProgramView;
 void SaveMachine(MachineSnapshot* snapshot);
 void RestoreMachine(const MachineSnapshot& snapshot);
 
+// Writes a pending run of DAC register writes as its trace line, as SaveMachine does first.
+void FlushTrace();
+
 // In the launcher's own process there is no one to hand a frame to across processes: while the
 // launcher itself waits in virtual time (the closing key wait), each retrace passed goes to
 // this function instead. An empty function turns it off.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "machine/host_side.h"
 #include "machine/internal.h"
 #include "machine/machine.h"
 
@@ -60,6 +61,10 @@ void NoteDacRegisterWritten(std::uint8_t index) {
 }
 
 }  // namespace detail
+
+void FlushTrace() {
+    detail::FlushDacBurst();
+}
 
 bool Tracing() {
     return IsAttached() && State().traceFd >= 0;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "container/show_layout.h"
 #include "machine/machine.h"
@@ -73,6 +74,8 @@ bool Show::Seek(SeekKey key) {
     seekToNextStep_ = false;
     seeking_ = true;
     seekTarget_ = target.retrace;
+    if (back && !KeptAtOrBefore(target.retrace, static_cast<std::size_t>(step_)))
+        return false;  // no machine kept to go back from
     if (back || request_.kind == Request::SeekBack)
         request_ = {Request::SeekBack, target.retrace, 0};
     else
@@ -286,12 +289,11 @@ ShowOutcome Show::Play(FrameSink& sink) {
     const std::size_t n = steps_.size();
     kept_.clear();
     kept_.resize(n + 1);
+    keptCount_ = 0;
+    keepEvery_ = 1;
     std::size_t k = 0;
     for (;;) {
-        if (!kept_[k]) kept_[k] = std::make_unique<machine::MachineSnapshot>();
-        machine::SaveMachine(kept_[k].get());
-        // The step's first retrace is the next one the clock will pass.
-        const std::int64_t first = kept_[k]->nextRetrace;
+        const std::int64_t first = KeepMachine(k);
         StepStarted(static_cast<int>(k), first);
 
         bool interrupted = false;
@@ -329,8 +331,46 @@ ShowOutcome Show::Play(FrameSink& sink) {
     return {ShowOutcome::Ended, 0, length};
 }
 
+std::int64_t Show::KeepMachine(std::size_t k) {
+    // Only a watcher seeks back; and of a long show only every `keepEvery_`-th step is kept, so
+    // that the machines kept stay within their budget (a seek back then starts from an earlier
+    // kept step and computes through the others unseen). A machine that cannot be had is not
+    // kept either.
+    if (sink_->Watched() && k % keepEvery_ == 0 && !kept_[k]) {
+        if (keptCount_ == kMaxKeptMachines) {
+            keepEvery_ *= 2;
+            for (std::size_t j = 0; j < kept_.size(); ++j)
+                if (kept_[j] && j % keepEvery_ != 0) {
+                    kept_[j].reset();
+                    --keptCount_;
+                }
+        }
+        if (k % keepEvery_ == 0) {
+            kept_[k].reset(new (std::nothrow) machine::MachineSnapshot);
+            if (kept_[k]) ++keptCount_;
+        }
+    }
+    if (!kept_[k]) {
+        machine::FlushTrace();
+        return state_.pc.nextRetrace;
+    }
+    machine::SaveMachine(kept_[k].get());
+    // The step's first retrace is the next one the clock will pass.
+    return kept_[k]->nextRetrace;
+}
+
+const machine::MachineSnapshot* Show::KeptAtOrBefore(std::int64_t target,
+                                                     std::size_t current) const {
+    // The last step begun at or before the target whose machine is kept.
+    const machine::MachineSnapshot* found = nullptr;
+    for (std::size_t j = 0; j <= current && j < kept_.size(); ++j)
+        if (kept_[j] && kept_[j]->nextRetrace <= target) found = kept_[j].get();
+    return found;
+}
+
 std::size_t Show::Rewind(std::int64_t target, std::size_t current) {
-    // The last step begun at or before the target: its start is where the machine goes back to.
+    // The last kept step begun at or before the target: its start is where the machine goes back
+    // to (Seek made sure there is one).
     std::size_t k = 0;
     for (std::size_t j = 0; j <= current && j < kept_.size(); ++j)
         if (kept_[j] && kept_[j]->nextRetrace <= target) k = j;

@@ -1,8 +1,8 @@
 // The show core: the steps of the playlist one after another, each part run through a part
 // runner on the shared machine, then the closing line and its key wait; every retrace wanted
 // handed to a frame sink; and, because the show is the same on every run, the way back to any
-// retrace of it. The machine is kept as it stood at each step's start, so a seek back starts that
-// step again and computes up to the retrace wanted without handing anything over.
+// retrace of it. For a watcher the machine is kept as it stood at each step's start, so a seek
+// back starts that step again and computes up to the retrace wanted without handing anything over.
 //
 // Backends (a window, the captures, a survey, a web page) are frame sinks; what a person asks
 // of the show (seeks, keys, quit) comes back through the calls under "asked by a backend".
@@ -36,6 +36,9 @@ struct ShowOutcome {
     int signal = 0;           // Stopped: the signal that came (0: a backend failed and said so)
     std::int64_t length = 0;  // retraces the show ran, when it ran to its end
 };
+
+// At most this many machines are kept for seeks back (about 18 MB).
+constexpr std::size_t kMaxKeptMachines = 256;
 
 class Show : private PartHost {
   public:
@@ -78,6 +81,8 @@ class Show : private PartHost {
     std::int64_t WantedFrom() const { return wantedFrom_; }
     std::int64_t EndRetrace() const { return endRetrace_; }
     const KeyLog& Keys() const { return keys_; }
+    // How many machines are kept for seeks back (none without a watcher).
+    std::size_t KeptMachines() const { return keptCount_; }
 
   private:
     struct Request {
@@ -89,6 +94,8 @@ class Show : private PartHost {
 
     StepEnd RunStep(std::size_t k);
     bool CloseShow(std::int64_t first);
+    std::int64_t KeepMachine(std::size_t k);
+    const machine::MachineSnapshot* KeptAtOrBefore(std::int64_t target, std::size_t current) const;
     std::size_t Rewind(std::int64_t target, std::size_t current);
     void StepStarted(int k, std::int64_t first);
     void WantFramesFrom(std::int64_t first);
@@ -112,9 +119,11 @@ class Show : private PartHost {
     KeyLog keys_;
     std::vector<std::uint16_t>
         typed_;  // typed while the part computed: they go in at the next frame
-    // The machine at the start of each step and of the closing line (its clock's next retrace is
-    // the step's first).
+    // The machine at the start of steps and of the closing line, where a seek back can use it
+    // (see KeepMachine; its clock's next retrace is the step's first).
     std::vector<std::unique_ptr<machine::MachineSnapshot>> kept_;
+    std::size_t keptCount_ = 0;
+    std::size_t keepEvery_ = 1;
 
     Request request_;
     int step_ = 0;

@@ -135,21 +135,30 @@ struct Seen {
     bool operator==(const Seen&) const = default;
 };
 
-// Keeps what it is handed and lets a test act on the show as a frame comes.
+// Keeps what it is handed and lets a test act on the show as a frame comes. A watcher (who can
+// seek) ends the closing line's wait with Enter where the hold would have ended it unwatched: the
+// key typed as frame first + 208 is handed over goes in with the next, and the show is then
+// first + 210 retraces long, as without a watcher.
 class FakeSink : public show::FrameSink {
   public:
     std::function<void(std::int64_t retrace)> onFrame;
     std::vector<Seen> frames;
     std::vector<show::StepStart> steps;
     std::int64_t ended = -1;
+    show::Show* watcher = nullptr;  // set: the sink watches that show
 
     std::int64_t FramesFrom() const override { return 0; }
+    bool Watched() const override { return watcher != nullptr; }
     void StepStarted(const show::StepStart& step) override { steps.push_back(step); }
     void Frame(std::int64_t retrace, const machine::SharedState& s) override {
         int count = 0;
         std::memcpy(&count, s.pc.video + 1, sizeof count);
         frames.push_back({retrace, static_cast<char>(s.pc.video[0]), count});
         if (onFrame) onFrame(retrace);
+        const show::StepStart& step = steps.back();
+        if (watcher && step.step == step.steps &&
+            retrace == step.first + show::kClosingHoldRetraces - 2)
+            watcher->Type(0x1C0D);
     }
     void Ended(std::int64_t length) override { ended = length; }
 };
@@ -165,6 +174,7 @@ container::Container SmallShow() {
     auto file = container::Assemble({{"KELPRUN.EXE", bytes("launcher")},
                                      {"A.EXE", bytes("PART A 350")},
                                      {"B.EXE", bytes("PART B 700 key")},
+                                     {"C.EXE", bytes("PART C 3")},
                                      {"ZORVEN_Q.RUN", {1, 2, 0}}},
                                     &why);
     EXPECT_TRUE(file) << why;
@@ -263,6 +273,7 @@ TEST(ShowPlay, SeeksLandOnTheFrameOfAStraightRun) {
         const container::Container cont = SmallShow();
         FakeRunner runner;
         show::Show show(cont, {}, machine::State(), runner);
+        play.sink.watcher = &show;
         play.sink.onFrame = [&](std::int64_t retrace) {
             if (done || retrace != c.at) return;
             done = true;
@@ -302,6 +313,7 @@ TEST(ShowPlay, ASeekBackKeepsTheKeysBeforeItsTargetAndForgetsThoseAfter) {
         FakeRunner runner;
         show::Show show(cont, {}, machine::State(), runner);
         FakeSink sink;
+        sink.watcher = &show;
         int typed = 0, pressed = 0;
         bool laidOutWhole = false;
         sink.onFrame = [&](std::int64_t retrace) {
@@ -319,19 +331,65 @@ TEST(ShowPlay, ASeekBackKeepsTheKeysBeforeItsTargetAndForgetsThoseAfter) {
         ASSERT_GE(sink.steps.size(), 3u) << c.what;
         EXPECT_EQ(sink.steps[2].first, 602) << c.what;
         if (c.kept) {
-            // The key comes again from the machine's key script where it was typed.
-            EXPECT_EQ(show.Keys().TypedKeys(), (std::vector<show::TypedKey>{{601, 0x1E61}}))
+            // The key comes again from the machine's key script where it was typed; Enter ends
+            // the closing line.
+            EXPECT_EQ(show.Keys().TypedKeys(),
+                      (std::vector<show::TypedKey>{{601, 0x1E61}, {811, 0x1C0D}}))
                 << c.what;
             EXPECT_EQ(sink.steps.back().first, 602) << c.what;
             EXPECT_EQ(outcome.length, 602 + 210) << c.what;
         } else {
-            EXPECT_TRUE(show.Keys().TypedKeys().empty()) << c.what;
+            EXPECT_EQ(show.Keys().TypedKeys(), (std::vector<show::TypedKey>{{1260, 0x1C0D}}))
+                << c.what;
             EXPECT_EQ(sink.steps.back().first, 1051) << c.what;
             EXPECT_EQ(outcome.length, 1261) << c.what;
             // With no survey the closing line is not known again until B's end: the bar shows
             // B running on, not the early closing line met with the key.
             EXPECT_TRUE(laidOutWhole) << c.what;
         }
+    }
+}
+
+// A long show keeps at most kMaxKeptMachines machines, and none without a watcher; a seek back
+// still lands on the frame of a straight run, computed from an earlier kept step.
+TEST(ShowPlay, MachinesKeptWithinTheirBudget) {
+    show::Settings many;
+    many.only.assign(600, "C.EXE");  // 600 steps of three retraces each
+    std::vector<Seen> straight;
+    {
+        machine::CreateLocal();
+        const container::Container cont = SmallShow();
+        FakeRunner runner;
+        show::Show show(cont, many, machine::State(), runner);
+        FakeSink sink;
+        show.Play(sink);
+        EXPECT_EQ(show.KeptMachines(), 0u);
+        straight = sink.frames;
+    }
+    machine::CreateLocal();
+    const container::Container cont = SmallShow();
+    FakeRunner runner;
+    show::Show show(cont, many, machine::State(), runner);
+    FakeSink sink;
+    sink.watcher = &show;
+    std::size_t pressedAt = 0;
+    sink.onFrame = [&](std::int64_t retrace) {
+        // Ten frames into the closing line (which begins at 600 x 3 + 1), 5 s back: into step 486.
+        if (pressedAt == 0 && retrace == 1811) {
+            pressedAt = sink.frames.size();
+            EXPECT_TRUE(show.Seek(show::SeekKey::Back));
+        }
+    };
+    show.Play(sink);
+    EXPECT_LE(show.KeptMachines(), show::kMaxKeptMachines);
+    EXPECT_GT(show.KeptMachines(), 0u);
+    ASSERT_GT(pressedAt, 0u);
+    ASSERT_LT(pressedAt, sink.frames.size());
+    EXPECT_EQ(sink.frames[pressedAt].retrace, 1461);
+    for (std::size_t i = pressedAt; i < sink.frames.size(); ++i) {
+        const Seen& f = sink.frames[i];
+        ASSERT_LT(static_cast<std::size_t>(f.retrace), straight.size());
+        ASSERT_EQ(f, straight[static_cast<std::size_t>(f.retrace)]) << "frame " << i;
     }
 }
 
