@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 #include <string_view>
 
 namespace machine {
@@ -120,19 +121,26 @@ inline constexpr BiosKey kBiosKeys[] = {
     {"102nd", BiosKeyKind::Plain, 0x565C, 0x567C, 0, 0},
 };
 
+// The place in the table of the key of that name (lower case), or the table's size.
+constexpr std::size_t BiosKeyIndex(std::string_view name) {
+    std::size_t i = 0;
+    while (i < std::size(kBiosKeys) && name != kBiosKeys[i].name) ++i;
+    return i;
+}
+
 // The key of that name (lower case), or nullptr.
 constexpr const BiosKey* FindBiosKey(std::string_view name) {
-    for (const BiosKey& key : kBiosKeys)
-        if (name == key.name) return &key;
-    return nullptr;
+    const std::size_t i = BiosKeyIndex(name);
+    return i < std::size(kBiosKeys) ? &kBiosKeys[i] : nullptr;
 }
 
 // The key of a name known to be in the table: a name that is not stops the compilation where
-// it is used in a constant expression.
+// it is used in a constant expression. (By index: a sanitizer build cannot compare the table's
+// addresses in a constant expression.)
 consteval const BiosKey& BiosKeyNamed(std::string_view name) {
-    const BiosKey* key = FindBiosKey(name);
-    if (key == nullptr) throw "no key of that name";
-    return *key;
+    const std::size_t i = BiosKeyIndex(name);
+    if (i == std::size(kBiosKeys)) throw "no key of that name";
+    return kBiosKeys[i];
 }
 
 }  // namespace machine
