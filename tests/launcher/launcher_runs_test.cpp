@@ -289,6 +289,9 @@ TEST_F(LauncherRun, SignalsEndTheShowAndFinishTheVideo) {
         const Result r = show.Wait();
         ASSERT_EQ(r.signal, 0) << "ended by the signal instead of exiting";
         EXPECT_EQ(r.exitCode, 128 + sig);
+        // The pid may be the survey's SPIN.EXE (the survey plays the same show), which dies with
+        // the survey as the launcher ends: gone within a generous bound.
+        for (int i = 0; i < 500 && kill(spin, 0) == 0; ++i) usleep(10'000);
         EXPECT_NE(kill(spin, 0), 0) << "the part was left running";
         EXPECT_GT(VideoFrames(dir_ / "v.mkv"), 0);
     }
