@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -238,6 +239,10 @@ int Run(Options o) {
 }  // namespace launcher
 
 int main(int argc, char** argv) {
+    // Standard streams closed by whoever started the launcher: /dev/null takes their places, so
+    // that the trace or the container never gets descriptor 1 and the show's output with it.
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
+        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF && open("/dev/null", O_RDWR) != fd) return 2;
     std::string error;
     auto options = launcher::ParseOptions(argc, argv, &error);
     if (!options) {
@@ -249,5 +254,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     signal(SIGPIPE, SIG_IGN);
-    return launcher::Run(*options);
+    try {
+        return launcher::Run(*options);
+    } catch (const std::bad_alloc&) {
+        std::fputs("ZORVEN: out of memory\n", stderr);
+        return 1;
+    }
 }

@@ -59,7 +59,8 @@ const char kHelpText[] =
     "                        KEY is a character, Enter, Esc, Space, Tab, Backspace, Up, Down,\n"
     "                        Left, Right, F1..F10 or a BIOS key code in hex (0x1C0D)\n"
     "  --part-timeout S      end a part that makes no machine call for S seconds of wall time\n"
-    "                        (default 5); the show goes on with the next one\n"
+    "                        (default 5); the show goes on with the next one. A part stopped\n"
+    "                        from outside (SIGSTOP, a debugger) is waited for, not ended\n"
     "\n"
     "Capture (virtual time: implies --headless)\n"
     "  --frames DIR          write every retrace as DIR/NNNNNN.png, the retrace number counted\n"
@@ -94,7 +95,8 @@ const char kHelpText[] =
     "Exit codes: 0 after the closing line (or when the show was ended from the window or at the\n"
     "end of --duration); 255 when the container cannot be read or a start-up check fails; 2 for\n"
     "a mistake on the command line, a --start past the end, or --window with no display; 1 when\n"
-    "the video file could not be written or finished; 128 + N when signal N stopped the show.\n";
+    "the video file could not be written or finished or memory ran out; 128 + N when signal N\n"
+    "stopped the show.\n";
 
 namespace {
 

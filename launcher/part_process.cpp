@@ -150,6 +150,21 @@ StartedPart StartPart(std::span<const std::uint8_t> image, const std::string& na
 
 namespace {
 
+// Whether process `pid` is stopped by a signal or a tracer: its state in /proc/PID/stat, the
+// letter after the name in parentheses (which may itself hold spaces and parentheses).
+bool Stopped(pid_t pid) {
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+    std::FILE* f = std::fopen(path, "re");
+    if (f == nullptr) return false;
+    char text[512];
+    const std::size_t n = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    text[n] = '\0';
+    const char* close = std::strrchr(text, ')');
+    return close != nullptr && close[1] == ' ' && (close[2] == 'T' || close[2] == 't');
+}
+
 show::PartEnd Ended(int status) {
     if (WIFSIGNALED(status))
         return {show::PartEnd::Signalled, WTERMSIG(status), strsignal(WTERMSIG(status))};
@@ -212,9 +227,15 @@ show::PartEnd ProcessRunner::Wait(show::PartHost& host) {
             pid_ = -1;
             break;
         }
-        if (watch.Hung(state_.heartbeat.load(), machine::MonotonicNanos())) {
-            end.kind = show::PartEnd::Hung;
-            break;
+        if (const std::int64_t now = machine::MonotonicNanos();
+            watch.Hung(state_.heartbeat.load(), now)) {
+            // A stopped part (SIGSTOP, a debugger) does not hang: the show waits for it, and the
+            // watch starts again from when it goes on.
+            if (!Stopped(pid_)) {
+                end.kind = show::PartEnd::Hung;
+                break;
+            }
+            watch.Restart(state_.heartbeat.load(), now);
         }
         host.Idle();
         if (host.Interrupted()) continue;

@@ -297,6 +297,62 @@ TEST_F(LauncherRun, SignalsEndTheShowAndFinishTheVideo) {
     }
 }
 
+// A part stopped from outside (SIGSTOP, a debugger) for longer than the part time-out is waited
+// for, not ended as hung; it goes on when continued.
+TEST_F(LauncherRun, AStoppedPartIsNotAHungOne) {
+    Pack({kSpin, 0});
+    testsupport::ShowProcess show(dir_, "./ZORVEN.EXE", {"--headless", "--part-timeout", "0.3"});
+    for (int i = 0; i < 600 && !fs::exists(dir_ / "spin.pid"); ++i) usleep(10'000);
+    ASSERT_TRUE(fs::exists(dir_ / "spin.pid"));
+    std::string pidText;
+    for (int i = 0; i < 100 && pidText.find('\n') == std::string::npos; ++i) {
+        pidText = ReadText(dir_ / "spin.pid");
+        usleep(10'000);
+    }
+    const pid_t spin = std::stoi(pidText);
+    ASSERT_EQ(kill(spin, SIGSTOP), 0);
+    // The stop under test lasts three times the time-out.
+    usleep(900'000);
+    EXPECT_FALSE(show.Ended()) << "the launcher ended while its part was stopped";
+    ASSERT_EQ(kill(spin, SIGCONT), 0);
+    EXPECT_EQ(kill(spin, 0), 0) << "the stopped part was ended";
+    kill(show.Pid(), SIGINT);
+    const Result r = show.Wait();
+    EXPECT_EQ(r.exitCode, 128 + SIGINT);
+    EXPECT_EQ(r.err.find("made no machine call"), std::string::npos) << r.err;
+}
+
+// A long list of steps costs next to nothing headless: no machine is kept for seeks back there
+// (40,000 of them would be 2.8 GB); under a 1 GB address-space limit the show runs to its end.
+TEST_F(LauncherRun, ALongShowHeadlessKeepsNoMachines) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's shadow memory does not fit an address-space limit";
+#endif
+    Pack({0});
+    std::string names = "NOPE.EXE";
+    for (int i = 1; i < 1000; ++i) names += ",NOPE.EXE";
+    std::string command = "ulimit -v 1000000 && exec ./ZORVEN.EXE --headless";
+    for (int i = 0; i < 40; ++i) command += " --only " + names;          // 40,000 steps
+    WriteFile(dir_ / "long.sh", Bytes(command.begin(), command.end()));  // too long for -c
+    const Result r = testsupport::Run(dir_, "/bin/sh", {"long.sh"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.substr(r.err.size() > 300 ? r.err.size() - 300 : 0);
+    EXPECT_EQ(r.out, kClosing);
+}
+
+// A launcher started with its standard streams closed: what it opens never takes their numbers,
+// so the closing line does not land in the trace.
+TEST_F(LauncherRun, ClosedStandardStreamsAreNotHandedOn) {
+    Pack({0});
+    const Result r = testsupport::Run(
+        dir_, "/bin/sh", {"-c", "exec ./ZORVEN.EXE --headless --trace t.txt <&- >&- 2>&-"});
+    EXPECT_EQ(r.exitCode, 0);
+    // Every line of the trace is an event (retrace, clock, program, event, arguments).
+    std::vector<std::string> malformed;
+    testsupport::ParseTrace(ReadText(dir_ / "t.txt"), &malformed);
+    EXPECT_EQ(malformed, std::vector<std::string>{});
+    EXPECT_EQ(Events(ReadText(dir_ / "t.txt"), "keyauto").size(), 1u);
+}
+
 TEST_F(LauncherRun, EmptyPlaylistGoesStraightToTheClosingLine) {
     Pack({0});
     Result r = Show({});
