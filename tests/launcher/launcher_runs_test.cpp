@@ -294,6 +294,35 @@ TEST_F(LauncherRun, SignalsEndTheShowAndFinishTheVideo) {
     }
 }
 
+TEST_F(LauncherRun, SignalsIgnoredAtStartStayIgnored) {
+    Pack({kSpin, 0});
+    // Started as nohup starts it: SIGHUP ignored (posix_spawn passes that on). A hang-up during
+    // the recording changes nothing: the show plays to the end of --duration and exits 0.
+    constexpr int kRetraces = 20000;
+    struct sigaction ignore {
+    }, before{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGHUP, &ignore, &before);
+    testsupport::ShowProcess show(dir_, "./ZORVEN.EXE",
+                                  {"--record", "v.mkv", "--record-size", "320x240", "--trace",
+                                   "t.txt", "--duration", "r" + std::to_string(kRetraces)});
+    sigaction(SIGHUP, &before, nullptr);
+    auto spinWaits = [&] {
+        int n = 0;
+        for (const auto& t : testsupport::ReadTrace(dir_ / "t.txt"))
+            n += t.program == "SPIN.EXE" && t.event == "retrace";
+        return n;
+    };
+    for (int i = 0; i < 600 && spinWaits() < 5 && !show.Ended(); ++i) usleep(50'000);
+    ASSERT_GE(spinWaits(), 5);
+    ASSERT_FALSE(show.Ended()) << "the run ended before the hang-up could come during it";
+    kill(show.Pid(), SIGHUP);
+    const Result r = show.Wait();
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(VideoFrames(dir_ / "v.mkv"), kRetraces);
+}
+
 TEST_F(LauncherRun, EmptyPlaylistGoesStraightToTheClosingLine) {
     Pack({0});
     Result r = Show({});
