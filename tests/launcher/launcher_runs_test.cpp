@@ -2,10 +2,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -72,6 +77,18 @@ std::vector<std::string> Endings(const std::string& trace) {
         if (r.event == "exit" || r.event == "signal")
             found.push_back(r.program + " " + r.event + " " + r.args);
     return found;
+}
+
+// Runs `program` in `dir`, failing (and ending it) when it has not ended within a generous bound.
+Result RunBounded(const fs::path& dir, const std::string& program,
+                  const std::vector<std::string>& args) {
+    testsupport::ShowProcess p(dir, program, args);
+    for (int i = 0; i < 3000 && !p.Ended(); ++i) usleep(10'000);
+    if (!p.Ended()) {
+        ADD_FAILURE() << program << " still running after 30 s";
+        kill(p.Pid(), SIGKILL);
+    }
+    return p.Wait();
 }
 
 constexpr char kClosing[] = "morbid, isn`t it?\r\n";
@@ -352,6 +369,31 @@ TEST_F(LauncherRun, UnusableContainersGiveTheDatafileMessage) {
     Result r = testsupport::Run(dir_, (dir_ / "launcher.exe").string(), {"--headless"});
     EXPECT_EQ(r.exitCode, 255);
     EXPECT_EQ(r.out, message);
+}
+
+TEST_F(LauncherRun, AContainerThatIsNotARegularFileIsRefusedAtOnce) {
+    Pack({0}, "launcher.exe");
+    // A FIFO (any letter case) where the container should be: opening it for reading would wait
+    // for a writer for ever. It is refused, named, and the datafile message follows.
+    for (const char* name : {"ZORVEN.EXE", "zorven.exe"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(mkfifo((dir_ / name).c_str(), 0644), 0);
+        const Result r = RunBounded(dir_, (dir_ / "launcher.exe").string(), {"--headless"});
+        EXPECT_EQ(r.exitCode, 255);
+        EXPECT_EQ(r.out, "\r\nError loading Datafile!\r\n");
+        EXPECT_EQ(r.err,
+                  "ZORVEN: " + (fs::canonical(dir_) / name).string() + " is not a regular file\n");
+        fs::remove(dir_ / name);
+    }
+    // A FIFO in the folder the user is in: the launcher, started by its path, finds its own
+    // container beside it and plays.
+    fs::rename(dir_ / "launcher.exe", dir_ / "ZORVEN.EXE");
+    fs::create_directories(dir_ / "elsewhere");
+    ASSERT_EQ(mkfifo((dir_ / "elsewhere" / "Zorven.Exe").c_str(), 0644), 0);
+    const Result away =
+        RunBounded(dir_ / "elsewhere", (dir_ / "ZORVEN.EXE").string(), {"--headless"});
+    EXPECT_EQ(away.exitCode, 0) << away.err;
+    EXPECT_EQ(away.out, kClosing);
 }
 
 TEST_F(LauncherRun, AnOldKernelGetsTheVersionMessage) {
