@@ -271,6 +271,69 @@ TEST_F(LauncherRun, WithoutADisplayTheShowIsRecorded) {
     EXPECT_EQ(off.exitCode, 2) << off.err;
 }
 
+// A display that takes connections and never answers (a hung X server, a stale ssh -X): a Unix
+// socket listening in the abstract namespace where X clients look first for display :n, for a
+// free n. Connections wait in its backlog; nothing is ever read or written.
+class SilentDisplay {
+  public:
+    SilentDisplay() {
+        for (int n = 90; n < 1000 && number_ < 0; ++n) {
+            const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (fd < 0) return;
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const std::string name = "/tmp/.X11-unix/X" + std::to_string(n);
+            std::memcpy(address.sun_path + 1, name.data(), name.size());
+            const socklen_t length =
+                static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+            if (!fs::exists(name) &&
+                bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 &&
+                listen(fd, 16) == 0) {
+                fd_ = fd;
+                number_ = n;
+            } else {
+                close(fd);
+            }
+        }
+    }
+    ~SilentDisplay() {
+        if (fd_ >= 0) close(fd_);
+    }
+    // "DISPLAY=:n", or "" when no display number was free.
+    std::string Variable() const {
+        return number_ < 0 ? "" : "DISPLAY=:" + std::to_string(number_);
+    }
+
+  private:
+    int fd_ = -1;
+    int number_ = -1;
+};
+
+TEST_F(LauncherRun, ADisplayThatNeverAnswersIsNoDisplay) {
+    Pack({kDraw, 0});
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("WAYLAND_DISPLAY");
+    SilentDisplay display;
+    ASSERT_NE(display.Variable(), "");
+    const std::string launcher = (dir_ / "ZORVEN.EXE").string();
+    const std::string reason = "no display: the display (" + display.Variable() +
+                               ") took the connection but did not answer within 5 s";
+    // The default run records instead, as with no display at all, and says why.
+    const Result r = RunBounded(dir_, "env", {display.Variable(), launcher, "--duration", "r2"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("ZORVEN: " + reason + "; recording the show to "), std::string::npos)
+        << r.err;
+    EXPECT_EQ(VideoFrames(dir_ / "ZORVEN.mp4"), 2);
+    // --window refuses, whether the renderer probe asks the display or is not run.
+    for (const char* renderer : {"auto", "software", "gpu"}) {
+        SCOPED_TRACE(renderer);
+        const Result w = RunBounded(
+            dir_, "env", {display.Variable(), launcher, "--window", "--renderer", renderer});
+        EXPECT_EQ(w.exitCode, 2);
+        EXPECT_EQ(w.err, "ZORVEN: cannot open a window: " + reason + "\n");
+    }
+}
+
 TEST_F(LauncherRun, SignalsEndTheShowAndFinishTheVideo) {
     Pack({kSpin, 0});
     // SPIN.EXE waits for retraces for ever; each signal ends the show within a second, the
