@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,14 +25,14 @@ namespace host {
 namespace {
 
 constexpr int kProbeTimeoutMs = 10000;
+// How long the display has to answer the connection: a local X or Wayland server answers within
+// milliseconds, and one that takes the connection and says nothing (a hung server, a stale
+// ssh -X forwarding) would hold SDL, and this process, for ever.
+constexpr int kAnswerTimeoutMs = kDisplayAnswerSeconds * 1000;
 constexpr unsigned kGlRenderer = 0x1F01;  // GL_RENDERER
 
-// In the child: "gpu WHAT", "software WHAT" or "none WHAT".
-std::string AskDisplay() {
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (!std::getenv("WAYLAND_DISPLAY") && !std::getenv("XDG_RUNTIME_DIR"))
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return std::string("none ") + SDL_GetError();
+// In the child, once SDL's video is up: "gpu WHAT", "software WHAT" or "none WHAT".
+std::string AskRenderer() {
     const char* driver = SDL_GetCurrentVideoDriver();
     for (const char* virtualDriver : {"offscreen", "dummy", "evdev"})
         if (!driver || SDL_strcasecmp(driver, virtualDriver) == 0)
@@ -57,28 +59,68 @@ std::string AskDisplay() {
     return "gpu " + name;
 }
 
-RendererProbe RunProbe() {
+// The display the environment names, for messages: "DISPLAY=:0" or "WAYLAND_DISPLAY=wayland-0".
+std::string DisplayName() {
+    for (const char* name : {"WAYLAND_DISPLAY", "DISPLAY"})
+        if (const char* value = std::getenv(name); value && *value)
+            return std::string(name) + "=" + value;
+    return "the default display";
+}
+
+// The child writes "up" once SDL has initialised its video (that is, the display has answered,
+// or SDL has given up on it), then, when the renderer is asked for, its verdict line. The
+// display must answer within kAnswerTimeoutMs; the whole within kProbeTimeoutMs.
+RendererProbe RunProbe(bool askRenderer) {
     RendererProbe probe;
-    const ReportingChild child = StartReportingChild([](int fd) {
-        const std::string answer = AskDisplay() + "\n";
-        if (write(fd, answer.data(), answer.size()) < 0) _exit(1);
+    const ReportingChild child = StartReportingChild([askRenderer](int fd) {
+        auto say = [fd](const std::string& line) {
+            const std::string text = line + "\n";
+            if (write(fd, text.data(), text.size()) < 0) _exit(1);
+        };
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        if (!std::getenv("WAYLAND_DISPLAY") && !std::getenv("XDG_RUNTIME_DIR"))
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
+        const bool up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        say("up");
+        if (askRenderer) say(up ? AskRenderer() : std::string("none ") + SDL_GetError());
     });
     if (child.pid < 0) return probe;
     const pid_t pid = child.pid;
+    const std::size_t linesWanted = askRenderer ? 2 : 1;
+    auto lines = [](const std::string& text) {
+        return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    };
     std::string answer;
-    pollfd p{child.fd, POLLIN, 0};
     char buffer[512];
-    while (answer.find('\n') == std::string::npos && poll(&p, 1, kProbeTimeoutMs) == 1) {
+    const auto start = std::chrono::steady_clock::now();
+    while (lines(answer) < linesWanted) {
+        const int bound = lines(answer) == 0 ? kAnswerTimeoutMs : kProbeTimeoutMs;
+        const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now() - start)
+                               .count();
+        pollfd p{child.fd, POLLIN, 0};
+        const int ready = spent < bound ? poll(&p, 1, bound - static_cast<int>(spent)) : 0;
+        if (ready == 0) {  // the time ran out
+            probe.silent = lines(answer) == 0;
+            break;
+        }
+        if (ready < 0) break;  // a signal: the launcher is being stopped
         const ssize_t n = read(child.fd, buffer, sizeof buffer);
         if (n <= 0) break;
         answer.append(buffer, static_cast<std::size_t>(n));
     }
     close(child.fd);
-    if (answer.find('\n') == std::string::npos) kill(pid, SIGKILL);
+    if (lines(answer) < linesWanted) kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
-    const std::size_t end = answer.find('\n');
-    if (end == std::string::npos) return probe;
-    answer.resize(end);
+    if (probe.silent) {
+        probe.what = "the display (" + DisplayName() +
+                     ") took the connection but did not answer within " +
+                     std::to_string(kDisplayAnswerSeconds) + " s";
+        return probe;
+    }
+    if (!askRenderer || lines(answer) < 2) return probe;
+    answer = answer.substr(answer.find('\n') + 1);
+    answer.resize(answer.find('\n'));
     const std::size_t space = answer.find(' ');
     const std::string verdict = answer.substr(0, space);
     probe.answered = verdict == "gpu" || verdict == "software";
@@ -113,9 +155,18 @@ RendererProbe ProbeRenderer() {
     static std::optional<std::pair<std::string, RendererProbe>> last;
     const std::string key = DisplayKey();
     if (last && last->first == key) return last->second;
-    RendererProbe probe = RunProbe();
+    RendererProbe probe = RunProbe(true);
     if (probe.answered) last = {key, probe};
     return probe;
+}
+
+std::string SilentDisplay() {
+    static std::optional<std::string> answeredFor;
+    const std::string key = DisplayKey();
+    if (answeredFor == key) return "";
+    const RendererProbe probe = RunProbe(false);
+    if (!probe.silent) answeredFor = key;
+    return probe.silent ? probe.what : "";
 }
 
 }  // namespace host

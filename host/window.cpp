@@ -75,8 +75,21 @@ std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string
             why = "the display could not be asked";
         } else {
             const RendererProbe probe = ProbeRenderer();
+            if (probe.silent) {
+                *error = "no display: " + probe.what;
+                return nullptr;
+            }
             accelerated = probe.answered && probe.accelerated;
             why = probe.answered ? probe.what : "the display did not answer";
+        }
+    }
+    // A display that takes the connection and never answers would hold SDL_InitSubSystem below
+    // for ever: when the probe has not asked it, a child asks it first, with a bound.
+    if (settings.renderer != RendererChoice::Auto && !SDL_WasInit(SDL_INIT_VIDEO)) {
+        const std::string silence = SilentDisplay();
+        if (!silence.empty()) {
+            *error = "no display: " + silence;
+            return nullptr;
         }
     }
     const char* renderDriver = std::getenv("SDL_RENDER_DRIVER");

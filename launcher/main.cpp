@@ -40,14 +40,31 @@ void Say(std::string_view text) {
 // The container is opened by its name in the current directory, as the parts will open it. A
 // launcher started by its path from elsewhere moves to the folder that holds it first.
 std::optional<container::Container> OpenContainer() {
-    int fd = machine::FileOpen(container::kContainerName);
+    // A folder, FIFO or device of that name is never opened for reading (a FIFO would wait for a
+    // writer for ever); it is named if no regular container is found.
+    std::string notRegular;
+    auto openHere = [&] {
+        std::string here;
+        const int fd = machine::FileOpen(container::kContainerName, &here);
+        if (!here.empty() && notRegular.empty()) {
+            std::error_code ec;
+            const std::filesystem::path folder = std::filesystem::current_path(ec);
+            notRegular = ec ? here : (folder / here).string();
+        }
+        return fd;
+    };
+    int fd = openHere();
     if (fd < 0) {
         std::error_code ec;
         auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
         if (!ec && self.has_parent_path() && chdir(self.parent_path().c_str()) == 0)
-            fd = machine::FileOpen(container::kContainerName);
+            fd = openHere();
     }
     const std::string name(container::kContainerName);
+    if (fd < 0 && !notRegular.empty()) {
+        std::fprintf(stderr, "ZORVEN: %s is not a regular file\n", notRegular.c_str());
+        return std::nullopt;
+    }
     if (fd < 0) {
         std::fprintf(stderr, "ZORVEN: no %s in this folder or beside the launcher\n", name.c_str());
         return std::nullopt;

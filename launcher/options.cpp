@@ -90,7 +90,7 @@ const char kHelpText[] =
     "the show.\n"
     "\n"
     "Ctrl+C, SIGTERM or SIGHUP end the show (a video being recorded is finished first); a second\n"
-    "Ctrl+C ends it at once.\n"
+    "Ctrl+C ends it at once. A signal ignored at start (nohup) stays ignored.\n"
     "\n"
     "Exit codes: 0 after the closing line (or when the show was ended from the window or at the\n"
     "end of --duration); 255 when the container cannot be read or a start-up check fails; 2 for\n"

@@ -26,7 +26,13 @@ void InstallStopSignals() {
     action.sa_handler = OnStop;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;  // no SA_RESTART: waits return so that the loops see the signal
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        // A signal ignored when the launcher starts (nohup, a background job) stays ignored, so
+        // that a recording under nohup outlives the hang-up it was started to outlive.
+        struct sigaction current {};
+        if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+        sigaction(signal, &action, nullptr);
+    }
 }
 
 int StopSignal() {

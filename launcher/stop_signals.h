@@ -4,7 +4,8 @@
 
 namespace launcher {
 
-// Installs the handlers. Blocking calls of the launcher return early with EINTR when one comes.
+// Installs the handlers for the signals that were not ignored at start. Blocking calls of the
+// launcher return early with EINTR when one comes.
 void InstallStopSignals();
 
 // The signal that asked the show to stop, or 0.

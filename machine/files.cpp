@@ -14,16 +14,32 @@ namespace machine {
 
 namespace {
 
+// Opens without waiting: a FIFO would block the open until a writer came, a device might never
+// answer. Only a regular file is kept, and it is read with ordinary blocking reads; -2 when the
+// name is there but is something else.
+int OpenRegular(const char* name, std::string* notRegular) {
+    const int fd = open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (notRegular) *notRegular = name;
+        close(fd);
+        return -2;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 // DOS looks names up without regard to letter case; the host's file system does not, so a
 // name that does not exist as written is matched against the directory's entries.
-int OpenCaseInsensitive(const std::string& name) {
-    int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0 || name.find('/') != std::string::npos) return fd;
+int OpenCaseInsensitive(const std::string& name, std::string* notRegular) {
+    int fd = OpenRegular(name.c_str(), notRegular);
+    if (fd != -1 || name.find('/') != std::string::npos) return fd;
     DIR* dir = opendir(".");
     if (dir == nullptr) return -1;
     while (dirent* entry = readdir(dir)) {
         if (strcasecmp(entry->d_name, name.c_str()) == 0) {
-            fd = open(entry->d_name, O_RDONLY | O_CLOEXEC);
+            fd = OpenRegular(entry->d_name, notRegular);
             break;
         }
     }
@@ -33,17 +49,11 @@ int OpenCaseInsensitive(const std::string& name) {
 
 }  // namespace
 
-int FileOpen(std::string_view name) {
+int FileOpen(std::string_view name, std::string* notRegular) {
     detail::Beat();
     if (name.empty()) return -1;
-    int fd = OpenCaseInsensitive(std::string(name));
-    if (fd < 0) return -1;
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return -1;
-    }
-    return fd;
+    const int fd = OpenCaseInsensitive(std::string(name), notRegular);
+    return fd >= 0 ? fd : -1;
 }
 
 bool FileSeek(int handle, std::int64_t position) {

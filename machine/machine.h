@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "machine/state.h"
@@ -121,8 +122,9 @@ std::size_t HeapLargestFree();
 // --- Files (the DOS file services) ------------------------------------------------------------
 
 // Opens a file of the current directory for reading; the name matches without regard to
-// letter case, as on DOS. Returns a handle, or -1.
-int FileOpen(std::string_view name);
+// letter case, as on DOS. Returns a handle, or -1. Only a regular file is opened: a name that is
+// there as a folder, a FIFO or a device gives -1 at once, and its name there in `notRegular`.
+int FileOpen(std::string_view name, std::string* notRegular = nullptr);
 // Seeks to an absolute position; false when the position is beyond what can be addressed.
 bool FileSeek(int handle, std::int64_t position);
 std::int64_t FilePosition(int handle);

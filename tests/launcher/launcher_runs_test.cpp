@@ -2,10 +2,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -72,6 +77,18 @@ std::vector<std::string> Endings(const std::string& trace) {
         if (r.event == "exit" || r.event == "signal")
             found.push_back(r.program + " " + r.event + " " + r.args);
     return found;
+}
+
+// Runs `program` in `dir`, failing (and ending it) when it has not ended within a generous bound.
+Result RunBounded(const fs::path& dir, const std::string& program,
+                  const std::vector<std::string>& args) {
+    testsupport::ShowProcess p(dir, program, args);
+    for (int i = 0; i < 3000 && !p.Ended(); ++i) usleep(10'000);
+    if (!p.Ended()) {
+        ADD_FAILURE() << program << " still running after 30 s";
+        kill(p.Pid(), SIGKILL);
+    }
+    return p.Wait();
 }
 
 constexpr char kClosing[] = "morbid, isn`t it?\r\n";
@@ -254,6 +271,69 @@ TEST_F(LauncherRun, WithoutADisplayTheShowIsRecorded) {
     EXPECT_EQ(off.exitCode, 2) << off.err;
 }
 
+// A display that takes connections and never answers (a hung X server, a stale ssh -X): a Unix
+// socket listening in the abstract namespace where X clients look first for display :n, for a
+// free n. Connections wait in its backlog; nothing is ever read or written.
+class SilentDisplay {
+  public:
+    SilentDisplay() {
+        for (int n = 90; n < 1000 && number_ < 0; ++n) {
+            const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (fd < 0) return;
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const std::string name = "/tmp/.X11-unix/X" + std::to_string(n);
+            std::memcpy(address.sun_path + 1, name.data(), name.size());
+            const socklen_t length =
+                static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+            if (!fs::exists(name) &&
+                bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 &&
+                listen(fd, 16) == 0) {
+                fd_ = fd;
+                number_ = n;
+            } else {
+                close(fd);
+            }
+        }
+    }
+    ~SilentDisplay() {
+        if (fd_ >= 0) close(fd_);
+    }
+    // "DISPLAY=:n", or "" when no display number was free.
+    std::string Variable() const {
+        return number_ < 0 ? "" : "DISPLAY=:" + std::to_string(number_);
+    }
+
+  private:
+    int fd_ = -1;
+    int number_ = -1;
+};
+
+TEST_F(LauncherRun, ADisplayThatNeverAnswersIsNoDisplay) {
+    Pack({kDraw, 0});
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("WAYLAND_DISPLAY");
+    SilentDisplay display;
+    ASSERT_NE(display.Variable(), "");
+    const std::string launcher = (dir_ / "ZORVEN.EXE").string();
+    const std::string reason = "no display: the display (" + display.Variable() +
+                               ") took the connection but did not answer within 5 s";
+    // The default run records instead, as with no display at all, and says why.
+    const Result r = RunBounded(dir_, "env", {display.Variable(), launcher, "--duration", "r2"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("ZORVEN: " + reason + "; recording the show to "), std::string::npos)
+        << r.err;
+    EXPECT_EQ(VideoFrames(dir_ / "ZORVEN.mp4"), 2);
+    // --window refuses, whether the renderer probe asks the display or is not run.
+    for (const char* renderer : {"auto", "software", "gpu"}) {
+        SCOPED_TRACE(renderer);
+        const Result w = RunBounded(
+            dir_, "env", {display.Variable(), launcher, "--window", "--renderer", renderer});
+        EXPECT_EQ(w.exitCode, 2);
+        EXPECT_EQ(w.err, "ZORVEN: cannot open a window: " + reason + "\n");
+    }
+}
+
 TEST_F(LauncherRun, SignalsEndTheShowAndFinishTheVideo) {
     Pack({kSpin, 0});
     // SPIN.EXE waits for retraces for ever; each signal ends the show within a second, the
@@ -295,6 +375,35 @@ TEST_F(LauncherRun, SignalsEndTheShowAndFinishTheVideo) {
         EXPECT_NE(kill(spin, 0), 0) << "the part was left running";
         EXPECT_GT(VideoFrames(dir_ / "v.mkv"), 0);
     }
+}
+
+TEST_F(LauncherRun, SignalsIgnoredAtStartStayIgnored) {
+    Pack({kSpin, 0});
+    // Started as nohup starts it: SIGHUP ignored (posix_spawn passes that on). A hang-up during
+    // the recording changes nothing: the show plays to the end of --duration and exits 0.
+    constexpr int kRetraces = 20000;
+    struct sigaction ignore {
+    }, before{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGHUP, &ignore, &before);
+    testsupport::ShowProcess show(dir_, "./ZORVEN.EXE",
+                                  {"--record", "v.mkv", "--record-size", "320x240", "--trace",
+                                   "t.txt", "--duration", "r" + std::to_string(kRetraces)});
+    sigaction(SIGHUP, &before, nullptr);
+    auto spinWaits = [&] {
+        int n = 0;
+        for (const auto& t : testsupport::ReadTrace(dir_ / "t.txt"))
+            n += t.program == "SPIN.EXE" && t.event == "retrace";
+        return n;
+    };
+    for (int i = 0; i < 600 && spinWaits() < 5 && !show.Ended(); ++i) usleep(50'000);
+    ASSERT_GE(spinWaits(), 5);
+    ASSERT_FALSE(show.Ended()) << "the run ended before the hang-up could come during it";
+    kill(show.Pid(), SIGHUP);
+    const Result r = show.Wait();
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(VideoFrames(dir_ / "v.mkv"), kRetraces);
 }
 
 // A part stopped from outside (SIGSTOP, a debugger) for longer than the part time-out is waited
@@ -382,6 +491,31 @@ TEST_F(LauncherRun, UnusableContainersGiveTheDatafileMessage) {
     Result r = testsupport::Run(dir_, (dir_ / "launcher.exe").string(), {"--headless"});
     EXPECT_EQ(r.exitCode, 255);
     EXPECT_EQ(r.out, message);
+}
+
+TEST_F(LauncherRun, AContainerThatIsNotARegularFileIsRefusedAtOnce) {
+    Pack({0}, "launcher.exe");
+    // A FIFO (any letter case) where the container should be: opening it for reading would wait
+    // for a writer for ever. It is refused, named, and the datafile message follows.
+    for (const char* name : {"ZORVEN.EXE", "zorven.exe"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(mkfifo((dir_ / name).c_str(), 0644), 0);
+        const Result r = RunBounded(dir_, (dir_ / "launcher.exe").string(), {"--headless"});
+        EXPECT_EQ(r.exitCode, 255);
+        EXPECT_EQ(r.out, "\r\nError loading Datafile!\r\n");
+        EXPECT_EQ(r.err,
+                  "ZORVEN: " + (fs::canonical(dir_) / name).string() + " is not a regular file\n");
+        fs::remove(dir_ / name);
+    }
+    // A FIFO in the folder the user is in: the launcher, started by its path, finds its own
+    // container beside it and plays.
+    fs::rename(dir_ / "launcher.exe", dir_ / "ZORVEN.EXE");
+    fs::create_directories(dir_ / "elsewhere");
+    ASSERT_EQ(mkfifo((dir_ / "elsewhere" / "Zorven.Exe").c_str(), 0644), 0);
+    const Result away =
+        RunBounded(dir_ / "elsewhere", (dir_ / "ZORVEN.EXE").string(), {"--headless"});
+    EXPECT_EQ(away.exitCode, 0) << away.err;
+    EXPECT_EQ(away.out, kClosing);
 }
 
 TEST_F(LauncherRun, AnOldKernelGetsTheVersionMessage) {

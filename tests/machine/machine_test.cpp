@@ -1,7 +1,9 @@
 // The emulated PC's hardware operations, each with the effect the show relies on.
 #include "machine/machine.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -205,10 +207,23 @@ TEST_F(Machine, FilesOpenWithoutRegardToLetterCase) {
         char buf[4];
         EXPECT_EQ(FileRead(h, buf, 4), 2);  // a short read tells how much there was
         EXPECT_EQ(FilePosition(h), 10);
+        EXPECT_EQ(fcntl(h, F_GETFL) & O_NONBLOCK, 0);  // reads of a file it opened block
         FileClose(h);
     }
     EXPECT_EQ(FileOpen("ZORVEN.EX"), -1);
-    EXPECT_EQ(FileOpen("."), -1);  // a directory is not a file
+    // A folder or a FIFO is refused at once (a FIFO's open would wait for a writer), and the
+    // name it has here is told.
+    fs::create_directory(dir / "Folder");
+    ASSERT_EQ(mkfifo((dir / "Data.Fifo").c_str(), 0644), 0);
+    for (auto [asked, there] :
+         {std::pair{".", "."}, {"FOLDER", "Folder"}, {"data.fifo", "Data.Fifo"}}) {
+        std::string notRegular;
+        EXPECT_EQ(FileOpen(asked, &notRegular), -1) << asked;
+        EXPECT_EQ(notRegular, there) << asked;
+    }
+    std::string notRegular;
+    EXPECT_EQ(FileOpen("ZORVEN.EX", &notRegular), -1);
+    EXPECT_EQ(notRegular, "") << "a missing name is not a refused one";
     fs::current_path(old);
     fs::remove_all(dir);
 }
