@@ -1,6 +1,7 @@
 // The trace: one line per machine event, appended to a descriptor the launcher opened.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -11,6 +12,12 @@
 namespace machine {
 
 namespace {
+
+// Keeps the first failure's errno only.
+void NoteTraceFailed(SharedState& s, int error) {
+    std::int32_t none = 0;
+    s.traceError.compare_exchange_strong(none, error != 0 ? error : EIO);
+}
 
 // One line: retrace number, clock in milliseconds, the running program, event, arguments,
 // separated by tabs.
@@ -28,9 +35,21 @@ void WriteLine(std::string_view event, std::string_view args) {
     line += '\t';
     line += args;
     line += '\n';
-    // One write per line on an O_APPEND descriptor keeps lines of launcher and part whole.
-    ssize_t ignored = write(s.traceFd, line.data(), line.size());
-    (void)ignored;
+    // One write per line on an O_APPEND descriptor keeps lines of launcher and part whole. A
+    // short write (a full disk) gets one more try for the rest, which then says why; after a
+    // failure nothing more is written, so that the file holds whole lines up to the failure.
+    std::size_t done = 0;
+    for (int tries = 0; done < line.size() && tries < 2;) {
+        const ssize_t n = write(s.traceFd, line.data() + done, line.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            NoteTraceFailed(s, errno);
+            return;
+        }
+        done += static_cast<std::size_t>(n);
+        ++tries;
+    }
+    if (done < line.size()) NoteTraceFailed(s, ENOSPC);
 }
 
 }  // namespace
@@ -42,7 +61,7 @@ void FlushDacBurst() {
     if (s.dacBurstCount == 0) return;
     std::uint32_t count = s.dacBurstCount;
     s.dacBurstCount = 0;
-    if (s.traceFd < 0) return;
+    if (s.traceFd < 0 || s.traceError.load() != 0) return;
     WriteLine("dacwrite", std::to_string(s.dacBurstFirst) + ' ' + std::to_string(count));
 }
 
@@ -62,7 +81,7 @@ void NoteDacRegisterWritten(std::uint8_t index) {
 }  // namespace detail
 
 bool Tracing() {
-    return IsAttached() && State().traceFd >= 0;
+    return IsAttached() && State().traceFd >= 0 && State().traceError.load() == 0;
 }
 
 void TraceEvent(std::string_view event, std::string_view args) {
