@@ -485,6 +485,28 @@ TEST_F(LauncherRun, ATraceThatCannotBeWrittenFailsTheRunOnce) {
     EXPECT_EQ(r.err, "ZORVEN: the trace /dev/full could not be written: No space left on device\n");
 }
 
+TEST_F(LauncherRun, ATraceCutShortOnAFullDiskKeepsWholeLines) {
+    Pack({kSpin, 0});
+    // A file size limit stands for the full disk (big enough for the machine and the part's
+    // image, which the launcher keeps in memory files); SPIN.EXE's retrace lines outgrow it.
+    // SIGXFSZ is ignored, as a full disk sends none.
+    Result r = testsupport::Run(
+        dir_, "sh",
+        {"-c",
+         "trap '' XFSZ; exec prlimit --fsize=150000 ./ZORVEN.EXE --headless --trace t.txt "
+         "--duration r20000"});
+    if (r.exitCode == 127) GTEST_SKIP() << "no prlimit";
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(r.err, "ZORVEN: the trace " + (dir_ / "t.txt").string() +
+                         " could not be written: File too large\n");
+    const std::string trace = ReadText(dir_ / "t.txt");
+    EXPECT_GT(trace.size(), 100000u);
+    EXPECT_LE(trace.size(), 150000u);
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(trace.back(), '\n') << "a line was cut";
+    EXPECT_FALSE(Rows(trace).empty());
+}
+
 TEST_F(LauncherRun, OutputsThatAreNoRegularFileAreRefusedBeforeAnyWork) {
     Pack({kDraw, 0});
     ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0644), 0);
