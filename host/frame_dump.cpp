@@ -106,13 +106,17 @@ class TemporaryFrame {
     std::FILE* File() const { return file_.get(); }
     // Closes the file and gives it the frame's name.
     void Keep() {
+        // mkstemp makes the file private; a frame is as readable as any file the user writes.
+        // The mask is read once (reading it means setting it), on the thread that captures.
+        static const mode_t mask = [] {
+            const mode_t m = umask(0);
+            umask(m);
+            return m;
+        }();
+        fchmod(fileno(file_.get()), 0666 & ~mask);
         const int closed = std::fclose(file_.release());
         if (closed != 0)
             throw std::runtime_error("cannot write " + target_.string() + ": " + ErrnoText());
-        // mkstemp makes the file private; a frame is as readable as any file the user writes.
-        const mode_t mask = umask(0);
-        umask(mask);
-        chmod(name_.c_str(), 0666 & ~mask);
         if (std::rename(name_.c_str(), target_.c_str()) != 0)
             throw std::runtime_error("cannot write " + target_.string() + ": " + ErrnoText());
         name_.clear();
