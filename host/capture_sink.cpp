@@ -119,7 +119,9 @@ void CaptureSink::Frame(std::int64_t retrace, const machine::SharedState& state)
         if (dumper_) dumper_->Capture(retrace, state);
         if (recorder_) {
             TakeSnapshot(state, &snapshot_);
+            recorderFailed_ = true;
             recorder_->Capture(snapshot_);
+            recorderFailed_ = false;
         }
     } catch (const std::exception& e) {
         progress_.Break();
@@ -138,6 +140,8 @@ bool CaptureSink::Finish(bool interrupted, std::string* error) {
     try {
         recorder_->Finish();
     } catch (const std::exception& e) {
+        // A failure Frame() said already stopped the show: it is not said again.
+        if (recorderFailed_) return true;
         *error = e.what();
         return false;
     }

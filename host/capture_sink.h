@@ -57,6 +57,7 @@ class CaptureSink : public show::FrameSink {
     DisplaySnapshot snapshot_;
     ProgressLine progress_;
     std::int64_t openedNanos_;
+    bool recorderFailed_ = false;  // the recorder's failure stopped the show (and was said)
 };
 
 }  // namespace host

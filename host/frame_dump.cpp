@@ -2,6 +2,9 @@
 #include "host/frame_dump.h"
 
 #include <png.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csetjmp>
@@ -70,19 +73,69 @@ bool EncodePng(std::FILE* file, const PngImage& image, PngErrorState* error) {
     return true;
 }
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 std::string ErrnoText() {
     return std::error_code(errno, std::generic_category()).message();
 }
 
+// A temporary file beside a frame, removed unless Keep() renamed it into place.
+class TemporaryFrame {
+  public:
+    explicit TemporaryFrame(const std::filesystem::path& path) : target_(path) {
+        std::string name = path.parent_path().string();
+        name += "/.";
+        name += path.filename().string();
+        name += ".XXXXXX";
+        const int fd = mkstemp(name.data());
+        if (fd < 0) throw std::runtime_error("cannot write " + path.string() + ": " + ErrnoText());
+        name_ = name;
+        file_.reset(fdopen(fd, "wb"));
+        if (!file_) {
+            const std::string why = ErrnoText();
+            close(fd);
+            unlink(name_.c_str());
+            throw std::runtime_error("cannot write " + path.string() + ": " + why);
+        }
+    }
+    ~TemporaryFrame() {
+        file_.reset();
+        if (!name_.empty()) unlink(name_.c_str());
+    }
+    TemporaryFrame(const TemporaryFrame&) = delete;
+    TemporaryFrame& operator=(const TemporaryFrame&) = delete;
+
+    std::FILE* File() const { return file_.get(); }
+    // Closes the file and gives it the frame's name.
+    void Keep() {
+        // mkstemp makes the file private; a frame is as readable as any file the user writes.
+        // The mask is read once (reading it means setting it), on the thread that captures.
+        static const mode_t mask = [] {
+            const mode_t m = umask(0);
+            umask(m);
+            return m;
+        }();
+        fchmod(fileno(file_.get()), 0666 & ~mask);
+        const int closed = std::fclose(file_.release());
+        if (closed != 0)
+            throw std::runtime_error("cannot write " + target_.string() + ": " + ErrnoText());
+        if (std::rename(name_.c_str(), target_.c_str()) != 0)
+            throw std::runtime_error("cannot write " + target_.string() + ": " + ErrnoText());
+        name_.clear();
+    }
+
+  private:
+    struct FileCloser {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+    std::filesystem::path target_;
+    std::string name_;
+    std::unique_ptr<std::FILE, FileCloser> file_;
+};
+
 void WritePng(const std::filesystem::path& path, int width, int height, bool indexed,
               const png_color* palette, const std::vector<const std::uint8_t*>& rows,
               const std::vector<PngText>& texts) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-    if (!file) throw std::runtime_error("cannot write " + path.string() + ": " + ErrnoText());
+    TemporaryFrame temporary(path);
+    std::FILE* const file = temporary.File();
     std::vector<png_text> chunks(texts.size());
     for (std::size_t i = 0; i < texts.size(); ++i) {
         chunks[i].compression = PNG_TEXT_COMPRESSION_NONE;
@@ -98,12 +151,16 @@ void WritePng(const std::filesystem::path& path, int width, int height, bool ind
                          chunks.data(),
                          static_cast<int>(chunks.size())};
     PngErrorState error{};
-    if (!EncodePng(file.get(), image, &error))
-        throw std::runtime_error("cannot write " + path.string() + ": " + error.message);
-    if (std::fflush(file.get()) != 0 || std::ferror(file.get()))
+    if (!EncodePng(file, image, &error)) {
+        // libpng says "Write Error" for what the file refused: the system's reason is better.
+        const int why = std::ferror(file) ? errno : 0;
+        throw std::runtime_error("cannot write " + path.string() + ": " +
+                                 (why ? std::error_code(why, std::generic_category()).message()
+                                      : std::string(error.message)));
+    }
+    if (std::fflush(file) != 0 || std::ferror(file))
         throw std::runtime_error("cannot write " + path.string() + ": " + ErrnoText());
-    if (std::fclose(file.release()) != 0)
-        throw std::runtime_error("cannot write " + path.string() + ": " + ErrnoText());
+    temporary.Keep();
 }
 
 // The text screen's 25 lines, trailing blanks removed; control characters shown as blanks.
@@ -126,7 +183,7 @@ std::string TextLines(const DisplaySnapshot& snapshot) {
 }  // namespace
 
 FrameDumper::FrameDumper(std::filesystem::path directory, std::int64_t firstRetrace,
-                         std::int64_t lastRetrace)
+                         std::int64_t lastRetrace, bool refuseFrames)
     : directory_(std::move(directory)), first_(firstRetrace), last_(lastRetrace) {
     std::error_code error;
     std::filesystem::create_directories(directory_, error);
@@ -134,6 +191,30 @@ FrameDumper::FrameDumper(std::filesystem::path directory, std::int64_t firstRetr
         throw std::runtime_error("cannot create the frame directory " + directory_.string() + ": " +
                                  (error ? error.message() : "a file of that name is in the way"));
     }
+    if (!refuseFrames) return;
+    std::string frame;
+    for (std::filesystem::directory_iterator it(directory_, error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (IsFrameName(name) && (frame.empty() || name < frame)) frame = name;
+    }
+    if (error)
+        throw std::runtime_error("cannot read the frame directory " + directory_.string() + ": " +
+                                 error.message());
+    if (!frame.empty())
+        throw std::runtime_error("the frame directory " + directory_.string() +
+                                 " already holds frames (" + frame +
+                                 "...): choose an empty folder, or --frames-replace to write over "
+                                 "them");
+}
+
+bool FrameDumper::IsFrameName(const std::string& name) {
+    constexpr std::string_view kExtension = ".png";
+    if (name.size() < 6 + kExtension.size() || !name.ends_with(kExtension)) return false;
+    const std::size_t digits = name.size() - kExtension.size();
+    for (std::size_t i = 0; i < digits; ++i)
+        if (name[i] < '0' || name[i] > '9') return false;
+    return true;
 }
 
 std::filesystem::path FrameDumper::FramePath(std::int64_t retraceIndex) const {

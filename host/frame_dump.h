@@ -18,17 +18,24 @@ namespace host {
 class FrameDumper {
   public:
     // Dumps the retraces firstRetrace..lastRetrace, both included. The directory is created
-    // when missing; std::runtime_error when it cannot be.
+    // when missing; std::runtime_error when it cannot be, when the path is no directory, or,
+    // with `refuseFrames`, when it already holds frames (NNNNNN.png): a frame folder of an
+    // earlier run whose frames would stay mixed in with this one's.
     FrameDumper(std::filesystem::path directory, std::int64_t firstRetrace,
-                std::int64_t lastRetrace);
+                std::int64_t lastRetrace, bool refuseFrames = false);
 
     // Writes the frame of retrace `retraceIndex` when it lies in the range; std::runtime_error
-    // naming the file when it cannot be written.
+    // naming the file when it cannot be written. The PNG is written whole to a temporary file
+    // in the directory and renamed to its frame's name, so that a frame file is always whole
+    // and a symlink of that name is replaced, not followed.
     void Capture(std::int64_t retraceIndex, const machine::SharedState& state);
 
     // DIR/NNNNNN.png for a retrace index.
     std::filesystem::path FramePath(std::int64_t retraceIndex) const;
     std::int64_t FirstRetrace() const { return first_; }
+
+    // Whether `name` is a frame's file name: six or more digits and ".png".
+    static bool IsFrameName(const std::string& name);
 
   private:
     std::filesystem::path directory_;

@@ -11,8 +11,12 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -210,6 +214,10 @@ struct Recorder::Encoder {
     int lineSizes[4] = {};
     std::size_t planeOffsets[4] = {};
     bool fileOpen = false;
+    // The target, held open with an exclusive lock for the whole recording, so that a second
+    // run recording to the same file is refused instead of both writing into it.
+    int lockFd = -1;
+    bool createdFile = false;  // the file did not exist before this recording
     bool headerWritten = false;
     bool finished = false;
     std::uintmax_t fileBytes = 0;
@@ -247,6 +255,32 @@ struct Recorder::Encoder {
         if (format) {
             if (fileOpen) avio_closep(&format->pb);
             avformat_free_context(format);
+        }
+        // A recording refused before its header leaves no file of its own behind.
+        if (createdFile && !headerWritten) unlink(path.c_str());
+        if (lockFd >= 0) close(lockFd);
+    }
+
+    // Refuses a path that is no regular file (a FIFO would hold the start, a device cannot
+    // take a seekable video) before anything is opened.
+    void CheckTarget() const {
+        struct stat st {};
+        if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) Fail("not a regular file");
+    }
+
+    // Opens the target (creating it when missing) and locks it for this run.
+    void LockTarget() {
+        struct stat before {};
+        const bool existed = stat(path.c_str(), &before) == 0;
+        lockFd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+        if (lockFd < 0) Fail("cannot create the file", AVERROR(errno));
+        createdFile = !existed;
+        struct stat st {};
+        if (fstat(lockFd, &st) != 0 || !S_ISREG(st.st_mode)) Fail("not a regular file");
+        if (flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
+            createdFile = false;  // the other run's file, whoever made it
+            if (errno == EWOULDBLOCK) Fail("another run is recording to this file");
+            Fail("cannot lock the file", AVERROR(errno));
         }
     }
 
@@ -486,6 +520,7 @@ Recorder::Recorder(const std::filesystem::path& path, const RecordSettings& sett
     Encoder& e = *encoder_;
     e.path = path.string();
     e.CheckSettings(settings);
+    e.CheckTarget();
     // libav's statistics and progress lines would mix with the launcher's own output; failures
     // come back as exceptions.
     av_log_set_level(AV_LOG_ERROR);
@@ -506,6 +541,7 @@ Recorder::Recorder(const std::filesystem::path& path, const RecordSettings& sett
     e.stream->avg_frame_rate = {kRecordFramesPerSecond, 1};
     e.stream->r_frame_rate = {kRecordFramesPerSecond, 1};
 
+    e.LockTarget();
     rc = avio_open(&e.format->pb, e.path.c_str(), AVIO_FLAG_WRITE);
     if (rc < 0) e.Fail("cannot create the file", rc);
     e.fileOpen = true;

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -149,7 +150,8 @@ std::unique_ptr<show::FrameSink> OpenBackend(Options& o, show::Show& show,
         std::unique_ptr<host::FrameDumper> dumper;
         std::unique_ptr<host::Recorder> recorder;
         if (!o.framesDir.empty())
-            dumper = std::make_unique<host::FrameDumper>(o.framesDir, o.firstFrame, o.lastFrame);
+            dumper = std::make_unique<host::FrameDumper>(o.framesDir, o.firstFrame, o.lastFrame,
+                                                         !o.framesReplace);
         if (!o.recordPath.empty())
             recorder = std::make_unique<host::Recorder>(o.recordPath, o.record);
         if (!dumper && !recorder) return std::make_unique<show::FrameSink>();
@@ -159,6 +161,50 @@ std::unique_ptr<show::FrameSink> OpenBackend(Options& o, show::Show& show,
         *error = e.what();
         return nullptr;
     }
+}
+
+// The trace file, truncated, for appending. A FIFO, a socket, a folder or a block device is
+// refused (a FIFO would hold the start until someone reads it); a character device such as
+// /dev/null is taken. -1 with the reason.
+int OpenTrace(const std::string& path, std::string* why) {
+    const auto refused = [](mode_t mode) {
+        return S_ISFIFO(mode) || S_ISSOCK(mode) || S_ISDIR(mode) || S_ISBLK(mode);
+    };
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0 && refused(st.st_mode)) {
+        *why = "not a regular file";
+        return -1;
+    }
+    // Not blocking in open, in case a FIFO took the name since.
+    const int fd =
+        open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+    if (fd < 0) {
+        *why = std::strerror(errno);
+        return -1;
+    }
+    if (fstat(fd, &st) != 0 || refused(st.st_mode)) {
+        close(fd);
+        *why = "not a regular file";
+        return -1;
+    }
+    if (S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) {
+        *why = std::strerror(errno);
+        close(fd);
+        return -1;
+    }
+    fcntl(fd, F_SETFL, O_APPEND);
+    return fd;
+}
+
+int ExitCode(const show::ShowOutcome& outcome, const Options& o);
+
+// Says once, at the end of the run, that the trace lost lines; true when it did.
+bool TraceFailed(const machine::SharedState& s, const Options& o) {
+    const int error = s.traceError.load();
+    if (s.traceFd < 0 || error == 0) return false;
+    std::fprintf(stderr, "ZORVEN: the trace %s could not be written: %s\n", o.tracePath.c_str(),
+                 std::strerror(error));
+    return true;
 }
 
 int Run(Options o) {
@@ -202,11 +248,11 @@ int Run(Options o) {
     }
 
     if (!o.tracePath.empty()) {
-        s->traceFd =
-            open(o.tracePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+        std::string why;
+        s->traceFd = OpenTrace(o.tracePath, &why);
         if (s->traceFd < 0) {
             std::fprintf(stderr, "ZORVEN: cannot write the trace %s: %s\n", o.tracePath.c_str(),
-                         std::strerror(errno));
+                         why.c_str());
             return 2;
         }
     }
@@ -232,8 +278,16 @@ int Run(Options o) {
     const bool early = outcome.kind == show::ShowOutcome::Stopped;
     if (!backend->Finish(early, &error)) {
         std::fprintf(stderr, "ZORVEN: %s\n", error.c_str());
+        TraceFailed(*s, o);
         return 1;
     }
+    const int code = ExitCode(outcome, o);
+    // A run whose trace is cut short failed, whatever else it did.
+    return TraceFailed(*s, o) && code == 0 ? 1 : code;
+}
+
+// The exit code of a run that played: see the README's exit codes.
+int ExitCode(const show::ShowOutcome& outcome, const Options& o) {
     switch (outcome.kind) {
         case show::ShowOutcome::PastTheEnd:
             std::fprintf(stderr,

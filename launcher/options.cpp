@@ -65,6 +65,9 @@ const char kHelpText[] =
     "Capture (virtual time: implies --headless)\n"
     "  --frames DIR          write every retrace as DIR/NNNNNN.png, the retrace number counted\n"
     "                        from 0 at the start of the show (indexed, the DAC as palette)\n"
+    "  --frames-replace      the frame folder may already hold frames (NNNNNN.png): those of\n"
+    "                        the retraces written are replaced, the others stay (without it such\n"
+    "                        a folder is refused)\n"
     "  --frame-range F:L     only retraces F to L, inclusive (either may be left out: 100: or "
     ":50)\n"
     "  --record FILE         encode the show to a video file, 70 frames per second, one per "
@@ -94,9 +97,10 @@ const char kHelpText[] =
     "\n"
     "Exit codes: 0 after the closing line (or when the show was ended from the window or at the\n"
     "end of --duration); 255 when the container cannot be read or a start-up check fails; 2 for\n"
-    "a mistake on the command line, a --start past the end, or --window with no display; 1 when\n"
-    "the video file could not be written or finished or memory ran out; 128 + N when signal N\n"
-    "stopped the show.\n";
+    "a mistake on the command line, a --start past the end, --window with no display, or an\n"
+    "output that is refused before the show starts (not a regular file, a frame folder holding\n"
+    "frames, a video another run is recording); 1 when a frame, the video or the trace could not\n"
+    "be written or finished, or memory ran out; 128 + N when signal N stopped the show.\n";
 
 namespace {
 
@@ -295,6 +299,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
         } else if (arg == "--frames") {
             if (!need(v) || v.empty()) return fail("--frames needs a folder");
             o.framesDir = v;
+        } else if (arg == "--frames-replace") {
+            o.framesReplace = true;
         } else if (arg == "--frame-range") {
             if (!need(v)) return fail("--frame-range needs FIRST:LAST");
             auto colon = v.find(':');
@@ -378,6 +384,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
         return a.atNanos < b.atNanos;
     });
     if (o.keys.size() > 256) return fail("--keys: at most 256 keys");
+    if (o.framesReplace && o.framesDir.empty()) return fail("--frames-replace goes with --frames");
     if (!o.framesDir.empty() || !o.recordPath.empty()) {
         if (o.display == Display::Window)
             return fail("--frames and --record capture in virtual time: use them without --window");

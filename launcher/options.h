@@ -26,6 +26,7 @@ struct Options {
     std::vector<std::string> only;         // entries to play instead of the playlist
     std::vector<ScriptedKey> keys;
     std::string framesDir;
+    bool framesReplace = false;  // the frame folder may already hold frames: they are written over
     std::int64_t firstFrame = 0;
     std::int64_t lastFrame = INT64_MAX;
     std::string tracePath;

@@ -9,7 +9,7 @@
 namespace machine {
 
 constexpr std::uint32_t kStateMagic = 0x5A4D4348;  // "ZMCH"
-constexpr std::uint32_t kStateVersion = 4;
+constexpr std::uint32_t kStateVersion = 5;
 
 constexpr std::size_t kVideoMemorySize = 65536;  // one 64 KiB window at A000h
 constexpr int kScreenWidth = 320;
@@ -129,6 +129,10 @@ struct SharedState {
     // Trace: an inherited file descriptor (-1 when off) that every event line is appended to,
     // and the entry name of the program that runs now (the launcher's between parts).
     std::int32_t traceFd;
+    // The errno of the first trace write that failed (0 while every line went whole): set by
+    // whichever process wrote, after which nobody writes more, and said by the launcher at the
+    // end of the run.
+    std::atomic<std::int32_t> traceError;
     char runningName[16];
     std::uint32_t dacBurstFirst;  // pending run of DAC register writes, coalesced into one line
     std::uint32_t dacBurstCount;

@@ -1,6 +1,8 @@
 // The trace: one line per machine event, appended to a descriptor the launcher opened.
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,6 +14,12 @@
 namespace machine {
 
 namespace {
+
+// Keeps the first failure's errno only.
+void NoteTraceFailed(SharedState& s, int error) {
+    std::int32_t none = 0;
+    s.traceError.compare_exchange_strong(none, error != 0 ? error : EIO);
+}
 
 // One line: retrace number, clock in milliseconds, the running program, event, arguments,
 // separated by tabs.
@@ -29,9 +37,30 @@ void WriteLine(std::string_view event, std::string_view args) {
     line += '\t';
     line += args;
     line += '\n';
-    // One write per line on an O_APPEND descriptor keeps lines of launcher and part whole.
-    ssize_t ignored = write(s.traceFd, line.data(), line.size());
-    (void)ignored;
+    // One write per line on an O_APPEND descriptor keeps lines of launcher and part whole. A
+    // short write (a full disk) gets one more try for the rest, which then says why; after a
+    // failure nothing more is written, and the start of a line cut short is taken back from a
+    // file, so that it holds whole lines up to the failure.
+    std::size_t done = 0;
+    int error = 0;
+    for (int tries = 0; done < line.size() && tries < 2;) {
+        const ssize_t n = write(s.traceFd, line.data() + done, line.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = errno;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+        ++tries;
+    }
+    if (done == line.size()) return;
+    NoteTraceFailed(s, error != 0 ? error : ENOSPC);
+    struct stat st {};
+    if (done > 0 && fstat(s.traceFd, &st) == 0 && S_ISREG(st.st_mode) &&
+        st.st_size >= static_cast<off_t>(done)) {
+        const int ignored = ftruncate(s.traceFd, st.st_size - static_cast<off_t>(done));
+        (void)ignored;
+    }
 }
 
 }  // namespace
@@ -43,7 +72,7 @@ void FlushDacBurst() {
     if (s.dacBurstCount == 0) return;
     std::uint32_t count = s.dacBurstCount;
     s.dacBurstCount = 0;
-    if (s.traceFd < 0) return;
+    if (s.traceFd < 0 || s.traceError.load() != 0) return;
     WriteLine("dacwrite", std::to_string(s.dacBurstFirst) + ' ' + std::to_string(count));
 }
 
@@ -67,7 +96,7 @@ void FlushTrace() {
 }
 
 bool Tracing() {
-    return IsAttached() && State().traceFd >= 0;
+    return IsAttached() && State().traceFd >= 0 && State().traceError.load() == 0;
 }
 
 void TraceEvent(std::string_view event, std::string_view args) {

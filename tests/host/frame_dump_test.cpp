@@ -2,6 +2,8 @@
 #include "host/frame_dump.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -142,6 +144,85 @@ TEST_F(FrameDumpTest, FailuresNameThePath) {
         ADD_FAILURE() << "an unwritable frame went unnoticed";
     } catch (const std::runtime_error& e) {
         EXPECT_NE(std::string(e.what()).find("000001.png"), std::string::npos) << e.what();
+    }
+}
+
+// A frame is renamed into place: a symlink of its name is replaced, its target kept.
+TEST_F(FrameDumpTest, AFrameReplacesASymlinkOfItsNameInsteadOfFollowingIt) {
+    fs::create_directories(dir / "frames");
+    std::ofstream(dir / "target") << "keep";
+    fs::create_symlink(dir / "target", dir / "frames" / "000001.png");
+    host::FrameDumper dumper(dir / "frames", 0, 1);
+    dumper.Capture(1, *state);
+    EXPECT_FALSE(fs::is_symlink(dir / "frames" / "000001.png"));
+    EXPECT_EQ(ReadPng(dir / "frames" / "000001.png").pixels.size(), 64000u);
+    std::ifstream in(dir / "target");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir / "frames"))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"000001.png"});
+}
+
+// A write the file system refuses midway (here the file size limit, as a full disk would)
+// leaves neither a truncated frame nor its temporary file, and an older frame of that name
+// stays whole.
+TEST_F(FrameDumpTest, AFrameCutShortLeavesNothingThatLooksLikeAFrame) {
+    host::FrameDumper dumper(dir, 0, 2);
+    dumper.Capture(2, *state);
+    const std::uintmax_t whole = fs::file_size(dir / "000002.png");
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 1000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string error;
+    for (std::int64_t retrace : {1, 2}) {
+        try {
+            dumper.Capture(retrace, *state);
+        } catch (const std::runtime_error& e) {
+            error = e.what();
+        }
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, previous);
+    EXPECT_NE(error.find("000002.png: File too large"), std::string::npos) << error;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"000002.png"});
+    EXPECT_EQ(fs::file_size(dir / "000002.png"), whole);
+    EXPECT_EQ(ReadPng(dir / "000002.png").pixels.size(), 64000u);
+}
+
+// A folder holding frames of another run is refused when asked; other files do not count.
+TEST_F(FrameDumpTest, AFolderHoldingFramesIsRefusedWhenAsked) {
+    struct Case {
+        std::vector<std::string> files;
+        bool refused;
+    } cases[] = {
+        {{}, false},
+        {{"000007.png"}, true},
+        {{"notes.txt", "1234567.png"}, true},
+        {{"notes.txt", "00007.png", "000007.png.bak", ".000007.png.Ab12Cd", "abcdef.png"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.files.empty() ? "empty" : c.files.back());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        for (const std::string& name : c.files) std::ofstream(dir / name) << "x";
+        try {
+            host::FrameDumper dumper(dir, 0, 1, true);
+            EXPECT_FALSE(c.refused) << "taken";
+        } catch (const std::runtime_error& e) {
+            EXPECT_TRUE(c.refused) << e.what();
+            EXPECT_NE(std::string(e.what()).find(dir.string() + " already holds frames"),
+                      std::string::npos)
+                << e.what();
+        }
+        // Not asked (a folder of screenshots), any folder is taken.
+        EXPECT_NO_THROW(host::FrameDumper(dir, 0, 1, false));
     }
 }
 

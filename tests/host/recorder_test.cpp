@@ -11,6 +11,7 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -394,6 +395,47 @@ TEST(Recorder, RefusesBeforeMakingAFile) {
         EXPECT_FALSE(fs::exists(c.path)) << c.path;
     }
     fs::remove(file);
+}
+
+// While a recording is open its file is taken: a second recorder of it, here or in another
+// run, is refused and leaves it alone; the first finishes a whole file. A path that is no
+// regular file is refused as it is.
+TEST(Recorder, AFileBeingRecordedOrNoRegularFileIsRefused) {
+    const fs::path path = TempFile("taken.mkv");
+    Picture picture;
+    auto first = std::make_unique<host::Recorder>(path, host::RecordSettings{320, 240, "high"});
+    first->Capture(*picture);
+    try {
+        host::Recorder second(path, {320, 240, "high"});
+        ADD_FAILURE() << "a second recorder of the same file was taken";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "cannot record " + path.string() + ": another run is recording to this file");
+    }
+    first->Capture(*picture);
+    first->Finish();
+    EXPECT_EQ(Decode(path, [](int, const AVFrame&) {}).frames, 2);
+    fs::remove(path);
+
+    const fs::path fifo = TempFile("fifo.mp4");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const fs::path folder = TempFile("folder.mkv");
+    fs::create_directories(folder);
+    for (const fs::path& p : {fifo, folder}) {
+        try {
+            host::Recorder recorder(p);
+            ADD_FAILURE() << p << " was taken";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "cannot record " + p.string() + ": not a regular file");
+        }
+        EXPECT_TRUE(fs::exists(p)) << p << " was removed";
+    }
+    struct stat st {};
+    EXPECT_EQ(stat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    fs::remove(fifo);
+    fs::remove(folder);
 }
 
 }  // namespace

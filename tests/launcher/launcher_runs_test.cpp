@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -617,6 +618,7 @@ TEST_F(LauncherRun, CommandLineMistakesAreReported) {
                                            {{"--keys", "3:NoSuchKey"}, "unknown key"},
                                            {{"--keys", "x:a"}, "--keys time"},
                                            {{"--frame-range", "9:3"}, "LAST is before FIRST"},
+                                           {{"--frames-replace"}, "goes with --frames"},
                                            {{"--bogus"}, "unknown option"}}) {
         Result r = Show(c.args);
         EXPECT_EQ(r.exitCode, 2) << c.says;
@@ -625,9 +627,206 @@ TEST_F(LauncherRun, CommandLineMistakesAreReported) {
     }
     Result help = testsupport::Run(dir_, (dir_ / "ZORVEN.EXE").string(), {"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    for (const char* option : {"--headless", "--window", "--pace", "--memory", "--only", "--keys",
-                               "--frames", "--frame-range", "--trace", "--record"})
+    for (const char* option :
+         {"--headless", "--window", "--pace", "--memory", "--only", "--keys", "--frames",
+          "--frames-replace", "--frame-range", "--trace", "--record"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
+}
+
+// How often `what` occurs in `text`.
+int Occurrences(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+// A small tmpfs mounted over a folder, standing for a full disk; unmounted at the end. Mounting
+// takes root: without it the test that needs one is skipped.
+class SmallDisk {
+  public:
+    SmallDisk(const fs::path& dir, const std::string& size) : dir_(dir) {
+        fs::create_directories(dir_);
+        mounted_ = mount("tmpfs", dir_.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_) umount2(dir_.c_str(), MNT_DETACH);
+    }
+    bool Mounted() const { return mounted_; }
+
+  private:
+    fs::path dir_;
+    bool mounted_ = false;
+};
+
+// The names in a folder, sorted.
+std::vector<std::string> Names(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(LauncherRun, ATraceThatCannotBeWrittenFailsTheRunOnce) {
+    Pack({kDraw, 0});
+    // /dev/full takes the open and refuses every write: the show still plays to its closing
+    // line, and the end of the run says once that the trace is lost.
+    Result r = Show({"--trace", "/dev/full"});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(r.out, kClosing);
+    EXPECT_EQ(r.err, "ZORVEN: the trace /dev/full could not be written: No space left on device\n");
+}
+
+TEST_F(LauncherRun, ATraceCutShortOnAFullDiskKeepsWholeLines) {
+    Pack({kSpin, 0});
+    // A file size limit stands for the full disk (big enough for the machine and the part's
+    // image, which the launcher keeps in memory files); SPIN.EXE's retrace lines outgrow it.
+    // SIGXFSZ is ignored, as a full disk sends none.
+    Result r = testsupport::Run(
+        dir_, "sh",
+        {"-c",
+         "trap '' XFSZ; exec prlimit --fsize=150000 ./ZORVEN.EXE --headless --trace t.txt "
+         "--duration r20000"});
+    if (r.exitCode == 127) GTEST_SKIP() << "no prlimit";
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(r.err, "ZORVEN: the trace " + (dir_ / "t.txt").string() +
+                         " could not be written: File too large\n");
+    const std::string trace = ReadText(dir_ / "t.txt");
+    EXPECT_GT(trace.size(), 100000u);
+    EXPECT_LE(trace.size(), 150000u);
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(trace.back(), '\n') << "a line was cut";
+    EXPECT_FALSE(Rows(trace).empty());
+}
+
+TEST_F(LauncherRun, OutputsThatAreNoRegularFileAreRefusedBeforeAnyWork) {
+    Pack({kDraw, 0});
+    ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0644), 0);
+    ASSERT_EQ(mkfifo((dir_ / "fifo.mkv").c_str(), 0644), 0);
+    fs::create_directories(dir_ / "folder.mkv");
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    };
+    const std::string fifo = (dir_ / "fifo").string();
+    const std::string fifoVideo = (dir_ / "fifo.mkv").string();
+    const std::string folderVideo = (dir_ / "folder.mkv").string();
+    for (const Case& c : std::vector<Case>{
+             // A FIFO nobody reads would hold the start for ever.
+             {{"--trace", "fifo"},
+              "ZORVEN: cannot write the trace " + fifo + ": not a regular file"},
+             {{"--trace", "."}, "not a regular file"},
+             {{"--record", "fifo.mkv"}, "cannot record " + fifoVideo + ": not a regular file"},
+             {{"--record", "folder.mkv"}, "cannot record " + folderVideo + ": not a regular file"},
+             {{"--frames", "fifo"}, "cannot create the frame directory " + fifo},
+         }) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        Result r = Show(c.args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(Occurrences(r.err, c.says), 1) << r.err;
+        EXPECT_EQ(r.out, "");  // nothing played
+        struct stat st {};
+        EXPECT_EQ(stat((dir_ / "fifo").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO was replaced";
+        EXPECT_EQ(stat((dir_ / "fifo.mkv").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO was replaced";
+    }
+}
+
+TEST_F(LauncherRun, AFrameFolderHoldingFramesIsRefusedUnlessReplacing) {
+    Pack({kDraw, 0});
+    fs::create_directories(dir_ / "frames");
+    // Stale frames of a longer run, and a symlink standing where a frame goes.
+    std::ofstream(dir_ / "frames" / "000500.png") << "old";
+    std::ofstream(dir_ / "outside.txt") << "keep";
+    fs::create_symlink(dir_ / "outside.txt", dir_ / "frames" / "000002.png");
+    Result refused = Show({"--frames", "frames"});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(Occurrences(refused.err, (dir_ / "frames").string() + " already holds frames"), 1)
+        << refused.err;
+    EXPECT_NE(refused.err.find("--frames-replace"), std::string::npos) << refused.err;
+    EXPECT_EQ(Names(dir_ / "frames"), (std::vector<std::string>{"000002.png", "000500.png"}));
+
+    // Other files do not make a frame folder.
+    fs::create_directories(dir_ / "notes");
+    std::ofstream(dir_ / "notes" / "readme.txt") << "x";
+    std::ofstream(dir_ / "notes" / "00001.png") << "x";
+    std::ofstream(dir_ / "notes" / "000001.png.bak") << "x";
+    EXPECT_EQ(Show({"--frames", "notes", "--frame-range", "0:0"}).exitCode, 0);
+    EXPECT_TRUE(fs::exists(dir_ / "notes" / "000000.png"));
+
+    // Told to, the run writes over the frames it makes: the symlink is replaced by the frame,
+    // not followed, and the frames it does not make stay.
+    Result replaced = Show({"--frames", "frames", "--frames-replace", "--frame-range", "0:3"});
+    EXPECT_EQ(replaced.exitCode, 0) << replaced.err;
+    EXPECT_EQ(Names(dir_ / "frames"),
+              (std::vector<std::string>{"000000.png", "000001.png", "000002.png", "000003.png",
+                                        "000500.png"}));
+    EXPECT_FALSE(fs::is_symlink(dir_ / "frames" / "000002.png"));
+    testsupport::Frame frame;
+    EXPECT_TRUE(testsupport::ReadFrame((dir_ / "frames" / "000002.png").string(), frame));
+    EXPECT_EQ(ReadText(dir_ / "outside.txt"), "keep");
+}
+
+TEST_F(LauncherRun, FramesOnAFullDiskLeaveOnlyWholeFrames) {
+    Pack({kDraw, 0});
+    SmallDisk disk(dir_ / "small", "24k");
+    if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs without root";
+    // Some 214 frames of about 1 kB each do not fit in 24 kB: the run stops at the first that
+    // does not, says so once and fails; every frame file left is a whole PNG.
+    Result r = Show({"--frames", "small"});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(Occurrences(r.err, "No space left on device"), 1) << r.err;
+    EXPECT_EQ(Occurrences(r.err, "ZORVEN: "), 1) << r.err;
+    const std::vector<std::string> names = Names(dir_ / "small");
+    EXPECT_GT(names.size(), 2u);
+    EXPECT_LT(names.size(), 214u);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(name.size(), 10u);  // NNNNNN.png: no temporary file stays behind
+        testsupport::Frame frame;
+        EXPECT_TRUE(testsupport::ReadFrame((dir_ / "small" / name).string(), frame));
+    }
+}
+
+TEST_F(LauncherRun, AVideoOnAFullDiskFailsTheRunOnce) {
+    Pack({kDraw, 0});
+    SmallDisk disk(dir_ / "small", "64k");
+    if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs without root";
+    Result r = Show({"--record", "small/v.mkv", "--record-size", "320x240"});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(Occurrences(r.err, "cannot record " + (dir_ / "small" / "v.mkv").string()), 1)
+        << r.err;
+    EXPECT_EQ(r.err.find("wrote"), std::string::npos) << r.err;
+}
+
+TEST_F(LauncherRun, ASecondRecordingOfTheSameFileIsRefused) {
+    Pack({kSpin, 0});
+    // SPIN.EXE waits for retraces for ever: the first run records until it is stopped.
+    testsupport::ShowProcess first(
+        dir_, "./ZORVEN.EXE",
+        {"--record", "v.mkv", "--record-size", "320x240", "--trace", "t.txt"});
+    auto spinWaits = [&] {
+        int n = 0;
+        for (const auto& t : testsupport::ReadTrace(dir_ / "t.txt"))
+            n += t.program == "SPIN.EXE" && t.event == "retrace";
+        return n;
+    };
+    for (int i = 0; i < 600 && spinWaits() < 5; ++i) usleep(50'000);
+    ASSERT_GE(spinWaits(), 5);
+    Result second = Show({"--record", "v.mkv", "--record-size", "320x240"});
+    EXPECT_EQ(second.exitCode, 2);
+    EXPECT_EQ(second.err, "ZORVEN: cannot record " + (dir_ / "v.mkv").string() +
+                              ": another run is recording to this file\n");
+    kill(first.Pid(), SIGINT);
+    const Result r = first.Wait();
+    EXPECT_EQ(r.exitCode, 128 + SIGINT) << r.err;
+    EXPECT_EQ(Occurrences(r.err, "finished " + (dir_ / "v.mkv").string()), 1) << r.err;
+    // The first run's video is whole: every frame it said it wrote decodes.
+    const long frames = VideoFrames(dir_ / "v.mkv");
+    EXPECT_GT(frames, 0);
+    EXPECT_NE(r.err.find(", " + std::to_string(frames) + " frames"), std::string::npos) << r.err;
 }
 
 TEST(PartImage, OnlyWholeMarkedExecutablesArePartImages) {

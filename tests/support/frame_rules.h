@@ -74,8 +74,9 @@ inline PartDump DumpPart(const std::string& entry, std::vector<std::int64_t> off
         std::snprintf(range, sizeof range, "%lld:%lld",
                       static_cast<long long>(d.start + offsets[i]),
                       static_cast<long long>(d.start + offsets[last]));
-        d.out +=
-            showrun::RunPart(entry, {"--frames", d.dir, "--frame-range", range, "--keys", key}).out;
+        d.out += showrun::RunPart(entry, {"--frames", d.dir, "--frames-replace", "--frame-range",
+                                          range, "--keys", key})
+                     .out;
         i = last + 1;
     }
     return d;

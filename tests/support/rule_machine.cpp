@@ -103,7 +103,9 @@ std::vector<std::string> CompareWithDumps(const std::string& entry,
         while (end < shots.size() && shots[end].retrace - shots[first].retrace <= 40) ++end;
         const std::string range =
             std::to_string(shots[first].retrace) + ":" + std::to_string(shots[end - 1].retrace);
-        const RunResult run = RunPart(entry, {"--frames", dir, "--frame-range", range});
+        // The runs' ranges fill one folder.
+        const RunResult run =
+            RunPart(entry, {"--frames", dir, "--frames-replace", "--frame-range", range});
         if (run.exitStatus != 0) {
             problems.push_back("the run for " + range + " ended with " +
                                std::to_string(run.exitStatus) + ": " + run.out);
