@@ -1,6 +1,7 @@
 // The trace: one line per machine event, appended to a descriptor the launcher opened.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,20 +17,27 @@ namespace {
 // separated by tabs.
 void WriteLine(std::string_view event, std::string_view args) {
     SharedState& s = State();
-    std::int64_t now = Now();
+    const std::int64_t now = std::clamp<std::int64_t>(Now(), 0, kMaxVirtualNanos);
     char head[64];
     std::snprintf(
         head, sizeof head, "%lld\t%lld.%03lld\t", static_cast<long long>(RetraceIndexAt(now)),
         static_cast<long long>(now / 1'000'000), static_cast<long long>(now / 1000 % 1000));
     std::string line = head;
-    line.append(s.runningName, strnlen(s.runningName, sizeof s.runningName));
+    // The name is the running part's to overwrite: what is not printable is shown as '?', so
+    // that every line stays one line of five fields.
+    char name[sizeof s.runningName];
+    std::memcpy(name, s.runningName, sizeof name);
+    for (std::size_t i = 0; i < sizeof name && name[i] != '\0'; ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        line += c < 0x20 || c >= 0x7F ? '?' : name[i];
+    }
     line += '\t';
     line += event;
     line += '\t';
     line += args;
     line += '\n';
     // One write per line on an O_APPEND descriptor keeps lines of launcher and part whole.
-    ssize_t ignored = write(s.traceFd, line.data(), line.size());
+    ssize_t ignored = write(detail::TraceFd(), line.data(), line.size());
     (void)ignored;
 }
 
@@ -42,13 +50,13 @@ void FlushDacBurst() {
     if (s.dacBurstCount == 0) return;
     std::uint32_t count = s.dacBurstCount;
     s.dacBurstCount = 0;
-    if (s.traceFd < 0) return;
+    if (detail::TraceFd() < 0) return;
     WriteLine("dacwrite", std::to_string(s.dacBurstFirst) + ' ' + std::to_string(count));
 }
 
 void NoteDacRegisterWritten(std::uint8_t index) {
     SharedState& s = State();
-    if (s.traceFd < 0) return;
+    if (detail::TraceFd() < 0) return;
     if (s.dacBurstCount > 0 && s.dacBurstCount < 256 &&
         index == ((s.dacBurstFirst + s.dacBurstCount) & 0xFF)) {
         ++s.dacBurstCount;
@@ -62,7 +70,7 @@ void NoteDacRegisterWritten(std::uint8_t index) {
 }  // namespace detail
 
 bool Tracing() {
-    return IsAttached() && State().traceFd >= 0;
+    return IsAttached() && detail::TraceFd() >= 0;
 }
 
 void TraceEvent(std::string_view event, std::string_view args) {

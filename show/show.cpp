@@ -227,6 +227,7 @@ Show::StepEnd Show::RunStep(std::size_t k) {
     } else {
         machine::TraceEvent("exit", std::to_string(end.code));
     }
+    machine::ReclaimMachine();
     SetRunningName(state_, container::kLauncherEntry);
     // Keys pressed during a part never reach the next one.
     machine::TraceEvent("flush", std::to_string(machine::FlushKeys()));
