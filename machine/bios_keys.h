@@ -129,10 +129,12 @@ constexpr const BiosKey* FindBiosKey(std::string_view name) {
 
 // The key of a name known to be in the table: a name that is not stops the compilation where
 // it is used in a constant expression.
+// (The table is walked here rather than through FindBiosKey: the sanitizer build's compiler does
+// not take a pointer's comparison with nullptr as a constant expression.)
 consteval const BiosKey& BiosKeyNamed(std::string_view name) {
-    const BiosKey* key = FindBiosKey(name);
-    if (key == nullptr) throw "no key of that name";
-    return *key;
+    for (const BiosKey& key : kBiosKeys)
+        if (name == key.name) return key;
+    throw "no key of that name";
 }
 
 }  // namespace machine

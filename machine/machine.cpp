@@ -131,6 +131,18 @@ struct LauncherRecord {
 };
 LauncherRecord record;
 
+// The key lock let go, the header and the launcher's settings put back, no quit asked.
+void PutBackLauncherSettings(SharedState& s) {
+    s.keyLock.store(0);
+    s.magic = kStateMagic;
+    s.version = kStateVersion;
+    s.quitRequested.store(0);
+    if (!record.launcher) return;
+    s.pace = record.pace;
+    s.heapBudget = record.heapBudget;
+    if (record.traceKnown) s.traceFd = record.traceFd;
+}
+
 }  // namespace
 
 // --- Attaching -------------------------------------------------------------------------------
@@ -159,21 +171,14 @@ void RestoreMachine(const MachineSnapshot& snapshot) {
     s.pc = snapshot;
     s.dacBurstCount = 0;
     s.heapUsed = 0;
-    // No program runs: whatever held the key lock is gone.
-    s.keyLock.store(0);
+    // No program runs: whatever held the key lock is gone, and what the launcher set is its own.
+    PutBackLauncherSettings(s);
     record.clockFloor = s.pc.virtualNanos;
 }
 
 void ReclaimMachine() {
     SharedState& s = State();
-    s.keyLock.store(0);
-    s.magic = kStateMagic;
-    s.version = kStateVersion;
-    if (record.launcher) {
-        s.pace = record.pace;
-        s.heapBudget = record.heapBudget;
-        if (record.traceKnown) s.traceFd = record.traceFd;
-    }
+    PutBackLauncherSettings(s);
     s.heapUsed = std::min(s.heapUsed, s.heapBudget);
 
     ProgramView& pc = s.pc;
@@ -187,7 +192,8 @@ void ReclaimMachine() {
     // The clock only goes forward, and not beyond what its arithmetic holds; the next retrace
     // is the one after the clock (or, cut short between the two stores of a move, the one at
     // it).
-    pc.virtualNanos = std::clamp(pc.virtualNanos, record.clockFloor, kMaxVirtualNanos);
+    pc.virtualNanos = std::clamp(pc.virtualNanos, std::min(record.clockFloor, kMaxVirtualNanos),
+                                 kMaxVirtualNanos);
     const std::int64_t at = RetraceIndexAt(pc.virtualNanos);
     pc.nextRetrace = std::clamp(pc.nextRetrace, at, at + 1);
 
@@ -207,7 +213,6 @@ void ReclaimMachine() {
         s.scriptNext = std::min(s.scriptNext, s.scriptCount);
     }
     if (s.dacBurstCount > 256) s.dacBurstCount = 0;
-    s.quitRequested.store(0);
     record.clockFloor = pc.virtualNanos;
 }
 
