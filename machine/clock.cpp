@@ -58,9 +58,10 @@ namespace detail {
 
 void DeliverScriptedKeys(std::int64_t now) {
     SharedState& s = State();
-    while (s.scriptNext < s.scriptCount && s.script[s.scriptNext].atNanos <= now) {
-        PushKey(s.script[s.scriptNext].code);
-        ++s.scriptNext;
+    const std::uint32_t count = std::min<std::uint32_t>(s.scriptCount, kMaxScriptedKeys);
+    for (std::uint32_t next = s.scriptNext; next < count && s.script[next].atNanos <= now;) {
+        PushKey(s.script[next].code);
+        s.scriptNext = ++next;
     }
 }
 

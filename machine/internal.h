@@ -5,6 +5,8 @@
 
 namespace machine::detail {
 
+// The trace's descriptor: in the launcher its own, kept out of the parts' reach.
+std::int32_t TraceFd();
 // Closes a pending run of DAC register writes into one trace line.
 void FlushDacBurst();
 // Notes that register `index` was written completely, for the trace.

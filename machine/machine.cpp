@@ -4,11 +4,13 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "machine/host_side.h"
 #include "machine/internal.h"
@@ -92,14 +94,54 @@ std::uint8_t* MapState(int fd) {
     return p == MAP_FAILED ? nullptr : static_cast<std::uint8_t*>(p);
 }
 
+// The key lock is shared with the running part, which may stop, end or be ended while it holds
+// it, or write anything into it. Whoever waits gives up after a bounded spin and takes the lock
+// over: a holder that has not let go in that long is gone or broken, and head and tail are
+// checked at every use anyway (KeySlot). The launcher never holds the lock across a wait, so a
+// well-behaved part never meets it held for more than a few instructions.
+constexpr int kKeyLockSpins = 1 << 16;
+
 class KeyLock {
   public:
     KeyLock() {
-        while (state->keyLock.exchange(1, std::memory_order_acquire) != 0) {
-        }
+        for (int spin = 0; spin < kKeyLockSpins; ++spin)
+            if (state->keyLock.exchange(1, std::memory_order_acquire) == 0) return;
+        state->keyLock.store(1, std::memory_order_seq_cst);
     }
     ~KeyLock() { state->keyLock.store(0, std::memory_order_release); }
 };
+
+// A key buffer position as the machine holds it, read once and brought into the ring.
+std::uint8_t KeySlot(std::uint8_t position) {
+    return static_cast<std::uint8_t>(position % kKeyBufferSlots);
+}
+
+// What the launcher keeps of its own machine in its own memory, out of the parts' reach: the
+// settings it made, and the clock as it was when the machine was last its own (a part's clock
+// never goes back past it).
+struct LauncherRecord {
+    bool launcher = false;  // this process created the machine
+    Pace pace = Pace::Retrace;
+    std::uint64_t heapBudget = 0;
+    bool traceKnown = false;
+    std::int32_t traceFd = -1;
+    std::int64_t clockFloor = 0;
+    bool scriptKnown = false;
+    std::vector<KeyEntry> script;  // the key script as the launcher last wrote it
+};
+LauncherRecord record;
+
+// The key lock let go, the header and the launcher's settings put back, no quit asked.
+void PutBackLauncherSettings(SharedState& s) {
+    s.keyLock.store(0);
+    s.magic = kStateMagic;
+    s.version = kStateVersion;
+    s.quitRequested.store(0);
+    if (!record.launcher) return;
+    s.pace = record.pace;
+    s.heapBudget = record.heapBudget;
+    if (record.traceKnown) s.traceFd = record.traceFd;
+}
 
 }  // namespace
 
@@ -112,6 +154,10 @@ SharedState* CreateSharedState(int fd, Pace pace, std::uint64_t heapBudget) {
     auto* s = new (p) SharedState{};
     InitialiseState(*s, pace, heapBudget);
     state = s;
+    record = {};
+    record.launcher = true;
+    record.pace = pace;
+    record.heapBudget = heapBudget;
     return s;
 }
 
@@ -125,7 +171,75 @@ void RestoreMachine(const MachineSnapshot& snapshot) {
     s.pc = snapshot;
     s.dacBurstCount = 0;
     s.heapUsed = 0;
+    // No program runs: whatever held the key lock is gone, and what the launcher set is its own.
+    PutBackLauncherSettings(s);
+    record.clockFloor = s.pc.virtualNanos;
 }
+
+void ReclaimMachine() {
+    SharedState& s = State();
+    PutBackLauncherSettings(s);
+    s.heapUsed = std::min(s.heapUsed, s.heapBudget);
+
+    ProgramView& pc = s.pc;
+    pc.keyHead = KeySlot(pc.keyHead);
+    pc.keyTail = KeySlot(pc.keyTail);
+    if (pc.dac.writeComponent > 2) pc.dac.writeComponent = 0;
+    if (pc.dac.readComponent > 2) pc.dac.readComponent = 0;
+    pc.text.cursorRow = std::min<std::uint8_t>(pc.text.cursorRow, kTextRows - 1);
+    pc.text.cursorColumn = std::min<std::uint8_t>(pc.text.cursorColumn, kTextColumns - 1);
+
+    // The clock only goes forward, and not beyond what its arithmetic holds; the next retrace
+    // is the one after the clock (or, cut short between the two stores of a move, the one at
+    // it).
+    pc.virtualNanos = std::clamp(pc.virtualNanos, std::min(record.clockFloor, kMaxVirtualNanos),
+                                 kMaxVirtualNanos);
+    const std::int64_t at = RetraceIndexAt(pc.virtualNanos);
+    pc.nextRetrace = std::clamp(pc.nextRetrace, at, at + 1);
+
+    if (record.scriptKnown) {
+        // The launcher's script, and as delivered of it what the part's clock has passed: at
+        // least what was due before the part began, at most what is due by its clock now.
+        std::copy(record.script.begin(), record.script.end(), s.script);
+        s.scriptCount = static_cast<std::uint32_t>(record.script.size());
+        std::uint32_t before = 0, due = 0;
+        for (const KeyEntry& key : record.script) {
+            if (key.atNanos < record.clockFloor) ++before;
+            if (key.atNanos <= pc.virtualNanos) ++due;
+        }
+        s.scriptNext = std::clamp(s.scriptNext, before, due);
+    } else {
+        s.scriptCount = std::min<std::uint32_t>(s.scriptCount, kMaxScriptedKeys);
+        s.scriptNext = std::min(s.scriptNext, s.scriptCount);
+    }
+    if (s.dacBurstCount > 256) s.dacBurstCount = 0;
+    // A failed trace write leaves its errno; anything else there was written by the part.
+    if (const std::int32_t e = s.traceError.load(); e < 0 || e > 4095) s.traceError.store(0);
+    record.clockFloor = pc.virtualNanos;
+}
+
+void RecordKeyScript(const SharedState& s, std::span<const KeyEntry> keys) {
+    if (!record.launcher || &s != state) return;
+    record.scriptKnown = true;
+    record.script.assign(keys.begin(),
+                         keys.begin() + std::min<std::size_t>(keys.size(), kMaxScriptedKeys));
+}
+
+namespace detail {
+
+std::int32_t TraceFd() {
+    SharedState& s = State();
+    if (!record.launcher) return s.traceFd;
+    // The launcher opens its trace before its first event, before any part has run: from then
+    // on the descriptor it traces to is its own, whatever a part writes into the machine.
+    if (!record.traceKnown) {
+        record.traceKnown = true;
+        record.traceFd = s.traceFd;
+    }
+    return record.traceFd;
+}
+
+}  // namespace detail
 
 void Attach() {
     if (state != nullptr) return;
@@ -153,6 +267,7 @@ void CreateLocal(Pace pace, std::uint64_t heapBudget) {
     }
     local = new SharedState{};
     InitialiseState(*local, pace, heapBudget);
+    record = {};
     std::snprintf(local->runningName, sizeof local->runningName, "%s", "LOCAL");
     state = local;
 }
@@ -224,6 +339,7 @@ void OutDacReadIndex(std::uint8_t index) {
 void OutDacData(std::uint8_t value) {
     detail::Beat();
     Dac& dac = State().pc.dac;
+    if (dac.writeComponent > 2) dac.writeComponent = 0;
     dac.reg[dac.writeIndex][dac.writeComponent] = value & 0x3F;  // the DAC keeps 6 bits
     if (++dac.writeComponent == 3) {
         dac.writeComponent = 0;
@@ -235,6 +351,7 @@ void OutDacData(std::uint8_t value) {
 std::uint8_t InDacData() {
     detail::Beat();
     Dac& dac = State().pc.dac;
+    if (dac.readComponent > 2) dac.readComponent = 0;
     std::uint8_t value = dac.reg[dac.readIndex][dac.readComponent];
     if (++dac.readComponent == 3) {
         dac.readComponent = 0;
@@ -275,16 +392,17 @@ std::uint8_t InCrtcData() {
 
 namespace {
 bool BufferEmpty() {
-    return state->pc.keyHead == state->pc.keyTail;
+    return KeySlot(state->pc.keyHead) == KeySlot(state->pc.keyTail);
 }
 }  // namespace
 
 bool PushKey(std::uint16_t code) {
     State();
     KeyLock lock;
-    auto next = static_cast<std::uint8_t>((state->pc.keyTail + 1) % kKeyBufferSlots);
-    if (next == state->pc.keyHead) return false;  // full: the BIOS beeps and drops the key
-    state->pc.keyRing[state->pc.keyTail] = code;
+    const std::uint8_t tail = KeySlot(state->pc.keyTail);
+    auto next = static_cast<std::uint8_t>((tail + 1) % kKeyBufferSlots);
+    if (next == KeySlot(state->pc.keyHead)) return false;  // full: the BIOS beeps, drops the key
+    state->pc.keyRing[tail] = code;
     state->pc.keyTail = next;
     return true;
 }
@@ -292,8 +410,10 @@ bool PushKey(std::uint16_t code) {
 int FlushKeys() {
     State();
     KeyLock lock;
-    int held = (state->pc.keyTail - state->pc.keyHead + kKeyBufferSlots) % kKeyBufferSlots;
-    state->pc.keyHead = state->pc.keyTail;
+    const std::uint8_t tail = KeySlot(state->pc.keyTail);
+    int held = (tail - KeySlot(state->pc.keyHead) + kKeyBufferSlots) % kKeyBufferSlots;
+    state->pc.keyHead = tail;
+    state->pc.keyTail = tail;
     return held;
 }
 
@@ -320,9 +440,9 @@ std::uint16_t ReadKey() {
             State();
             KeyLock lock;
             if (!BufferEmpty()) {
-                code = state->pc.keyRing[state->pc.keyHead];
-                state->pc.keyHead =
-                    static_cast<std::uint8_t>((state->pc.keyHead + 1) % kKeyBufferSlots);
+                const std::uint8_t head = KeySlot(state->pc.keyHead);
+                code = state->pc.keyRing[head];
+                state->pc.keyHead = static_cast<std::uint8_t>((head + 1) % kKeyBufferSlots);
                 got = true;
             }
         }
@@ -342,7 +462,7 @@ std::uint16_t ReadKey() {
 
 bool HeapReserve(std::size_t bytes) {
     SharedState& s = State();
-    if (bytes > s.heapBudget - s.heapUsed) return false;
+    if (s.heapUsed > s.heapBudget || bytes > s.heapBudget - s.heapUsed) return false;
     s.heapUsed += bytes;
     return true;
 }
@@ -354,7 +474,7 @@ void HeapRelease(std::size_t bytes) {
 
 std::size_t HeapLargestFree() {
     SharedState& s = State();
-    return static_cast<std::size_t>(s.heapBudget - s.heapUsed);
+    return s.heapUsed > s.heapBudget ? 0 : static_cast<std::size_t>(s.heapBudget - s.heapUsed);
 }
 
 // --- Ending ----------------------------------------------------------------------------------

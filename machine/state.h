@@ -35,6 +35,9 @@ constexpr std::int64_t kRetracePulseNanos = kNanosPerSecond * 2 / (kRetracesPerS
 constexpr std::int64_t RetraceStart(std::int64_t n) {
     return (n * kNanosPerSecond + kRetracesPerSecond - 1) / kRetracesPerSecond;
 }
+// The clock's reach: about 834 days, far beyond any show, and small enough that retrace numbers
+// and moves of the clock never overflow.
+constexpr std::int64_t kMaxVirtualNanos = std::int64_t{1} << 56;
 // Index of the last retrace that started at or before t.
 constexpr std::int64_t RetraceIndexAt(std::int64_t t) {
     return t * kRetracesPerSecond / kNanosPerSecond;

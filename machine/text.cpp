@@ -19,6 +19,15 @@ void ScrollUp(TextScreen& t) {
     for (int c = 0; c < kTextColumns; ++c) t.cells[(kTextRows - 1) * kTextColumns + c] = kBlankCell;
 }
 
+// The screen with its cursor brought onto it: the cursor is shared with the running part, which
+// may have written anything there.
+TextScreen& Screen() {
+    TextScreen& t = State().pc.text;
+    if (t.cursorRow >= kTextRows) t.cursorRow = kTextRows - 1;
+    if (t.cursorColumn >= kTextColumns) t.cursorColumn = kTextColumns - 1;
+    return t;
+}
+
 void LineFeed(TextScreen& t) {
     if (t.cursorRow + 1 < kTextRows)
         ++t.cursorRow;
@@ -29,7 +38,7 @@ void LineFeed(TextScreen& t) {
 }  // namespace
 
 void TextWrite(std::string_view text) {
-    TextScreen& t = State().pc.text;
+    TextScreen& t = Screen();
     for (char ch : text) {
         switch (ch) {
             case '\r':
@@ -70,7 +79,7 @@ int TextCursorColumn() {
 }
 
 void TextClearToEndOfLine() {
-    TextScreen& t = State().pc.text;
+    TextScreen& t = Screen();
     for (int c = t.cursorColumn; c < kTextColumns; ++c)
         t.cells[t.cursorRow * kTextColumns + c] = kBlankCell;
 }

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -25,13 +26,20 @@ void NoteTraceFailed(SharedState& s, int error) {
 // separated by tabs.
 void WriteLine(std::string_view event, std::string_view args) {
     SharedState& s = State();
-    std::int64_t now = Now();
+    const std::int64_t now = std::clamp<std::int64_t>(Now(), 0, kMaxVirtualNanos);
     char head[64];
     std::snprintf(
         head, sizeof head, "%lld\t%lld.%03lld\t", static_cast<long long>(RetraceIndexAt(now)),
         static_cast<long long>(now / 1'000'000), static_cast<long long>(now / 1000 % 1000));
     std::string line = head;
-    line.append(s.runningName, strnlen(s.runningName, sizeof s.runningName));
+    // The name is the running part's to overwrite: what is not printable is shown as '?', so
+    // that every line stays one line of five fields.
+    char name[sizeof s.runningName];
+    std::memcpy(name, s.runningName, sizeof name);
+    for (std::size_t i = 0; i < sizeof name && name[i] != '\0'; ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        line += c < 0x20 || c >= 0x7F ? '?' : name[i];
+    }
     line += '\t';
     line += event;
     line += '\t';
@@ -44,7 +52,7 @@ void WriteLine(std::string_view event, std::string_view args) {
     std::size_t done = 0;
     int error = 0;
     for (int tries = 0; done < line.size() && tries < 2;) {
-        const ssize_t n = write(s.traceFd, line.data() + done, line.size() - done);
+        const ssize_t n = write(detail::TraceFd(), line.data() + done, line.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             error = errno;
@@ -56,9 +64,9 @@ void WriteLine(std::string_view event, std::string_view args) {
     if (done == line.size()) return;
     NoteTraceFailed(s, error != 0 ? error : ENOSPC);
     struct stat st {};
-    if (done > 0 && fstat(s.traceFd, &st) == 0 && S_ISREG(st.st_mode) &&
+    if (done > 0 && fstat(detail::TraceFd(), &st) == 0 && S_ISREG(st.st_mode) &&
         st.st_size >= static_cast<off_t>(done)) {
-        const int ignored = ftruncate(s.traceFd, st.st_size - static_cast<off_t>(done));
+        const int ignored = ftruncate(detail::TraceFd(), st.st_size - static_cast<off_t>(done));
         (void)ignored;
     }
 }
@@ -72,13 +80,13 @@ void FlushDacBurst() {
     if (s.dacBurstCount == 0) return;
     std::uint32_t count = s.dacBurstCount;
     s.dacBurstCount = 0;
-    if (s.traceFd < 0 || s.traceError.load() != 0) return;
+    if (detail::TraceFd() < 0 || s.traceError.load() != 0) return;
     WriteLine("dacwrite", std::to_string(s.dacBurstFirst) + ' ' + std::to_string(count));
 }
 
 void NoteDacRegisterWritten(std::uint8_t index) {
     SharedState& s = State();
-    if (s.traceFd < 0) return;
+    if (detail::TraceFd() < 0) return;
     if (s.dacBurstCount > 0 && s.dacBurstCount < 256 &&
         index == ((s.dacBurstFirst + s.dacBurstCount) & 0xFF)) {
         ++s.dacBurstCount;
@@ -96,7 +104,7 @@ void FlushTrace() {
 }
 
 bool Tracing() {
-    return IsAttached() && State().traceFd >= 0 && State().traceError.load() == 0;
+    return IsAttached() && detail::TraceFd() >= 0 && State().traceError.load() == 0;
 }
 
 void TraceEvent(std::string_view event, std::string_view args) {

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "machine/host_side.h"
+
 namespace show {
 
 bool KeyLog::ForgetFrom(std::int64_t target) {
@@ -16,6 +18,7 @@ void KeyLog::LoadScript(machine::SharedState& s, std::int64_t nanos) const {
     std::stable_sort(keys.begin(), keys.end(),
                      [](const auto& a, const auto& b) { return a.atNanos < b.atNanos; });
     if (keys.size() > machine::kMaxScriptedKeys) keys.resize(machine::kMaxScriptedKeys);
+    machine::RecordKeyScript(s, keys);
     s.scriptCount = static_cast<std::uint32_t>(keys.size());
     s.scriptNext = 0;
     for (std::size_t i = 0; i < keys.size(); ++i) {

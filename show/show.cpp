@@ -211,25 +211,25 @@ Show::StepEnd Show::RunStep(std::size_t k) {
     }
 
     PartEnd end = runner_.Wait(*this);
-    if (end.kind == PartEnd::Hung) {
-        std::fprintf(stderr, "ZORVEN: %s made no machine call for %.1f s: ended\n",
-                     entryName.c_str(), settings_.partTimeoutSeconds);
-        machine::TraceEvent("timeout", std::to_string(settings_.partTimeoutSeconds));
-        end = runner_.End();
-        machine::TraceEvent(end.kind == PartEnd::Signalled ? "signal" : "exit",
-                            std::to_string(end.code));
-    } else if (end.kind == PartEnd::Interrupted) {
-        runner_.End();
+    const PartEnd::Kind how = end.kind;
+    if (how == PartEnd::Hung || how == PartEnd::Interrupted) end = runner_.End();
+    // The part is gone: the machine is taken back before the launcher reads what it left.
+    machine::ReclaimMachine();
+    if (how == PartEnd::Interrupted) {
         machine::TraceEvent("stopped");
         SetRunningName(state_, container::kLauncherEntry);
         return StepEnd::Interrupted;
-    } else if (end.kind == PartEnd::Signalled) {
-        machine::TraceEvent("signal", std::to_string(end.code));
+    }
+    if (how == PartEnd::Hung) {
+        std::fprintf(stderr, "ZORVEN: %s made no machine call for %.1f s: ended\n",
+                     entryName.c_str(), settings_.partTimeoutSeconds);
+        machine::TraceEvent("timeout", std::to_string(settings_.partTimeoutSeconds));
+    }
+    machine::TraceEvent(end.kind == PartEnd::Signalled ? "signal" : "exit",
+                        std::to_string(end.code));
+    if (how == PartEnd::Signalled)
         std::fprintf(stderr, "ZORVEN: %s was ended by signal %d (%s); the show goes on\n",
                      entryName.c_str(), end.code, end.why.c_str());
-    } else {
-        machine::TraceEvent("exit", std::to_string(end.code));
-    }
     SetRunningName(state_, container::kLauncherEntry);
     // Keys pressed during a part never reach the next one.
     machine::TraceEvent("flush", std::to_string(machine::FlushKeys()));

@@ -10,12 +10,22 @@
 //   TRAP.EXE    dies of an illegal instruction
 //   HANG.EXE    loops for ever without a machine call
 //   MESS.EXE    leaves mode 13h with the display off, register 9 at 30 and the palette black
+// Parts that break the machine for the launcher; each ends at once, without another machine
+// call, so that whatever the launcher makes of the damage is its own:
+//   SCRIBBLE.EXE  random bytes over every field after the header, the key lock held as well
+//   LOCKED.EXE    ends holding the key lock
+//   OVERRUN.EXE   writes 0A5h from the video memory to the end of the machine
+//   FLOOD.EXE     fills the key buffer, then puts its positions, the script's, the text cursor
+//                 and the DAC's components out of range
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "machine/machine.h"
@@ -70,6 +80,35 @@ int main(int, char** argv) {
         machine::OutCrtcData(30);
         machine::SetDisplayEnabled(false);
         machine::WaitRetrace();
+    } else if (name == "SCRIBBLE.EXE") {
+        machine::SharedState& s = machine::State();
+        auto* bytes = reinterpret_cast<unsigned char*>(&s);
+        std::mt19937 random(18);
+        for (std::size_t i = offsetof(machine::SharedState, pc); i < sizeof s; ++i)
+            bytes[i] = static_cast<unsigned char>(random());
+        s.keyLock.store(1);
+        std::_Exit(0);
+    } else if (name == "LOCKED.EXE") {
+        machine::State().keyLock.store(1);
+        std::_Exit(0);
+    } else if (name == "OVERRUN.EXE") {
+        machine::SharedState& s = machine::State();
+        const std::size_t past = sizeof s - offsetof(machine::SharedState, pc.video);
+        std::memset(machine::VideoMemory(), 0xA5, past);
+        std::_Exit(0);
+    } else if (name == "FLOOD.EXE") {
+        while (machine::PushKey(0x1E61)) {
+        }
+        machine::SharedState& s = machine::State();
+        s.pc.keyHead = 17;
+        s.pc.keyTail = 250;
+        s.scriptCount = 100000;
+        s.scriptNext = 300;
+        s.pc.text.cursorRow = 200;
+        s.pc.text.cursorColumn = 255;
+        s.pc.dac.writeComponent = 9;
+        s.pc.dac.readComponent = 200;
+        std::_Exit(0);
     } else if (name == "HOG.EXE") {
         std::printf("largest %zu\n", machine::HeapLargestFree());
         std::printf("fits %d\n", machine::HeapReserve(machine::HeapLargestFree() + 1) ? 1 : 0);

@@ -600,6 +600,39 @@ TEST_F(LauncherRun, LargeImagesAreStartedWhole) {
     EXPECT_EQ(r.out, "image " + std::to_string(big.size()) + "\n" + kClosing);
 }
 
+TEST_F(LauncherRun, PartsThatDamageTheMachineLeaveTheLauncherWhole) {
+    // Each damaging part is followed by one that keeps to the machine: the show goes on to it and
+    // to the closing line, and the launcher itself (under the sanitizers too) reports nothing.
+    for (const char* damage : {"SCRIBBLE.EXE", "LOCKED.EXE", "OVERRUN.EXE", "FLOOD.EXE"}) {
+        SCOPED_TRACE(damage);
+        std::string why;
+        auto bytes = container::Assemble({{"KELPRUN.EXE", launcher_},
+                                          {damage, part_},
+                                          {"DRAW.EXE", part_},
+                                          {"ZORVEN_Q.RUN", Bytes{1, 2, 0}}},
+                                         &why);
+        ASSERT_TRUE(bytes) << why;
+        WriteFile(dir_ / "ZORVEN.EXE", *bytes);
+        fs::permissions(dir_ / "ZORVEN.EXE", fs::perms::owner_all);
+        Result r = Show({"--trace", "t.txt", "--keys", "9:Esc"});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, kClosing);
+        EXPECT_EQ(r.err, "");
+        const std::string trace = ReadText(dir_ / "t.txt");
+        // The damaged part's own lines carry whatever it left of its name, made printable.
+        const std::vector<std::string> endings = Endings(trace);
+        ASSERT_EQ(endings.size(), 2u);
+        EXPECT_EQ(endings[0].substr(endings[0].size() - 7), " exit 0") << endings[0];
+        EXPECT_EQ(endings[1], "DRAW.EXE exit 0");
+        EXPECT_EQ(Events(trace, "retrace"), (std::vector<std::string>(3, "DRAW.EXE")));
+        EXPECT_EQ(Events(trace, "flush").size(), 2u);
+        // The closing wait ends by a key, scripted or its own.
+        std::vector<std::string> reads = Events(trace, "keyread");
+        ASSERT_EQ(reads.size(), 1u);
+        EXPECT_EQ(reads[0].rfind("KELPRUN.EXE ", 0), 0u) << reads[0];
+    }
+}
+
 TEST_F(LauncherRun, MemoryOptionSetsTheHeapBudget) {
     Pack({kHog, 0});
     Result r = Show({"--memory", "64"});

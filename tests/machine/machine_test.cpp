@@ -3,12 +3,15 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+
+#include "machine/host_side.h"
 
 namespace {
 
@@ -162,6 +165,135 @@ TEST_F(Machine, ScriptedKeysArriveWhenTheClockPassesThem) {
     WaitRetrace();
     EXPECT_TRUE(KeyAvailable());
     EXPECT_EQ(ReadKey(), 0x011B);
+}
+
+// The launcher's machine as a part leaves it: what the launcher set, a key script of three keys
+// (at 0, 2 and 5 retraces), and a part that ran to 3 retraces, took one key and left one.
+SharedState& LauncherMachineAfterAPart() {
+    const int fd = memfd_create("machine-test", MFD_CLOEXEC);
+    SharedState* s = CreateSharedState(fd, Pace::Fast, 5000);
+    close(fd);
+    s->traceFd = -1;
+    EXPECT_FALSE(Tracing());  // the launcher's first look at its trace, before any part
+    const KeyEntry keys[] = {{0, 0x1E61}, {RetraceStart(2), 0x3062}, {RetraceStart(5), 0x011B}};
+    std::copy(std::begin(keys), std::end(keys), s->script);
+    s->scriptCount = 3;
+    RecordKeyScript(*s, keys);
+    WaitRetrace();
+    WaitRetrace();
+    WaitRetrace();
+    ReadKey();
+    TextWrite("part\r\n");
+    OutDacWriteIndex(4);
+    OutDacData(1);
+    return *s;
+}
+
+TEST(LauncherMachine, WhatAWellBehavedPartLeavesIsKept) {
+    SharedState& s = LauncherMachineAfterAPart();
+    ASSERT_EQ(s.scriptNext, 2u);
+    ASSERT_EQ(s.pc.nextRetrace, 4);
+    std::vector<unsigned char> before(sizeof s);
+    std::memcpy(before.data(), &s, sizeof s);
+    ReclaimMachine();
+    EXPECT_EQ(std::memcmp(before.data(), &s, sizeof s), 0);
+}
+
+TEST(LauncherMachine, WhatADamagingPartLeavesIsPutBackInRange) {
+    SharedState& s = LauncherMachineAfterAPart();
+    const std::int64_t clock = s.pc.virtualNanos;
+    struct Damage {
+        const char* what;
+        void (*apply)(SharedState&);
+        void (*check)(const SharedState&, std::int64_t clock);
+    };
+    const Damage cases[] = {
+        {"key lock held and positions out of the ring",
+         [](SharedState& d) {
+             d.keyLock = 1;
+             d.pc.keyHead = 200;
+             d.pc.keyTail = 37;
+         },
+         [](const SharedState& d, std::int64_t) {
+             EXPECT_EQ(d.keyLock, 0u);
+             EXPECT_EQ(d.pc.keyHead, 200 % kKeyBufferSlots);
+             EXPECT_EQ(d.pc.keyTail, 37 % kKeyBufferSlots);
+         }},
+        {"cursor and DAC components off their ranges",
+         [](SharedState& d) {
+             d.pc.text.cursorRow = 25;
+             d.pc.text.cursorColumn = 255;
+             d.pc.dac.writeComponent = 3;
+             d.pc.dac.readComponent = 250;
+         },
+         [](const SharedState& d, std::int64_t) {
+             EXPECT_EQ(d.pc.text.cursorRow, kTextRows - 1);
+             EXPECT_EQ(d.pc.text.cursorColumn, kTextColumns - 1);
+             EXPECT_EQ(d.pc.dac.writeComponent, 0);
+             EXPECT_EQ(d.pc.dac.readComponent, 0);
+         }},
+        {"the launcher's settings overwritten",
+         [](SharedState& d) {
+             d.pace = Pace::Retrace;
+             d.heapBudget = 1;
+             d.heapUsed = 9999;
+             d.traceFd = 2;
+             d.quitRequested = 1;
+             d.magic = 0;
+         },
+         [](const SharedState& d, std::int64_t) {
+             EXPECT_EQ(d.pace, Pace::Fast);
+             EXPECT_EQ(d.heapBudget, 5000u);
+             EXPECT_EQ(d.heapUsed, 5000u);
+             EXPECT_EQ(d.traceFd, -1);
+             EXPECT_FALSE(Tracing());
+             EXPECT_EQ(d.quitRequested, 0u);
+             EXPECT_EQ(d.magic, kStateMagic);
+         }},
+        {"the script overwritten, its counts past the end",
+         [](SharedState& d) {
+             d.script[1].atNanos = INT64_MAX;
+             d.scriptCount = 100000;
+             d.scriptNext = 300;
+         },
+         [](const SharedState& d, std::int64_t) {
+             // The launcher's three keys; of them due by the clock (3 retraces): the first two.
+             EXPECT_EQ(d.scriptCount, 3u);
+             EXPECT_EQ(d.script[1].atNanos, RetraceStart(2));
+             EXPECT_EQ(d.scriptNext, 2u);
+         }},
+        {"the clock set back, the next retrace far ahead",
+         [](SharedState& d) {
+             d.pc.virtualNanos = -5;
+             d.pc.nextRetrace = INT64_MAX;
+         },
+         [](const SharedState& d, std::int64_t clock) {
+             EXPECT_EQ(d.pc.virtualNanos, clock);  // where the last reclaim left it
+             EXPECT_EQ(d.pc.nextRetrace, RetraceIndexAt(clock) + 1);
+         }},
+        {"the clock beyond its reach", [](SharedState& d) { d.pc.virtualNanos = INT64_MAX; },
+         [](const SharedState& d, std::int64_t) {
+             EXPECT_EQ(d.pc.virtualNanos, kMaxVirtualNanos);
+             EXPECT_EQ(d.pc.nextRetrace, RetraceIndexAt(kMaxVirtualNanos));
+             EXPECT_EQ(d.scriptNext, 2u);  // the part's count stands: due by then is every key
+         }},
+    };
+    ReclaimMachine();  // the clock's floor: where this part ended
+    for (const Damage& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.apply(s);
+        ReclaimMachine();
+        c.check(s, clock);
+    }
+}
+
+TEST_F(Machine, AHeldKeyLockIsTakenOverAfterABoundedWait) {
+    // A part that ended holding the lock: the buffer is still used, and the lock let go after.
+    State().keyLock = 1;
+    EXPECT_TRUE(PushKey(0x1E61));
+    EXPECT_EQ(State().keyLock, 0u);
+    State().keyLock = 1;
+    EXPECT_EQ(FlushKeys(), 1);
 }
 
 TEST_F(Machine, HeapBudget) {
