@@ -212,7 +212,10 @@ show::PartEnd ProcessRunner::Wait(show::PartHost& host) {
         }
         const std::uint32_t ready = state_.frameReady.load();
         if (ready != framesTaken_) {
-            host.Frame(state_.capturedRetrace);
+            // A retrace a part could not have reached (it wrote the field) is not served.
+            if (const std::int64_t retrace = state_.capturedRetrace;
+                retrace >= 0 && retrace <= machine::RetraceIndexAt(machine::kMaxVirtualNanos))
+                host.Frame(retrace);
             if (host.Interrupted()) continue;  // the part is ended, not released
             framesTaken_ = ready;
             state_.frameTaken.store(ready);

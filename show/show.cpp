@@ -63,7 +63,7 @@ bool Show::Seek(SeekKey key) {
         // Frames resume where the next step begins.
         seekToNextStep_ = true;
         seeking_ = false;
-        state_.captureFrom = kNoFrames;
+        SetCapture(captureFrames_, kNoFrames);
         return true;
     }
     // Back (also from a target not reached yet: the machine may be past the new one already):
@@ -98,7 +98,7 @@ void Show::Stop(int signal) {
 }
 
 bool Show::LetGo(std::int64_t retrace) {
-    return Interrupted() || state_.captureFrom > retrace;
+    return Interrupted() || captureFrom_ > retrace;
 }
 
 BarModel Show::Bar(bool paused) {
@@ -112,8 +112,17 @@ void Show::WantFramesFrom(std::int64_t first) {
     // Without a sink that wants frames nothing is handed over but the end of --duration.
     const std::int64_t sinkFrom = sink_->FramesFrom();
     const bool frames = sinkFrom != kNoFrames;
-    state_.captureFrames = (frames || endRetrace_ != kNoFrames) ? 1 : 0;
-    state_.captureFrom = frames ? std::max(first, sinkFrom) : endRetrace_;
+    SetCapture(frames || endRetrace_ != kNoFrames,
+               frames ? std::max(first, sinkFrom) : endRetrace_);
+}
+
+// Which retraces the machine hands over: kept here too, because a part can write anything into
+// the machine and the launcher puts them back after each part.
+void Show::SetCapture(bool frames, std::int64_t from) {
+    captureFrames_ = frames;
+    captureFrom_ = from;
+    state_.captureFrames = frames ? 1 : 0;
+    state_.captureFrom = from;
 }
 
 void Show::Frame(std::int64_t retrace) {
@@ -126,7 +135,7 @@ void Show::Frame(std::int64_t retrace) {
         request_ = {Request::Stop, 0, sig};
         return;
     }
-    if (retrace < state_.captureFrom) return;  // handed over before a seek forward took hold
+    if (retrace < captureFrom_) return;  // handed over before a seek forward took hold
     // What the survey has learned is taken as each frame is handed over, so that what a backend
     // shows of the table holds still while it holds a frame (a paused bar does not move).
     if (survey_) survey_->Update(table_);
@@ -215,6 +224,7 @@ Show::StepEnd Show::RunStep(std::size_t k) {
     if (how == PartEnd::Hung || how == PartEnd::Interrupted) end = runner_.End();
     // The part is gone: the machine is taken back before the launcher reads what it left.
     machine::ReclaimMachine();
+    SetCapture(captureFrames_, captureFrom_);
     if (how == PartEnd::Interrupted) {
         machine::TraceEvent("stopped");
         SetRunningName(state_, container::kLauncherEntry);

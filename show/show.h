@@ -99,6 +99,7 @@ class Show : private PartHost {
     std::size_t Rewind(std::int64_t target, std::size_t current);
     void StepStarted(int k, std::int64_t first);
     void WantFramesFrom(std::int64_t first);
+    void SetCapture(bool frames, std::int64_t from);
     void DeliverTypedKeys(std::int64_t retrace);
 
     // PartHost: what the runner serves while a part runs.
@@ -132,9 +133,11 @@ class Show : private PartHost {
     std::int64_t position_ = -1;
     std::int64_t wantedFrom_ = 0;
     std::int64_t endRetrace_ = kNoFrames;  // --duration: the first retrace not played
-    bool startAtEntry_ = false;            // --start NAME: frames begin with that part
-    bool seekToNextStep_ = false;          // a seek forward to a step whose start is not known yet
-    bool seeking_ = false;                 // a seek has not reached its target yet
+    bool captureFrames_ = false;           // what the machine is to hand over (see SetCapture)
+    std::int64_t captureFrom_ = kNoFrames;
+    bool startAtEntry_ = false;    // --start NAME: frames begin with that part
+    bool seekToNextStep_ = false;  // a seek forward to a step whose start is not known yet
+    bool seeking_ = false;         // a seek has not reached its target yet
     std::int64_t seekTarget_ = 0;
 };
 
