@@ -1,6 +1,7 @@
 // Capturing the show: frames dumped and recorded, the progress line and the summary.
 #include "host/capture_sink.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -59,40 +60,56 @@ void ProgressLine::FrameComing() {
     lastNanos_ = startNanos_;
 }
 
-void ProgressLine::Update(show::Show& show, std::int64_t retrace) {
-    if (!isatty(STDERR_FILENO)) return;
-    const std::int64_t now = MonotonicNanos();
-    if (now - lastNanos_ < 250'000'000) return;
-    lastNanos_ = now;
-    const std::int64_t first = std::max(show.WantedFrom(), std::int64_t{0});
-    std::int64_t last = show.Steps().Length();  // one past the last retrace
-    if (const std::int64_t end = show.EndRetrace();
-        end != show::kNoFrames && (last < 0 || end < last))
-        last = end;
-    const std::int64_t done = retrace - first + 1;
-    const double elapsed = static_cast<double>(now - startNanos_) / 1e9;
-    const double speed =
-        elapsed > 0 ? static_cast<double>(done) / machine::kRetracesPerSecond / elapsed : 0;
+std::string ProgressText(const ProgressFigures& f, int columns) {
+    const std::int64_t done = f.retrace - f.first + 1;
+    const int step = std::min(f.step + 1, f.steps);
     char line[256];
-    if (last > first) {
-        const std::int64_t total = last - first;
+    if (f.last > f.first) {
+        const std::int64_t total = f.last - f.first;
         const double left =
-            speed > 0 ? static_cast<double>(total - done) / machine::kRetracesPerSecond / speed : 0;
-        std::snprintf(
-            line, sizeof line,
-            "\rcapturing: step %d/%d %-12s %5.1f %%  %lld/%lld frames  %.1fx real time  %s left ",
-            std::min(step_ + 1, steps_), steps_, partName_.c_str(),
-            100.0 * static_cast<double>(done) / static_cast<double>(total),
-            static_cast<long long>(done), static_cast<long long>(total), speed,
-            Clock(left).c_str());
+            f.speed > 0 ? static_cast<double>(total - done) / machine::kRetracesPerSecond / f.speed
+                        : 0;
+        std::snprintf(line, sizeof line,
+                      "capturing: step %d/%d %-12s %5.1f %%  %lld/%lld frames  %.1fx real time  "
+                      "%s left ",
+                      step, f.steps, f.name.c_str(),
+                      100.0 * static_cast<double>(done) / static_cast<double>(total),
+                      static_cast<long long>(done), static_cast<long long>(total), f.speed,
+                      Clock(left).c_str());
     } else {
         std::snprintf(line, sizeof line,
-                      "\rcapturing: step %d/%d %-12s %lld frames  %.1fx real time ",
-                      std::min(step_ + 1, steps_), steps_, partName_.c_str(),
-                      static_cast<long long>(done), speed);
+                      "capturing: step %d/%d %-12s %lld frames  %.1fx real time ", step, f.steps,
+                      f.name.c_str(), static_cast<long long>(done), f.speed);
     }
-    std::fputs(line, stderr);
+    std::string text = line;
+    if (columns > 1 && text.size() > static_cast<std::size_t>(columns - 1))
+        text.resize(static_cast<std::size_t>(columns - 1));
+    return text;
+}
+
+void ProgressLine::Update(std::int64_t retrace, std::int64_t first, std::int64_t last, bool force) {
+    lastRetrace_ = retrace;
+    if (!isatty(STDERR_FILENO)) return;
+    const std::int64_t now = MonotonicNanos();
+    if (!force && now - lastNanos_ < 250'000'000) return;
+    lastNanos_ = now;
+    const double elapsed = static_cast<double>(now - startNanos_) / 1e9;
+    const double speed = elapsed > 0 ? static_cast<double>(retrace - first + 1) /
+                                           machine::kRetracesPerSecond / elapsed
+                                     : 0;
+    winsize size{};
+    const int columns =
+        ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+    const std::string text =
+        ProgressText({step_, steps_, partName_, first, last, retrace, speed}, columns);
+    // Back to the line's start, the text, and the rest of the line cleared.
+    std::fprintf(stderr, "\r%s\033[K", text.c_str());
     shown_ = true;
+}
+
+void ProgressLine::Finish(std::int64_t first, std::int64_t last) {
+    if (shown_ && lastRetrace_ >= 0) Update(lastRetrace_, first, last, true);
+    Break();
 }
 
 void ProgressLine::Break() {
@@ -129,11 +146,25 @@ void CaptureSink::Frame(std::int64_t retrace, const machine::SharedState& state)
         show_.Stop(0);
         return;
     }
-    progress_.Update(show_, retrace);
+    progress_.Update(retrace, FirstAsked(), LastAsked());
+}
+
+std::int64_t CaptureSink::FirstAsked() const {
+    return std::max({show_.WantedFrom(), FramesFrom(), std::int64_t{0}});
+}
+
+std::int64_t CaptureSink::LastAsked() const {
+    std::int64_t last = show_.Steps().Length();  // one past the last retrace
+    std::int64_t end = show_.EndRetrace();
+    // Frame dumps alone end with their range.
+    if (!recorder_ && dumper_ && dumper_->LastRetrace() != INT64_MAX)
+        end = std::min(end, dumper_->LastRetrace() + 1);
+    if (end != show::kNoFrames && (last < 0 || end < last)) last = end;
+    return last;
 }
 
 bool CaptureSink::Finish(bool interrupted, std::string* error) {
-    progress_.Break();
+    progress_.Finish(FirstAsked(), LastAsked());
     if (!recorder_) return true;
     const std::int64_t since = progress_.StartNanos() ? progress_.StartNanos() : openedNanos_;
     const double elapsed = static_cast<double>(MonotonicNanos() - since) / 1e9;

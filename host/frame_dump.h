@@ -33,6 +33,7 @@ class FrameDumper {
     // DIR/NNNNNN.png for a retrace index.
     std::filesystem::path FramePath(std::int64_t retraceIndex) const;
     std::int64_t FirstRetrace() const { return first_; }
+    std::int64_t LastRetrace() const { return last_; }
 
     // Whether `name` is a frame's file name: six or more digits and ".png".
     static bool IsFrameName(const std::string& name);
