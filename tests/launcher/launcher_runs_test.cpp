@@ -713,20 +713,20 @@ TEST_F(LauncherRun, ATraceThatCannotBeWrittenFailsTheRunOnce) {
 TEST_F(LauncherRun, ATraceCutShortOnAFullDiskKeepsWholeLines) {
     Pack({kSpin, 0});
     // A file size limit stands for the full disk (big enough for the machine and the part's
-    // image, which the launcher keeps in memory files); SPIN.EXE's retrace lines outgrow it.
-    // SIGXFSZ is ignored, as a full disk sends none.
-    Result r = testsupport::Run(
-        dir_, "sh",
-        {"-c",
-         "trap '' XFSZ; exec prlimit --fsize=150000 ./ZORVEN.EXE --headless --trace t.txt "
-         "--duration r20000"});
+    // image, which the launcher keeps in memory files: a sanitizer build's image is larger);
+    // SPIN.EXE's retrace lines outgrow it. SIGXFSZ is ignored, as a full disk sends none.
+    const std::size_t limit = std::max<std::size_t>(part_.size(), 150000) + 150000;
+    Result r =
+        testsupport::Run(dir_, "sh",
+                         {"-c", "trap '' XFSZ; exec prlimit --fsize=" + std::to_string(limit) +
+                                    " ./ZORVEN.EXE --headless --trace t.txt --duration r200000"});
     if (r.exitCode == 127) GTEST_SKIP() << "no prlimit";
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_EQ(r.err, "ZORVEN: the trace " + (dir_ / "t.txt").string() +
                          " could not be written: File too large\n");
     const std::string trace = ReadText(dir_ / "t.txt");
-    EXPECT_GT(trace.size(), 100000u);
-    EXPECT_LE(trace.size(), 150000u);
+    EXPECT_GT(trace.size(), limit - 50000);
+    EXPECT_LE(trace.size(), limit);
     ASSERT_FALSE(trace.empty());
     EXPECT_EQ(trace.back(), '\n') << "a line was cut";
     EXPECT_FALSE(Rows(trace).empty());
