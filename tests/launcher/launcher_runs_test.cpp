@@ -145,6 +145,14 @@ class LauncherRun : public ::testing::Test {
         return testsupport::Run(dir_, (dir_ / "ZORVEN.EXE").string(), args);
     }
 
+    // How many of SPIN.EXE's retrace waits have returned, by the trace t.txt.
+    int SpinWaits() const {
+        int n = 0;
+        for (const auto& t : testsupport::ReadTrace(dir_ / "t.txt"))
+            n += t.program == "SPIN.EXE" && t.event == "retrace";
+        return n;
+    }
+
     fs::path dir_;
     Bytes launcher_, part_;
 };
@@ -349,15 +357,9 @@ TEST_F(LauncherRun, SignalsEndTheShowAndFinishTheVideo) {
             {"--record", "v.mkv", "--record-size", "320x240", "--trace", "t.txt"});
         // Some frames recorded: SPIN.EXE's fifth retrace wait has returned (waited for with a
         // generous bound).
-        auto spinWaits = [&] {
-            int n = 0;
-            for (const auto& t : testsupport::ReadTrace(dir_ / "t.txt"))
-                n += t.program == "SPIN.EXE" && t.event == "retrace";
-            return n;
-        };
-        for (int i = 0; i < 600 && (spinWaits() < 5 || !fs::exists(dir_ / "spin.pid")); ++i)
+        for (int i = 0; i < 600 && (SpinWaits() < 5 || !fs::exists(dir_ / "spin.pid")); ++i)
             usleep(50'000);
-        ASSERT_GE(spinWaits(), 5);
+        ASSERT_GE(SpinWaits(), 5);
         ASSERT_TRUE(fs::exists(dir_ / "spin.pid"));
         const pid_t spin = std::stoi(ReadText(dir_ / "spin.pid"));
         kill(show.Pid(), sig);
@@ -391,14 +393,8 @@ TEST_F(LauncherRun, SignalsIgnoredAtStartStayIgnored) {
                                   {"--record", "v.mkv", "--record-size", "320x240", "--trace",
                                    "t.txt", "--duration", "r" + std::to_string(kRetraces)});
     sigaction(SIGHUP, &before, nullptr);
-    auto spinWaits = [&] {
-        int n = 0;
-        for (const auto& t : testsupport::ReadTrace(dir_ / "t.txt"))
-            n += t.program == "SPIN.EXE" && t.event == "retrace";
-        return n;
-    };
-    for (int i = 0; i < 600 && spinWaits() < 5 && !show.Ended(); ++i) usleep(50'000);
-    ASSERT_GE(spinWaits(), 5);
+    for (int i = 0; i < 600 && SpinWaits() < 5 && !show.Ended(); ++i) usleep(50'000);
+    ASSERT_GE(SpinWaits(), 5);
     ASSERT_FALSE(show.Ended()) << "the run ended before the hang-up could come during it";
     kill(show.Pid(), SIGHUP);
     const Result r = show.Wait();
@@ -840,14 +836,8 @@ TEST_F(LauncherRun, ASecondRecordingOfTheSameFileIsRefused) {
     testsupport::ShowProcess first(
         dir_, "./ZORVEN.EXE",
         {"--record", "v.mkv", "--record-size", "320x240", "--trace", "t.txt"});
-    auto spinWaits = [&] {
-        int n = 0;
-        for (const auto& t : testsupport::ReadTrace(dir_ / "t.txt"))
-            n += t.program == "SPIN.EXE" && t.event == "retrace";
-        return n;
-    };
-    for (int i = 0; i < 600 && spinWaits() < 5; ++i) usleep(50'000);
-    ASSERT_GE(spinWaits(), 5);
+    for (int i = 0; i < 600 && SpinWaits() < 5; ++i) usleep(50'000);
+    ASSERT_GE(SpinWaits(), 5);
     Result second = Show({"--record", "v.mkv", "--record-size", "320x240"});
     EXPECT_EQ(second.exitCode, 2);
     EXPECT_EQ(second.err, "ZORVEN: cannot record " + (dir_ / "v.mkv").string() +
