@@ -1,6 +1,7 @@
 // Reading and writing the container layout.
 #include "container/container.h"
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
@@ -20,6 +21,20 @@ void PutLe32(std::uint8_t* p, std::uint32_t v) {
 constexpr std::size_t kMaxEntries = 0xFFFF / kDirEntrySize;
 
 }  // namespace
+
+std::string PrintableName(std::string_view name) {
+    std::string shown;
+    for (unsigned char c : name) {
+        if (c >= 0x20 && !(c >= 0x7F && c <= 0x9F)) {
+            shown += static_cast<char>(c);
+            continue;
+        }
+        char escape[5];
+        std::snprintf(escape, sizeof escape, "\\x%02X", c);
+        shown += escape;
+    }
+    return shown;
+}
 
 std::string UpperCase(std::string_view name) {
     std::string out(name);

@@ -83,4 +83,8 @@ std::optional<std::vector<std::uint8_t>> Assemble(const std::vector<NamedEntry>&
 // The lookup's rule: a-z become A-Z, every other byte stays.
 std::string UpperCase(std::string_view name);
 
+// An entry's name fit for a terminal: its control bytes (below 20h, and 7Fh to 9Fh) as \xHH, so
+// that a name in a container cannot move the cursor, set the title or clear the screen.
+std::string PrintableName(std::string_view name);
+
 }  // namespace container

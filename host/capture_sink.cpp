@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "container/container.h"
 #include "machine/platform.h"
 #include "machine/state.h"
 
@@ -42,7 +43,7 @@ std::string FileSize(std::uintmax_t bytes) {
 void ProgressLine::StepStarted(const show::StepStart& step) {
     step_ = step.step;
     steps_ = step.steps;
-    partName_ = step.name;
+    partName_ = container::PrintableName(step.name);
     if (shown_) {
         // What the step writes (the closing line, a part's message) gets a clean line; the
         // progress line comes back below it.

@@ -196,7 +196,8 @@ Show::StepEnd Show::RunStep(std::size_t k) {
     const Step& step = steps_[k];
     const int launcherIndex = 0, playlistIndex = static_cast<int>(container_.Count()) - 1;
     auto skip = [&](const std::string& why) {
-        std::fprintf(stderr, "ZORVEN: skipping %s: %s\n", step.name.c_str(), why.c_str());
+        std::fprintf(stderr, "ZORVEN: skipping %s: %s\n",
+                     container::PrintableName(step.name).c_str(), why.c_str());
         machine::TraceEvent("skip", std::to_string(step.index) + " " + why);
         return StepEnd::Next;
     };
@@ -232,14 +233,14 @@ Show::StepEnd Show::RunStep(std::size_t k) {
     }
     if (how == PartEnd::Hung) {
         std::fprintf(stderr, "ZORVEN: %s made no machine call for %.1f s: ended\n",
-                     entryName.c_str(), settings_.partTimeoutSeconds);
+                     container::PrintableName(entryName).c_str(), settings_.partTimeoutSeconds);
         machine::TraceEvent("timeout", std::to_string(settings_.partTimeoutSeconds));
     }
     machine::TraceEvent(end.kind == PartEnd::Signalled ? "signal" : "exit",
                         std::to_string(end.code));
     if (how == PartEnd::Signalled)
         std::fprintf(stderr, "ZORVEN: %s was ended by signal %d (%s); the show goes on\n",
-                     entryName.c_str(), end.code, end.why.c_str());
+                     container::PrintableName(entryName).c_str(), end.code, end.why.c_str());
     SetRunningName(state_, container::kLauncherEntry);
     // Keys pressed during a part never reach the next one.
     machine::TraceEvent("flush", std::to_string(machine::FlushKeys()));

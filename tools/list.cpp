@@ -72,7 +72,8 @@ int main(int argc, char** argv) {
     std::printf("| index | name | offset | size |\n|---|---|---|---|\n");
     for (std::size_t i = 0; i < c->Count(); ++i) {
         const auto& e = c->Directory()[i];
-        std::printf("| %zu | `%s` | 0x%X | %u |\n", i, e.name.c_str(), e.offset, e.size);
+        std::printf("| %zu | `%s` | 0x%X | %u |\n", i, container::PrintableName(e.name).c_str(),
+                    e.offset, e.size);
     }
     std::printf("\nplaylist:");
     for (std::uint8_t step : c->Playlist()) std::printf(" %u", step);

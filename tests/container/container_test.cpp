@@ -104,4 +104,23 @@ TEST(Container, AssembleRefusesBadNames) {
     EXPECT_TRUE(Assemble(limit, &why));
 }
 
+// Names reach the terminal with their control bytes shown, not acted on.
+TEST(PrintableName, ControlBytesAreShownAsHex) {
+    struct Case {
+        std::string name, shown;
+    };
+    const Case cases[] = {
+        {"FAHNE.EXE", "FAHNE.EXE"},
+        {"\x1B]0;HI\x07", "\\x1B]0;HI\\x07"},
+        {std::string("A\0B", 3), "A\\x00B"},
+        {"\x7F\x1F ~", "\\x7F\\x1F ~"},
+        {"\x9B"
+         "2J",
+         "\\x9B"
+         "2J"},                    // the 8-bit control sequence introducer
+        {"\xC4\xD6", "\xC4\xD6"},  // code page 437 letters stay: a terminal shows them
+    };
+    for (const Case& c : cases) EXPECT_EQ(container::PrintableName(c.name), c.shown) << c.shown;
+}
+
 }  // namespace

@@ -459,6 +459,22 @@ TEST_F(LauncherRun, ClosedStandardStreamsAreNotHandedOn) {
     EXPECT_EQ(Events(ReadText(dir_ / "t.txt"), "keyauto").size(), 1u);
 }
 
+// An entry's name from the container reaches the terminal with its control bytes shown, so that
+// a hostile name cannot set the terminal's title or clear its screen.
+TEST_F(LauncherRun, EntryNamesReachTheTerminalEscaped) {
+    std::string why;
+    auto bytes = container::Assemble({{"KELPRUN.EXE", launcher_},
+                                      {"\x1B]0;HI\x07\x1B[2J", Bytes(100, 7)},
+                                      {"ZORVEN_Q.RUN", Bytes{1, 0}}},
+                                     &why);
+    ASSERT_TRUE(bytes) << why;
+    WriteFile(dir_ / "ZORVEN.EXE", *bytes);
+    fs::permissions(dir_ / "ZORVEN.EXE", fs::perms::owner_all);
+    const Result r = Show({});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "ZORVEN: skipping \\x1B]0;HI\\x07\\x1B[2J: not an executable\n");
+}
+
 TEST_F(LauncherRun, EmptyPlaylistGoesStraightToTheClosingLine) {
     Pack({0});
     Result r = Show({});
