@@ -169,6 +169,15 @@ bool CaptureSink::Finish(bool interrupted, std::string* error) {
     if (!recorder_) return true;
     const std::int64_t since = progress_.StartNanos() ? progress_.StartNanos() : openedNanos_;
     const double elapsed = static_cast<double>(MonotonicNanos() - since) / 1e9;
+    // Encoding what is still in flight can take a while at large sizes and slow qualities: what
+    // the launcher is doing is said at once.
+    if (interrupted && !recorderFailed_ && recorder_->FrameCount() > 0) {
+        std::fprintf(stderr,
+                     "ZORVEN: finishing %s (Ctrl+C again leaves it cut short, playable up to "
+                     "there)...\n",
+                     recordPath_.c_str());
+        std::fflush(stderr);
+    }
     try {
         recorder_->Finish();
     } catch (const std::exception& e) {

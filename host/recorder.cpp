@@ -15,12 +15,18 @@ extern "C" {
 #include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <condition_variable>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <mutex>
@@ -36,8 +42,9 @@ namespace host {
 
 namespace {
 
-// A key frame every five seconds: seeking stays quick and a still picture costs little.
-constexpr int kX264KeyFrameInterval = 5 * kRecordFramesPerSecond;
+// A key frame every second: a player seeking in the file, or starting a file cut short, finds
+// one within a second; a still picture between them costs little.
+constexpr int kX264KeyFrameInterval = kRecordFramesPerSecond;
 // x264's frame threads for the cores there are, at most twelve: more threads than free cores
 // leave threads waiting on each other's rows (fifteen took twice as long as twelve here).
 constexpr int kMostX264Threads = 12;
@@ -49,6 +56,111 @@ std::string AvError(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof text);
     return text;
+}
+
+// libav's own log lines ("[mp4 @ 0x...] ...") would land in the middle of the launcher's
+// output and say again, in libav's words, what our message says. They are kept off the
+// terminal: the last error line is kept to name the cause in our own message. ZORVEN_LIBAV_LOG
+// in the environment lets libav print its lines after all, at the level it names (quiet, panic,
+// fatal, error, warning, info, verbose, debug, trace; any other value: info).
+std::mutex gLogMutex;
+std::string gLastLogError;     // the last error line libav logged, without its prefix
+std::uint64_t gLogErrors = 0;  // error lines logged so far, for "since" questions
+
+void KeepLastError(void* context, int level, const char* format, va_list args) {
+    if (level > AV_LOG_ERROR) return;
+    char line[512];
+    int printPrefix = 0;  // "[mp4 @ 0x55...]" names nothing a user can act on
+    av_log_format_line2(context, level, format, args, line, sizeof line, &printPrefix);
+    std::string text = line;
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+    if (text.empty()) return;
+    std::lock_guard lock(gLogMutex);
+    gLastLogError = text;
+    ++gLogErrors;
+}
+
+void RouteLibavLog() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const char* asked = std::getenv("ZORVEN_LIBAV_LOG");
+        if (asked && *asked) {
+            struct Level {
+                const char* name;
+                int level;
+            };
+            int level = AV_LOG_INFO;
+            for (const Level& l : {Level{"quiet", AV_LOG_QUIET}, Level{"panic", AV_LOG_PANIC},
+                                   Level{"fatal", AV_LOG_FATAL}, Level{"error", AV_LOG_ERROR},
+                                   Level{"warning", AV_LOG_WARNING}, Level{"info", AV_LOG_INFO},
+                                   Level{"verbose", AV_LOG_VERBOSE}, Level{"debug", AV_LOG_DEBUG},
+                                   Level{"trace", AV_LOG_TRACE}})
+                if (std::strcmp(asked, l.name) == 0) level = l.level;
+            av_log_set_level(level);
+            return;
+        }
+        // Error lines reach the callback; statistics and progress lines are not even formatted.
+        av_log_set_level(AV_LOG_ERROR);
+        av_log_set_callback(KeepLastError);
+    });
+}
+
+// The count of error lines so far, and the last one logged after `since` such lines (empty
+// when none came since).
+std::uint64_t LogErrorsSoFar() {
+    std::lock_guard lock(gLogMutex);
+    return gLogErrors;
+}
+std::string LastLogErrorSince(std::uint64_t since) {
+    std::lock_guard lock(gLogMutex);
+    return gLogErrors > since ? gLastLogError : std::string();
+}
+
+// The note CutRecordingNote() hands out: written before it is published, and one recording
+// open at a time.
+char gCutNoteText[4200];
+std::atomic<const char*> gCutNote{nullptr};
+
+void PublishCutNote(const std::string& path) {
+    gCutNote.store(nullptr);
+    std::snprintf(gCutNoteText, sizeof gCutNoteText,
+                  "ZORVEN: left %s cut short; it plays up to where it stopped\n", path.c_str());
+    gCutNote.store(gCutNoteText);
+}
+
+// Whether the address space has no room for `threads` more threads' stacks and some working
+// memory besides: the likely cause when a library fails to start without saying why (x264
+// reports a thread or an allocation it could not get as a generic error). A reservation that
+// is never touched, given back at once.
+bool AddressSpaceShort(int threads) {
+    rlimit stack{};
+    std::size_t stackBytes = 8u << 20;
+    if (getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY)
+        stackBytes = std::max<std::size_t>(stack.rlim_cur, 1u << 20);
+    const std::size_t bytes = static_cast<std::size_t>(threads + 4) * stackBytes + (64u << 20);
+    void* probe =
+        mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (probe == MAP_FAILED) return errno == ENOMEM;
+    munmap(probe, bytes);
+    return false;
+}
+
+// " (at most N MB of address space: ulimit -v)" when the process runs under such a limit.
+std::string AddressSpaceLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return "";
+    return "; this process may use at most " + std::to_string(limit.rlim_cur / 1'000'000) +
+           " MB of address space (ulimit -v)";
+}
+
+// Whether a failure came from a lack of memory: libav's code says so, or the line the library
+// logged does (x264 reports a failed allocation as a generic error of its own, and says
+// "malloc of size ... failed").
+bool OutOfMemory(int code, const std::string& logged) {
+    if (code == AVERROR(ENOMEM)) return true;
+    for (const char* sign : {"malloc", "alloc", "memory"})
+        if (logged.find(sign) != std::string::npos) return true;
+    return false;
 }
 
 // H.264 for sharing: the qualities' settings, no B-frames at any of them (x264's frame threads
@@ -92,8 +204,8 @@ struct VideoFormat {
     VideoFormatInfo info;  // the extension, the encoder, the size rule, whether quality applies
     const char* purpose;   // for the message that lists the formats: "H.264, to share"
     const char* muxer;     // libavformat's container
-    // One option for the muxer, as it writes the file's header: {name, value}.
-    const char* muxerOption[2] = {nullptr, nullptr};
+    // The muxer's options, as it writes the file's header ("name=value:name=value").
+    const char* muxerOptions = nullptr;
     const char* codecTitle;  // the codec in messages
     const char* noEncoder;   // what to say when this libavcodec lacks the encoder
     AVPixelFormat pixels;    // the encoder's pictures
@@ -111,11 +223,14 @@ struct VideoFormat {
 
 constexpr VideoFormat kVideoFormats[] = {
     // For sharing: BT.709 limited range, the chroma averaged from the upscaled picture
-    // (host/video_frame.h), the index at the front, where a player streaming the file needs it.
+    // (host/video_frame.h). Fragmented: the index of the stream at the front, then fragments of
+    // at most half a second, each written whole as it ends, so that a file cut at any moment
+    // (SIGKILL, a full disk) plays up to its last fragment; there is nothing to rewrite at the
+    // end.
     {.info = {.extension = ".mp4", .codec = "libx264", .evenSize = true, .takesQuality = true},
      .purpose = "H.264, to share",
      .muxer = "mp4",
-     .muxerOption = {"movflags", "+faststart"},
+     .muxerOptions = "movflags=+frag_keyframe+empty_moov+default_base_moof:frag_duration=500000",
      .codecTitle = "H.264",
      .noEncoder = "this libavcodec has no libx264 encoder for .mp4 (.mkv may do)",
      .pixels = AV_PIX_FMT_YUV420P,
@@ -127,9 +242,12 @@ constexpr VideoFormat kVideoFormats[] = {
      .setUp = SetUpX264,
      .draw = DrawYuv420},
     // A master: lossless RGB in sRGB, decoding gives back exactly the upscaled display.
+    // Clusters of at most half a second, each written whole as it ends, so that a file cut at
+    // any moment plays up to its last cluster.
     {.info = {.extension = ".mkv", .codec = "ffv1", .evenSize = false, .takesQuality = false},
      .purpose = "FFV1, lossless",
      .muxer = "matroska",
+     .muxerOptions = "cluster_time_limit=500",
      .codecTitle = "FFV1",
      .noEncoder = "this libavcodec has no FFV1 encoder for .mkv",
      .pixels = AV_PIX_FMT_0RGB32,
@@ -193,6 +311,10 @@ struct Job {
 
 }  // namespace
 
+const char* CutRecordingNote() {
+    return gCutNote.load();
+}
+
 std::vector<VideoFormatInfo> VideoFormats() {
     std::vector<VideoFormatInfo> formats;
     for (const VideoFormat& f : kVideoFormats) formats.push_back(f.info);
@@ -201,7 +323,8 @@ std::vector<VideoFormatInfo> VideoFormats() {
 
 struct Recorder::Encoder {
     std::string path;
-    const VideoFormat* kind = nullptr;  // the row of kVideoFormats that the extension chose
+    std::uint64_t logMark = LogErrorsSoFar();  // libav's error lines before this recording
+    const VideoFormat* kind = nullptr;         // the row of kVideoFormats that the extension chose
     int width = 0, height = 0;
     std::string codecName;
     AVFormatContext* format = nullptr;
@@ -242,12 +365,25 @@ struct Recorder::Encoder {
     bool haveLast = false;
     std::unique_ptr<DisplaySnapshot> scratch = std::make_unique<DisplaySnapshot>();
 
+    // The failure in our words: what failed, then the cause. A lack of memory is named as such
+    // whatever libav's code says; otherwise libav's code, and the line it logged where that adds
+    // to the code.
     [[noreturn]] void Fail(const std::string& what, int code = 0) const {
-        throw std::runtime_error("cannot record " + path + ": " + what +
-                                 (code ? ": " + AvError(code) : ""));
+        const std::string logged = LastLogErrorSince(logMark);
+        std::string text = "cannot record " + path + ": ";
+        if (code != 0 && OutOfMemory(code, logged)) {
+            text += "out of memory (" + what + ")" + AddressSpaceLimit();
+        } else {
+            text += what;
+            if (code) text += ": " + AvError(code);
+            if (code && !logged.empty() && logged.find(AvError(code)) == std::string::npos)
+                text += " (" + logged + ")";
+        }
+        throw std::runtime_error(text);
     }
 
     ~Encoder() {
+        if (headerWritten) gCutNote.store(nullptr);
         StopThreads();
         for (Job& job : ring) av_frame_free(&job.frame);
         avcodec_free_context(&codec);
@@ -364,6 +500,8 @@ struct Recorder::Encoder {
             codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         kind->setUp(codec, settings, cores);
         const int rc = avcodec_open2(codec, encoder, nullptr);
+        if (rc < 0 && AddressSpaceShort(codec->thread_count))
+            Fail(codecName + " could not start at " + SizeText(width, height), AVERROR(ENOMEM));
         if (rc < 0) Fail(codecName + " does not take " + SizeText(width, height), rc);
 
         // The planes of the pixel format, each row padded to 64 bytes, all in one buffer.
@@ -521,9 +659,8 @@ Recorder::Recorder(const std::filesystem::path& path, const RecordSettings& sett
     e.path = path.string();
     e.CheckSettings(settings);
     e.CheckTarget();
-    // libav's statistics and progress lines would mix with the launcher's own output; failures
-    // come back as exceptions.
-    av_log_set_level(AV_LOG_ERROR);
+    // libav's own lines stay off the terminal; failures come back as exceptions.
+    RouteLibavLog();
     const char* container = e.kind->muxer;
     int rc = avformat_alloc_output_context2(&e.format, nullptr, container, e.path.c_str());
     if (rc < 0 || !e.format)
@@ -546,8 +683,10 @@ Recorder::Recorder(const std::filesystem::path& path, const RecordSettings& sett
     if (rc < 0) e.Fail("cannot create the file", rc);
     e.fileOpen = true;
     AVDictionary* options = nullptr;
-    if (e.kind->muxerOption[0])
-        av_dict_set(&options, e.kind->muxerOption[0], e.kind->muxerOption[1], 0);
+    if (e.kind->muxerOptions) av_dict_parse_string(&options, e.kind->muxerOptions, "=", ":", 0);
+    // What the muxer has written goes to the file at once, not when libav's buffer fills.
+    e.format->flags |= AVFMT_FLAG_FLUSH_PACKETS;
+    e.format->flush_packets = 1;
     rc = avformat_write_header(e.format, &options);
     av_dict_free(&options);
     if (rc < 0) {
@@ -558,6 +697,7 @@ Recorder::Recorder(const std::filesystem::path& path, const RecordSettings& sett
         e.Fail("cannot write the header", rc);
     }
     e.headerWritten = true;
+    PublishCutNote(e.path);
 
     // Drawing a frame takes a fraction of encoding it: a few painters keep the encoder fed, and
     // a few frames each in flight bound the memory.
@@ -571,6 +711,7 @@ Recorder::Recorder(const std::filesystem::path& path, const RecordSettings& sett
         for (int i = 0; i < painterCount; ++i) e.painters.emplace_back([&e] { e.PainterLoop(); });
         e.writer = std::thread([&e] { e.WriterLoop(); });
     } catch (const std::system_error& error) {
+        if (AddressSpaceShort(1)) e.Fail("cannot start a thread", AVERROR(ENOMEM));
         e.Fail(std::string("cannot start a thread: ") + error.what());
     }
 }
@@ -632,6 +773,7 @@ void Recorder::Finish() {
     const int trailer = av_write_trailer(e.format);
     const int close = avio_closep(&e.format->pb);
     e.fileOpen = false;
+    gCutNote.store(nullptr);  // whole, or as whole as a failure left it, and said
     if (e.failure) std::rethrow_exception(e.failure);
     if (trailer < 0) e.Fail("cannot write the trailer", trailer);
     if (close < 0) e.Fail("cannot close the file", close);

@@ -4,8 +4,12 @@
 // chooses the format:
 //   .mp4  H.264 (libx264), yuv420p, BT.709 limited range, for sharing; the chroma is averaged
 //         from the upscaled picture (host/video_frame.h), so colour edges stay on pixel edges;
+//         fragmented MP4, a key frame every second;
 //   .mkv  FFV1 version 3, lossless RGB (0RGB, every frame a key frame): decoding it gives back
 //         exactly the upscaled display, a master to keep and to test against.
+// Both are written in pieces of at most half a second, each whole when it reaches the file, so
+// that a recording ended at any moment (SIGKILL, a full disk) plays up to within a second of
+// where it stopped.
 // The picture is the display scaled by the shared sharp scaler (host/scaler.h): at the default
 // 1600 x 1200 each mode 13h pixel is 5 x 6 identical output pixels, register 9's zoom and the
 // display-off state shown as on the screen, the text screen drawn into the same size.
@@ -41,6 +45,11 @@ struct VideoFormatInfo {
 };
 
 std::vector<VideoFormatInfo> VideoFormats();
+
+// While a recording is open (from its header to its finished trailer): the line to say when the
+// launcher ends at once, naming the file, that it is cut short and that it plays up to where it
+// stopped; nullptr otherwise. Safe to call in a signal handler.
+const char* CutRecordingNote();
 
 class Recorder {
   public:

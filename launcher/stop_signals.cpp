@@ -4,8 +4,12 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <initializer_list>
+
+#include "host/recorder.h"
 
 namespace launcher {
 
@@ -14,8 +18,16 @@ namespace {
 volatile std::sig_atomic_t stopSignal = 0;
 
 void OnStop(int signal) {
-    // A second Ctrl+C (or any second signal) ends at once; the parts die with the launcher.
-    if (stopSignal != 0) _exit(128 + signal);
+    // A second Ctrl+C (or any second signal) ends at once; the parts die with the launcher. A
+    // recording still open is left as it is, and said so.
+    if (stopSignal != 0) {
+        if (const char* note = host::CutRecordingNote()) {
+            const int saved = errno;
+            [[maybe_unused]] ssize_t n = write(STDERR_FILENO, note, std::strlen(note));
+            errno = saved;
+        }
+        _exit(128 + signal);
+    }
     stopSignal = signal;
 }
 

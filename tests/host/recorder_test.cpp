@@ -11,7 +11,9 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -300,6 +302,50 @@ TEST(Recorder, AFileCutShortPlaysToItsLastFrame) {
         recorder.reset();  // the destructor finishes, as after an exception in the launcher
         const Stream s = Decode(path, [](int, const AVFrame&) {});
         EXPECT_EQ(s.frames, 5);
+        fs::remove(path);
+    }
+}
+
+// A recording ended without warning (SIGKILL here; a full disk or a power cut is the same to the
+// file) plays every frame up to within a second (70 frames) of the last one captured: the
+// pieces the file is written in are at most half a second long and reach the file whole, and
+// the frames still on their way to the encoder are few.
+TEST(Recorder, AFileKilledMidwayPlaysToWithinASecondOfTheLastFrameCaptured) {
+    constexpr int kCaptured = 600;
+    for (const char* name : {"killed.mp4", "killed.mkv"}) {
+        SCOPED_TRACE(name);
+        const fs::path path = TempFile(name);
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(ready[0]);
+            host::Recorder recorder(path, {320, 240, "high"});
+            Picture picture;
+            for (int k = 0; k < kCaptured; ++k) {
+                // A new picture each frame: none is a repeat of the one before.
+                (*picture).video[k % 64000] = static_cast<std::uint8_t>(k | 1);
+                recorder.Capture(*picture);
+            }
+            const char done = 1;
+            [[maybe_unused]] ssize_t n = write(ready[1], &done, 1);
+            for (;;) pause();  // killed while the file is open
+        }
+        close(ready[1]);
+        char done = 0;
+        ASSERT_EQ(read(ready[0], &done, 1), 1) << "the recording did not get to its last frame";
+        close(ready[0]);
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+        const Stream s = Decode(path, [](int, const AVFrame&) {});
+        EXPECT_GE(s.frames, kCaptured - 70);
+        EXPECT_LE(s.frames, kCaptured);
+        EXPECT_EQ(s.width, 320);
+        EXPECT_EQ(s.height, 240);
         fs::remove(path);
     }
 }

@@ -1,6 +1,7 @@
 // Recordings of real runs of the container, read back with ffprobe and ffmpeg: each format's
 // stream against the retraces of the same run, the lossless master against the run's frame
-// dumps, refusals before any work, and a capture stopped with Ctrl+C.
+// dumps, refusals before any work, a lack of memory named as such, and a capture stopped with
+// Ctrl+C once and twice.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -233,6 +235,44 @@ TEST(RecordRun, RefusesBeforeAnyWorkWithExitStatus2) {
     fs::remove_all(dir);
 }
 
+// Under an address-space limit too small for the encoder, the cause is named once in our own
+// words, not as a size the encoder would refuse, and libav's own lines ("[libx264 @ 0x...]")
+// stay off the terminal unless ZORVEN_LIBAV_LOG asks for them. (x264 itself writes a failed
+// allocation to standard error, past libav.) (A sanitizer build cannot start under such a
+// limit: its shadow memory alone is larger.)
+TEST(RecordRun, AnEncoderShortOfMemorySaysSoOnceInOurWords) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer does not run under ulimit -v";
+#else
+    const fs::path dir = FreshDir("memory");
+    const fs::path video = dir / "big.mp4";
+    struct Case {
+        const char* environment;
+        bool libavLines;
+    };
+    for (const Case& c : {Case{"", false}, Case{"ZORVEN_LIBAV_LOG=info ", true}}) {
+        SCOPED_TRACE(c.environment);
+        // 8K frames are some 66 MB each: x264 cannot get its pictures in 600 MB.
+        std::string command = "ulimit -v 600000; ";
+        command += c.environment;
+        command +=
+            "exec ./ZORVEN.EXE --headless --only FIRE7.EXE --record-size 7680x5760 --record ";
+        command += video.string();
+        const Output out = Tool("sh", {"-c", command});
+        EXPECT_EQ(out.status, 2) << out.text;
+        const std::string said = "ZORVEN: cannot record " + video.string() + ": out of memory";
+        const std::size_t at = out.text.find(said);
+        EXPECT_NE(at, std::string::npos) << out.text;
+        EXPECT_EQ(out.text.find(said, at + 1), std::string::npos) << "said twice:\n" << out.text;
+        EXPECT_EQ(out.text.find("does not take"), std::string::npos) << out.text;
+        EXPECT_NE(out.text.find("(ulimit -v)"), std::string::npos) << out.text;
+        EXPECT_EQ(out.text.find(" @ 0x") != std::string::npos, c.libavLines) << out.text;
+        EXPECT_FALSE(fs::exists(video));
+    }
+    fs::remove_all(dir);
+#endif
+}
+
 // The launcher's stop signals end the show in order and finish the file.
 TEST(RecordRun, ACaptureStoppedWithCtrlCPlaysToItsLastFrame) {
     const fs::path dir = FreshDir("stopped");
@@ -263,6 +303,53 @@ TEST(RecordRun, ACaptureStoppedWithCtrlCPlaysToItsLastFrame) {
     auto probe = Probe(video, true);
     EXPECT_EQ(probe["codec_name"], "h264");
     EXPECT_GT(std::stol(probe["nb_read_frames"].empty() ? "0" : probe["nb_read_frames"]), 0);
+    fs::remove_all(dir);
+}
+
+// A recording that takes long to finish (the largest size at the slowest quality) says what it
+// is finishing at the first Ctrl+C; a second Ctrl+C ends the launcher at once and says what it
+// leaves: the file cut short, which plays up to where it stopped.
+TEST(RecordRun, ASecondCtrlCSaysWhatItLeavesBehind) {
+    const fs::path dir = FreshDir("twice");
+    const fs::path video = dir / "big.mp4";
+    const fs::path trace = dir / "trace.txt";
+    testsupport::ShowProcess show(
+        ".", "./ZORVEN.EXE",
+        {"--headless", "--only", kPart, "--record", video.string(), "--record-size", "7680x5760",
+         "--record-quality", "best", "--trace", trace.string()});
+    auto waitFor = [&](const std::function<bool()>& done, const char* what) {
+        for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+             !done() && !show.Ended() && std::chrono::steady_clock::now() < until;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_TRUE(done()) << what;
+        return done();
+    };
+    // A few frames captured: the part's trace has passed retrace 5.
+    if (!waitFor(
+            [&] {
+                const auto lines = testsupport::ReadTrace(trace);
+                return !lines.empty() && lines.back().retrace >= 5;
+            },
+            "the part's trace never passed retrace 5"))
+        return;
+    kill(show.Pid(), SIGINT);
+    const std::string finishing = "ZORVEN: finishing " + video.string();
+    if (!waitFor([&] { return show.ErrSoFar().find(finishing) != std::string::npos; },
+                 "no word of what it finishes after the first Ctrl+C"))
+        return;
+    kill(show.Pid(), SIGINT);
+    const testsupport::ShowResult r = show.Wait();
+    EXPECT_EQ(r.exitCode, 128 + SIGINT) << r.err;
+    EXPECT_NE(r.err.find("ZORVEN: left " + video.string() +
+                         " cut short; it plays up to where it stopped"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("ZORVEN: wrote"), std::string::npos) << r.err;
+    // The file opens and its frames decode (how many depends on when the second Ctrl+C came).
+    const Output probe = Tool(FFPROBE_PATH, {"-v", "error", "-count_packets", "-show_entries",
+                                             "stream=codec_name", video.string()});
+    EXPECT_EQ(probe.status, 0) << probe.text;
+    EXPECT_NE(probe.text.find("codec_name=h264"), std::string::npos) << probe.text;
     fs::remove_all(dir);
 }
 

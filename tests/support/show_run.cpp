@@ -76,6 +76,10 @@ ShowProcess::~ShowProcess() {
     fs::remove_all(outputs_, ignored);
 }
 
+std::string ShowProcess::ErrSoFar() const {
+    return ReadText(outputs_ / "stderr");
+}
+
 void ShowProcess::Collect(int status) {
     waited_ = true;
     result_.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -33,6 +33,8 @@ class ShowProcess {
     pid_t Pid() const { return pid_; }
     // Whether the program has ended (it is not waited for).
     bool Ended();
+    // What the program has written to its standard error so far.
+    std::string ErrSoFar() const;
     // Waits for the program to end and gives what it left.
     ShowResult Wait();
 
