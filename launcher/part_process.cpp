@@ -8,12 +8,14 @@
 // the launcher's handlers can run in it.
 #include "launcher/part_process.h"
 
+#include <elf.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,8 +24,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <vector>
 
+#include "container/container.h"
 #include "launcher/part_image.h"
 #include "launcher/stop_signals.h"
 #include "machine/platform.h"
@@ -141,11 +145,60 @@ StartedPart StartPart(std::span<const std::uint8_t> image, const std::string& na
         return started;
     }
     // The child has exec'd or ended; when exec failed it ends with code 127, as before.
-    if (start.execError != 0)
-        std::fprintf(stderr, "ZORVEN: cannot run %s: %s\n", name.c_str(),
-                     std::strerror(start.execError));
+    if (start.execError != 0) {
+        std::fprintf(stderr, "ZORVEN: cannot run %s: %s\n", container::PrintableName(name).c_str(),
+                     ExecFailure(image, start.execError).c_str());
+        started.execFailed = true;
+    }
     started.pid = pid;
     return started;
+}
+
+namespace {
+
+// The image's program interpreter (PT_INTERP) as written, or nullopt when it has none; `damaged`
+// when the path does not lie in the image or does not end where its segment does.
+std::optional<std::string> Interpreter(std::span<const std::uint8_t> image, bool* damaged) {
+    *damaged = false;
+    Elf64_Ehdr header;
+    if (image.size() < sizeof header) return std::nullopt;
+    std::memcpy(&header, image.data(), sizeof header);
+    for (std::uint64_t i = 0; i < header.e_phnum; ++i) {
+        const std::uint64_t at = header.e_phoff + i * sizeof(Elf64_Phdr);
+        if (header.e_phentsize != sizeof(Elf64_Phdr) || at + sizeof(Elf64_Phdr) > image.size())
+            return std::nullopt;
+        Elf64_Phdr segment;
+        std::memcpy(&segment, image.data() + at, sizeof segment);
+        if (segment.p_type != PT_INTERP) continue;
+        if (segment.p_filesz == 0 || segment.p_offset > image.size() ||
+            segment.p_filesz > image.size() - segment.p_offset) {
+            *damaged = true;
+            return std::string();
+        }
+        const char* text = reinterpret_cast<const char*>(image.data() + segment.p_offset);
+        const std::size_t length = strnlen(text, segment.p_filesz);
+        *damaged = length + 1 != segment.p_filesz;
+        return std::string(text, length);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string ExecFailure(std::span<const std::uint8_t> image, int error) {
+    bool damaged = false;
+    const std::optional<std::string> interpreter = Interpreter(image, &damaged);
+    if (interpreter && (error == ENOENT || error == ENOEXEC || error == ELIBBAD ||
+                        error == EACCES || error == ENOTDIR || error == ENAMETOOLONG)) {
+        const std::string shown = "'" + container::PrintableName(*interpreter) + "'";
+        if (damaged) return "its program interpreter's path is damaged (" + shown + ")";
+        struct stat st {};
+        if (stat(interpreter->c_str(), &st) != 0)
+            return "its program interpreter " + shown + " does not exist on this system";
+        if (!S_ISREG(st.st_mode)) return "its program interpreter " + shown + " is no file";
+        return "its program interpreter " + shown + " cannot run it: " + std::strerror(error);
+    }
+    return std::strerror(error);
 }
 
 namespace {
@@ -195,8 +248,11 @@ std::string ProcessRunner::Start(std::span<const std::uint8_t> image, const std:
     framesTaken_ = 0;
     state_.frameReady = 0;
     state_.frameTaken = 0;
+    beatAtStart_ = state_.heartbeat.load();
     StartedPart part = StartPart(image, name, machineFd_, state_.traceFd);
     pid_ = part.pid;
+    name_ = name;
+    execFailed_ = part.execFailed;
     return part.pid < 0 ? part.error : std::string();
 }
 
@@ -228,6 +284,15 @@ show::PartEnd ProcessRunner::Wait(show::PartHost& host) {
         if (done == pid_ || (done < 0 && errno == ECHILD)) {
             end = Ended(status);
             pid_ = -1;
+            // Exit code 127 before the first machine call: the dynamic loader gave up on the
+            // image (a library or a symbol missing, a damaged relocation), in a line of its own
+            // above; said in the launcher's words too.
+            if (end.kind == show::PartEnd::Exited && end.code == 127 && !execFailed_ &&
+                state_.heartbeat.load() == beatAtStart_)
+                std::fprintf(stderr,
+                             "ZORVEN: %s could not be loaded (exit 127): the dynamic loader "
+                             "refused it (its own message is above); the show goes on\n",
+                             container::PrintableName(name_).c_str());
             break;
         }
         if (const std::int64_t now = machine::MonotonicNanos();

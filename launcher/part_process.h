@@ -17,7 +17,12 @@ namespace launcher {
 struct StartedPart {
     pid_t pid = -1;
     std::string error;
+    bool execFailed = false;  // the process started but could not run the image (said; exit 127)
 };
+
+// Why exec refused `image` with `error` (errno), for a message: a missing or damaged program
+// interpreter is named, otherwise the system's words.
+std::string ExecFailure(std::span<const std::uint8_t> image, int error);
 
 // Copies `image` into an anonymous in-memory file and runs it with fexecve, named `name`
 // (argv[0]), with the machine descriptor handed over in ZORVEN_MACHINE_FD and the trace
@@ -57,6 +62,9 @@ class ProcessRunner : public show::PartRunner {
     int machineFd_;
     double timeoutSeconds_;
     pid_t pid_ = -1;
+    std::string name_;               // the running part's entry name
+    bool execFailed_ = false;        // its image could not be run (said already)
+    std::uint32_t beatAtStart_ = 0;  // the heartbeat when it started
     std::uint32_t framesTaken_ = 0;
 };
 

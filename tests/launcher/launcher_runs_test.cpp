@@ -612,6 +612,54 @@ TEST_F(LauncherRun, LargeImagesAreStartedWhole) {
     EXPECT_EQ(r.out, "image " + std::to_string(big.size()) + "\n" + kClosing);
 }
 
+// A copy of `image` with the first `from` replaced by `to` (of the same length).
+Bytes Replaced(Bytes image, const std::string& from, const std::string& to) {
+    const auto at = std::search(image.begin(), image.end(), from.begin(), from.end());
+    EXPECT_NE(at, image.end()) << from;
+    if (at != image.end()) std::copy(to.begin(), to.end(), at);
+    return image;
+}
+
+// A part whose program interpreter is missing, whose path is damaged, or which the dynamic
+// loader gives up on (a library it needs is missing) is named for what it is, once, and the
+// show goes on.
+TEST_F(LauncherRun, APartThatCannotBeLoadedIsNamedForWhy) {
+    const std::string loader = "/lib64/ld-linux-x86-64.so.2";
+    std::string why;
+    auto bytes = container::Assemble(
+        {{"KELPRUN.EXE", launcher_},
+         {"NOLIB.EXE", Replaced(part_, std::string("libgcc_s.so.1", 14), "libgcc_q.so.1")},
+         {"NOINTERP.EXE", Replaced(part_, loader, "/lib64/ld-linux-x86-64.so.9")},
+         {"BADPATH.EXE", Replaced(part_, loader + '\0', "/lib64/ld-linux-x86-64.so.2/")},
+         {"EXIT3.EXE", part_},
+         {"ZORVEN_Q.RUN", Bytes{1, 4, 2, 3, 4, 0}}},
+        &why);
+    ASSERT_TRUE(bytes) << why;
+    WriteFile(dir_ / "ZORVEN.EXE", *bytes);
+    fs::permissions(dir_ / "ZORVEN.EXE", fs::perms::owner_all);
+    Result r = Show({"--trace", "trace.txt"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const std::string cwd = "cwd " + fs::canonical(dir_).string() + "\n";
+    EXPECT_EQ(r.out, cwd + cwd + kClosing);
+    const std::vector<std::string> err = Lines(r.err);
+    const std::vector<std::string> want = {
+        // ld.so's own line, then ours
+        "NOLIB.EXE: error while loading shared libraries: libgcc_q.so.1",
+        "ZORVEN: NOLIB.EXE could not be loaded (exit 127): the dynamic loader refused it",
+        "ZORVEN: cannot run NOINTERP.EXE: its program interpreter "
+        "'/lib64/ld-linux-x86-64.so.9' does not exist on this system",
+        "ZORVEN: cannot run BADPATH.EXE: its program interpreter's path is damaged "
+        "('/lib64/ld-linux-x86-64.so.2/')",
+    };
+    ASSERT_EQ(err.size(), want.size()) << r.err;
+    for (std::size_t i = 0; i < want.size(); ++i)
+        EXPECT_EQ(err[i].rfind(want[i], 0), 0u) << err[i] << "\nnot\n" << want[i];
+    EXPECT_EQ(
+        Endings(ReadText(dir_ / "trace.txt")),
+        (std::vector<std::string>{"NOLIB.EXE exit 127", "EXIT3.EXE exit 3", "NOINTERP.EXE exit 127",
+                                  "BADPATH.EXE exit 127", "EXIT3.EXE exit 3"}));
+}
+
 TEST_F(LauncherRun, PartsThatDamageTheMachineLeaveTheLauncherWhole) {
     // Each damaging part is followed by one that keeps to the machine: the show goes on to it and
     // to the closing line, and the launcher itself (under the sanitizers too) reports nothing.
