@@ -71,21 +71,24 @@ Source SourceOf(const DisplaySnapshot& snapshot) {
             {kDisplayHeight, 2, machine::kScreenHeight}};
 }
 
-// The whole-multiple placement: k device pixels a source pixel across, `down` per pixel row.
+// The whole-multiple placement: k device pixels a source pixel across, and `down` device rows
+// every `perDown` units of the axis down (the mode's own rows: mode 13h's two scan lines a
+// pixel row whatever register 9 says, a text dot row), so that the picture keeps its size when
+// the scan-line register changes.
 struct Multiple {
-    int across, down;
+    int across, down, perDown;
     PictureArea area;
 };
 
 std::optional<Multiple> LargestMultiple(const Source& source, int width, int height) {
+    const int base = source.kind == Kind::Text ? source.down.units : 2;
     // A source pixel's height over its width in the 4:3 picture: a scan line is 1.2 dots.
     for (int k = width / source.across.count; k >= 1; --k) {
-        const int m =
-            (12 * k * source.down.units + 5 * source.across.units) / (10 * source.across.units);
+        const int m = (12 * k * base + 5 * source.across.units) / (10 * source.across.units);
         const int w = k * source.across.count;
-        const int h = (m * source.down.total + source.down.units / 2) / source.down.units;
+        const int h = (m * source.down.total + base / 2) / base;
         if (w <= width && h <= height)
-            return Multiple{k, m, {(width - w) / 2, (height - h) / 2, w, h}};
+            return Multiple{k, m, base, {(width - w) / 2, (height - h) / 2, w, h}};
     }
     return std::nullopt;
 }
@@ -124,10 +127,16 @@ void SharpAxis(const Axis& axis, int n, std::vector<Tap>& taps) {
     }
 }
 
-void MultipleAxis(const Axis& axis, int n, int each, std::vector<Tap>& taps) {
+// `each` device pixels every `per` units: each device pixel takes the source pixel under its
+// centre, so that a source pixel is a whole block wherever `each` device pixels are a whole
+// number of its units, and blocks one apart in height otherwise.
+void MultipleAxis(const Axis& axis, int n, int each, int per, std::vector<Tap>& taps) {
     taps.resize(n);
-    for (int d = 0; d < n; ++d)
-        taps[d] = {static_cast<std::uint16_t>(std::min(d / each, axis.count - 1)), 0};
+    const std::int64_t span = 2 * std::int64_t{each} * axis.units;
+    for (int d = 0; d < n; ++d) {
+        const std::int64_t index = (2 * std::int64_t{d} + 1) * per / span;
+        taps[d] = {static_cast<std::uint16_t>(std::min<std::int64_t>(index, axis.count - 1)), 0};
+    }
 }
 
 void NearestAxis(const Axis& axis, int n, std::vector<Tap>& taps) {
@@ -225,8 +234,10 @@ struct Scaler {
         const Layout layout = LayoutOf(source, m, w, h);
         area = layout.area;
         if (layout.multiple) {
-            MultipleAxis(source.across, area.width, layout.multiple->across, across);
-            MultipleAxis(source.down, area.height, layout.multiple->down, down);
+            MultipleAxis(source.across, area.width, layout.multiple->across, source.across.units,
+                         across);
+            MultipleAxis(source.down, area.height, layout.multiple->down, layout.multiple->perDown,
+                         down);
         } else if (m == ScaleMode::Nearest) {
             NearestAxis(source.across, area.width, across);
             NearestAxis(source.down, area.height, down);

@@ -49,9 +49,11 @@ ScaleMode NextScaleMode(ScaleMode mode);  // the next row of kScalers, after the
 //   takes both sides in proportion to its share of it. Where the area is a whole multiple
 //   every source pixel is a block of identical device pixels (1600 x 1200: 5 x 6 a mode 13h
 //   pixel). On an axis smaller than the source, plain bilinear.
-// pixel-perfect: k device pixels a source pixel across and the whole number nearest 1.2 k a
-//   mode 13h pixel (times (register 9 + 1) / 2 for the scan-line zoom; 1.2 k a text dot) down,
-//   the largest k that fits, centred. Where not even k = 1 fits, as sharp.
+// pixel-perfect: k device pixels a source pixel across and m, the whole number nearest 1.2 k,
+//   down every two scan lines in mode 13h (a text dot row: m), the largest k that fits,
+//   centred. The picture keeps its size when register 9 changes, as a CRT's does: a pixel row
+//   of n scan lines is n m / 2 device rows, a whole block where that is a whole number, else
+//   each device row shows the row under its centre. Where not even k = 1 fits, as sharp.
 // nearest: the largest 4:3 area with even scan lines where cheap (Area43), each device pixel
 //   the dot under its centre.
 struct PictureArea {

@@ -115,9 +115,11 @@ TEST(Scaler, WhereThePictureGoes) {
          1080,
          {320, 40, 1280, 1000}},                                               // 5 x 6 is 1200 high
         {lowRes.get(), ScaleMode::PixelPerfect, 320, 240, {0, 20, 320, 200}},  // 1 x 1
-        // the zoom: 100 rows of 4 scan lines, round(2.4 k) each; 400 rows of one, round(0.6 k).
+        // the zoom keeps the picture's size: round(1.2 k) device rows every two scan lines.
         {doubled.get(), ScaleMode::PixelPerfect, 1280, 1024, {0, 12, 1280, 1000}},  // 4 x 10
-        {fullRes.get(), ScaleMode::PixelPerfect, 1280, 1024, {0, 112, 1280, 800}},  // 4 x 2
+        {doubled.get(), ScaleMode::PixelPerfect, 1280, 960, {160, 80, 960, 800}},   // 3 x 8
+        {fullRes.get(), ScaleMode::PixelPerfect, 1280, 1024, {0, 12, 1280, 1000}},  // 4 x 2.5
+        {fullRes.get(), ScaleMode::PixelPerfect, 1280, 960, {160, 80, 960, 800}},   // 3 x 2
         // text: k across, round(1.2 k) down a dot.
         {text.get(), ScaleMode::PixelPerfect, 1280, 1024, {0, 112, 1280, 800}},  // 2 x 2
         {text.get(), ScaleMode::PixelPerfect, 640, 480, {0, 40, 640, 400}},      // 1 x 1
@@ -277,6 +279,10 @@ TEST(Scaler, PixelPerfectBlocksAndBlackBorders) {
         {2, 1280, 1024, 4, 5, {0, 12, 1280, 1000}},
         {4, 1280, 1024, 4, 10, {0, 12, 1280, 1000}},
         {2, 1000, 900, 3, 4, {20, 50, 960, 800}},  // round(3.6) = 4
+        // The scan-line zoom at 1280 x 960: 4 device rows every two scan lines, as at 2.
+        {4, 1280, 960, 3, 8, {160, 80, 960, 800}},
+        {3, 1280, 960, 3, 6, {160, 80, 960, 800}},  // 134 rows, the last 2 device rows high
+        {1, 1280, 960, 3, 2, {160, 80, 960, 800}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
@@ -291,6 +297,22 @@ TEST(Scaler, PixelPerfectBlocksAndBlackBorders) {
                     inside ? Pixel(*s, px / c.blockW, py / c.blockH) : 0xFF000000u;
                 ASSERT_EQ(image.At(x, y), want) << x << "," << y;
             }
+    }
+}
+
+TEST(Scaler, PixelPerfectRowsThatAreNoWholeBlock) {
+    // 1280 x 1024 with one scan line a row: 5 device rows every two scan lines, so 2.5 a row;
+    // each device row shows the row under its centre, 2 and 3 high in turn.
+    const auto s = Graphics(1, 9);
+    const Image image = Scale(*s, ScaleMode::PixelPerfect, 1280, 1024);
+    const int rowOf[10] = {0, 0, 1, 1, 1, 2, 2, 3, 3, 3};
+    for (int y = 0; y < 1000; ++y)
+        for (int x = 0; x < 1280; x += 41)
+            ASSERT_EQ(image.At(x, 12 + y), Pixel(*s, x / 4, y / 10 * 4 + rowOf[y % 10]))
+                << x << "," << y;
+    for (int x = 0; x < 1280; x += 41) {
+        EXPECT_EQ(image.At(x, 11), 0xFF000000u);
+        EXPECT_EQ(image.At(x, 1012), 0xFF000000u);
     }
 }
 
