@@ -102,6 +102,19 @@ PictureArea TimelinePanel(const show::BarModel& overlay, const PictureArea& area
     return {area.x, l.top, area.width, l.height};
 }
 
+PictureArea TimelineStrip(const show::BarModel& overlay, const PictureArea& area) {
+    const Layout l = LayoutOf(overlay, area);
+    const int left = area.x + 2 * l.pad, right = area.x + area.width - 2 * l.pad;
+    return {left, l.bar, std::max(right - left, 1), l.barHeight};
+}
+
+std::int64_t TimelineRetraceAt(const show::BarModel& overlay, const PictureArea& area, int x) {
+    const PictureArea strip = TimelineStrip(overlay, area);
+    const std::int64_t length = std::max<std::int64_t>(overlay.length, 1);
+    const std::int64_t along = std::clamp(x - strip.x, 0, strip.width);
+    return std::min(along * length / strip.width, length - 1);
+}
+
 void DrawTimelineBar(const show::BarModel& overlay, const PictureArea& area, std::uint32_t* pixels,
                      int stride) {
     if (area.width <= 0 || area.height <= 0) return;
@@ -143,6 +156,21 @@ void DrawTimelineBar(const show::BarModel& overlay, const PictureArea& area, std
     }
     canvas.Fill(markerX - l.scale, l.bar - 2 * l.scale, 2 * l.scale, l.barHeight + 4 * l.scale,
                 kMarker);
+
+    if (overlay.hover >= 0) {
+        // The part and the time under the pointer, in a box above the strip.
+        std::string name = "closing";
+        for (const show::BarSegment& part : overlay.parts)
+            if (overlay.hover >= part.first && overlay.hover < part.end) name = part.name;
+        const std::string text = name + " " + ShowTimeText(overlay.hover);
+        const int cell = kGlyphWidth * l.scale;
+        const int boxWidth = static_cast<int>(text.size()) * cell + 2 * l.pad;
+        const int boxX = std::clamp(xOf(overlay.hover) - boxWidth / 2, area.x,
+                                    std::max(area.x, area.x + area.width - boxWidth));
+        const int boxY = l.bar - l.line - 2 * l.scale - l.pad / 2;
+        canvas.Fill(boxX, boxY, boxWidth, l.line + l.pad / 2, kEdge);
+        canvas.Text(boxX + l.pad, boxY + l.pad / 4, l.scale, text, kLabel, boxX + boxWidth);
+    }
 
     const std::string where =
         ShowTimeText(overlay.position) + "  r" + std::to_string(overlay.position);

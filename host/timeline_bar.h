@@ -22,6 +22,13 @@ int TimelineTextScale(const PictureArea& area);
 // Where the bar's panel goes: along the bottom of the picture, the whole picture's width.
 PictureArea TimelinePanel(const show::BarModel& overlay, const PictureArea& area);
 
+// The strip along which the parts lie, the show's first retrace at its left end.
+PictureArea TimelineStrip(const show::BarModel& overlay, const PictureArea& area);
+
+// The retrace of the show at column `x` along the strip, within 0..length-1 however far
+// outside the strip `x` lies (the inverse of where the marker goes).
+std::int64_t TimelineRetraceAt(const show::BarModel& overlay, const PictureArea& area, int x);
+
 // Draws the bar into `pixels` (0xAARRGGBB, `stride` pixels a row) over the picture at `area`.
 void DrawTimelineBar(const show::BarModel& overlay, const PictureArea& area, std::uint32_t* pixels,
                      int stride);

@@ -326,6 +326,34 @@ PollResult Window::Poll() {
                         break;
                 }
                 break;
+            case SDL_MOUSEMOTION: {
+                PointerEvent e{PointerEvent::Move};
+                PointerAt(event.motion.x, event.motion.y, &e.x, &e.y);
+                result.pointer.push_back(e);
+                break;
+            }
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                if (event.button.button != SDL_BUTTON_LEFT) break;
+                const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+                PointerEvent e{down ? PointerEvent::Press : PointerEvent::Release};
+                PointerAt(event.button.x, event.button.y, &e.x, &e.y);
+                result.pointer.push_back(e);
+                if (down && event.button.clicks >= 2 && event.button.clicks % 2 == 0) {
+                    e.kind = PointerEvent::DoubleClick;
+                    result.pointer.push_back(e);
+                }
+                break;
+            }
+            case SDL_MOUSEWHEEL: {
+                // One event a notch, "natural" scrolling turned back to the wheel's own sense.
+                int notches = event.wheel.y;
+                if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+                PointerEvent e{notches > 0 ? PointerEvent::WheelUp : PointerEvent::WheelDown};
+                PointerAt(event.wheel.mouseX, event.wheel.mouseY, &e.x, &e.y);
+                for (int i = 0; i < std::abs(notches); ++i) result.pointer.push_back(e);
+                break;
+            }
             case SDL_KEYDOWN: {
                 const SDL_Scancode key = event.key.keysym.scancode;
                 const std::uint16_t mod = event.key.keysym.mod;
@@ -351,6 +379,25 @@ PollResult Window::Poll() {
     }
     if ((redraw_ || behind_) && PresentAllowed()) Draw();
     return result;
+}
+
+void Window::PointerAt(int windowX, int windowY, int* x, int* y) const {
+    // Window coordinates to the output's device pixels (they differ on a high-density screen).
+    int ww = 0, wh = 0, ow = 0, oh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    OutputSize(&ow, &oh);
+    *x = ww > 0 ? static_cast<int>(static_cast<std::int64_t>(windowX) * ow / ww) : windowX;
+    *y = wh > 0 ? static_cast<int>(static_cast<std::int64_t>(windowY) * oh / wh) : windowY;
+}
+
+void Window::ShowPointer(bool shown) {
+    SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
+}
+
+PictureArea Window::ShownArea() const {
+    int width = 0, height = 0;
+    OutputSize(&width, &height);
+    return PlacePicture(*shown_, scale_, width, height);
 }
 
 void Window::ToggleFullscreen() {

@@ -30,9 +30,26 @@ struct WindowSettings {
         height = 0;  // the first size; 0: the largest whole multiple of 320 x 240 that fits
 };
 
+// What the mouse did in the window, where the pointer was: device pixels of the output, as
+// the picture and the bar are laid out.
+struct PointerEvent {
+    enum Kind {
+        Move,         // the pointer moved (with the left button held or not)
+        Press,        // the left button went down
+        Release,      // and up again
+        DoubleClick,  // the left button's second press in a quick pair (after its Press); a
+                      // third and fourth press in the same run make the next pair
+        WheelUp,      // the wheel turned one notch away from the person
+        WheelDown,    // and towards
+    } kind = Move;
+    int x = 0, y = 0;
+    bool operator==(const PointerEvent&) const = default;
+};
+
 struct PollResult {
-    std::vector<HostAction> actions;  // the host's keys (window_keys.h) and closing the window
-    std::vector<std::uint16_t> keys;  // BIOS key codes of every other press, oldest first
+    std::vector<HostAction> actions;    // the host's keys (window_keys.h) and closing the window
+    std::vector<std::uint16_t> keys;    // BIOS key codes of every other press, oldest first
+    std::vector<PointerEvent> pointer;  // the mouse, oldest first
     bool Has(HostAction action) const;
 };
 
@@ -60,6 +77,11 @@ class Window {
     // again only where its row repeats; every other key press (auto-repeat included) comes back
     // as its BIOS code for the key buffer.
     PollResult Poll();
+
+    // Shows or hides the mouse pointer over the window.
+    void ShowPointer(bool shown);
+    // Where the picture lies in the output as it is drawn now (the bar lies over its bottom).
+    PictureArea ShownArea() const;
 
     void ToggleFullscreen();
     // The next scaler, its name in the title for 2 s.
@@ -90,6 +112,7 @@ class Window {
     void Draw();
     bool PresentAllowed();
     void ShowTitle();
+    void PointerAt(int windowX, int windowY, int* x, int* y) const;
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;

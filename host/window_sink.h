@@ -28,8 +28,13 @@ class WindowSink : public show::FrameSink {
 
   private:
     void HandleEvents();
+    void HandlePointer(const PointerEvent& event, std::int64_t now);
+    void ScrubTowardsPointer();
+    void HidePointerWhenStill(std::int64_t now);
     void SaveScreenshot();
     void Seek(show::SeekKey key);
+    void SeekTo(std::int64_t retrace);
+    void StepBack();
     void TracePause(std::int64_t retrace);
 
     show::Show& show_;
@@ -40,12 +45,19 @@ class WindowSink : public show::FrameSink {
     bool anchored_ = false;
     std::int64_t anchorRetrace_ = 0, anchorNanos_ = 0;
     bool paused_ = false;
-    bool stepOnce_ = false;
+    int stepsAhead_ = 0;             // single steps forward asked while paused, not yet shown
     std::int64_t overlayUntil_ = 0;  // wall time until which the timeline bar stays up
     std::int64_t shownRetrace_ = -1;
     std::int64_t heldOnScreen_ = -1;   // the retrace a pause holds on screen, -1 while playing
     std::int64_t seekAskedNanos_ = 0;  // wall time of the seek key not yet answered on screen
     std::int64_t lastPoll_ = 0;
+    // The mouse: the pointer (and the bar with it) shows until `pointerUntil_` of wall time
+    // after it last moved; while the left button holds the bar, the frames follow the pointer.
+    bool pointerShown_ = true;
+    std::int64_t pointerUntil_ = 0;
+    bool scrubbing_ = false;
+    std::int64_t scrubTo_ = -1;  // the retrace the pointer asks for, not sought yet
+    std::int64_t hover_ = -1;    // the retrace under the pointer on the bar, -1: not over it
 };
 
 }  // namespace host

@@ -21,6 +21,7 @@ struct BarModel {
     std::int64_t length = 0;    // retraces in the whole show
     std::int64_t position = 0;  // the retrace on screen
     bool paused = false;
+    std::int64_t hover = -1;  // the retrace under the pointer, named on the bar; -1: none
     bool operator==(const BarModel&) const = default;
 };
 

@@ -50,6 +50,13 @@ TEST(SeekRules, EachKeyFromARetraceOfAStep) {
         {K::PartForward, 100, 0, true, true, {T::Retrace, 351}},
         {K::PartForward, 400, 1, true, false, {T::NextStep, 0}},  // not known yet
         {K::PartForward, 1100, 2, true, true, {T::None, 0}},      // the closing line is last
+        {K::RetraceBack, 500, 1, true, true, {T::Retrace, 499}},
+        {K::RetraceBack, 351, 1, true, true, {T::Retrace, 350}},  // into the step before
+        {K::RetraceBack, 0, 0, true, true, {T::Retrace, 0}},
+        {K::MinuteBack, 1000, 1, true, true, {T::Retrace, 0}},
+        {K::MinuteBack, 5000, 2, false, true, {T::Retrace, 800}},
+        {K::MinuteForward, 100, 0, true, true, {T::Retrace, 1260}},
+        {K::MinuteForward, 100, 0, false, true, {T::Retrace, 4300}},
     };
     for (const Case& c : cases) {
         const show::StepTable table = ThreeSteps(c.lengthKnown, c.closingKnown);

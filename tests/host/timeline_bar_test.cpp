@@ -23,6 +23,27 @@ TEST(TimelineBar, TimeOfARetrace) {
     for (const auto& c : cases) EXPECT_EQ(host::ShowTimeText(c.retrace), c.text) << c.retrace;
 }
 
+// A column along the bar names the retrace that lies there: the show's first at the strip's left
+// end, its last at the right end, in proportion between, and the ends beyond the strip.
+TEST(TimelineBar, AColumnAlongTheBarIsARetrace) {
+    const show::BarModel bar{{{"FIRST.EXE", 0, 700}, {"SECOND.EXE", 700, 2100}}, 2100, 100, false};
+    // 640 x 480: 4-pixel pads, the strip from x 8 to 632 (624 wide); 1280 x 960: doubled.
+    const host::PictureArea small{0, 0, 640, 480}, large{0, 32, 1280, 960};
+    EXPECT_EQ(host::TimelineStrip(bar, small).x, 8);
+    EXPECT_EQ(host::TimelineStrip(bar, small).width, 624);
+    const struct {
+        host::PictureArea area;
+        int x;
+        std::int64_t retrace;
+    } cases[] = {
+        {small, 8, 0},      {small, 9, 3},      {small, 320, 1050},  {small, 631, 2096},
+        {small, 632, 2099}, {small, 0, 0},      {small, 639, 2099},  {small, -50, 0},
+        {large, 16, 0},     {large, 640, 1050}, {large, 1264, 2099},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(host::TimelineRetraceAt(bar, c.area, c.x), c.retrace) << c.x;
+}
+
 struct Picture {
     int width, height;
     std::vector<std::uint32_t> pixels;
