@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <string_view>
+#include <vector>
 
 #include "host/text_font.h"
 #include "host/window_keys.h"
@@ -64,6 +65,7 @@ struct Canvas {
 struct Layout {
     int scale, pad, line, barHeight, gap;
     int top, help, bar, info, height;
+    std::vector<std::string> keys;  // the key lines shown while paused
 };
 
 Layout LayoutOf(const show::BarModel& overlay, const PictureArea& area) {
@@ -73,11 +75,20 @@ Layout LayoutOf(const show::BarModel& overlay, const PictureArea& area) {
     l.line = kGlyphHeight * l.scale;
     l.barHeight = l.line + 4 * l.scale;
     l.gap = 4 * l.scale;
-    l.height =
-        l.pad + (overlay.paused ? 2 * l.line + l.gap : 0) + l.barHeight + l.gap + l.line + l.pad;
+    const int fixed = l.pad + l.barHeight + l.gap + l.line + l.pad;
+    if (overlay.paused) {
+        // The key lines that fit the width, as many whole lines as keep the panel within a
+        // fifth of the picture.
+        const int columns = (area.width - 4 * l.pad) / (kGlyphWidth * l.scale);
+        l.keys = BarKeyLines(static_cast<std::size_t>(std::max(columns, 1)));
+        const int room = std::max(0, (area.height / 5 - fixed - l.gap) / l.line);
+        if (l.keys.size() > static_cast<std::size_t>(room)) l.keys.resize(room);
+    }
+    const int keysHeight = l.keys.empty() ? 0 : static_cast<int>(l.keys.size()) * l.line + l.gap;
+    l.height = fixed + keysHeight;
     l.top = area.y + area.height - l.height;
     l.help = l.top + l.pad;
-    l.bar = l.help + (overlay.paused ? 2 * l.line + l.gap : 0);
+    l.bar = l.help + keysHeight;
     l.info = l.bar + l.barHeight + l.gap;
     return l;
 }
@@ -124,12 +135,8 @@ void DrawTimelineBar(const show::BarModel& overlay, const PictureArea& area, std
     const int left = area.x + 2 * l.pad, right = area.x + area.width - 2 * l.pad;
     const int width = std::max(right - left, 1);
 
-    if (overlay.paused) {
-        static const std::array<std::string, 2> help = BarKeyLines();
-        for (std::size_t i = 0; i < help.size(); ++i)
-            canvas.Text(left, l.help + static_cast<int>(i) * l.line, l.scale, help[i], kLabel,
-                        right);
-    }
+    for (std::size_t i = 0; i < l.keys.size(); ++i)
+        canvas.Text(left, l.help + static_cast<int>(i) * l.line, l.scale, l.keys[i], kLabel, right);
 
     const std::int64_t length = std::max<std::int64_t>(overlay.length, 1);
     auto xOf = [&](std::int64_t retrace) {
@@ -172,13 +179,56 @@ void DrawTimelineBar(const show::BarModel& overlay, const PictureArea& area, std
         canvas.Text(boxX + l.pad, boxY + l.pad / 4, l.scale, text, kLabel, boxX + boxWidth);
     }
 
-    const std::string where =
-        ShowTimeText(overlay.position) + "  r" + std::to_string(overlay.position);
+    std::string where = ShowTimeText(overlay.position) + "  r" + std::to_string(overlay.position);
+    if (!overlay.pace.empty()) where += "  " + overlay.pace;
     canvas.Text(left, l.info, l.scale, where, kLabel, right);
     const std::string total = ShowTimeText(overlay.length);
     const int totalX = right - static_cast<int>(total.size()) * kGlyphWidth * l.scale;
     if (totalX > left + static_cast<int>(where.size() + 2) * kGlyphWidth * l.scale)
         canvas.Text(totalX, l.info, l.scale, total, kDim, right);
+}
+
+namespace {
+
+// The info panel's cells: a swatch is this many font dots square, one dot apart.
+constexpr int kSwatchDots = 5;
+
+}  // namespace
+
+std::vector<std::string> InfoLines(const InfoPanel& info, const DisplaySnapshot& shown) {
+    char mode[80];
+    std::snprintf(mode, sizeof mode, "mode %02Xh  register 9: %02Xh  display %s", shown.videoMode,
+                  shown.crtcMaxScanLine, shown.displayEnabled ? "on" : "off");
+    return {info.running + "  r" + std::to_string(info.retrace) + "  " + ShowTimeText(info.retrace),
+            mode};
+}
+
+PictureArea InfoPanelArea(const PictureArea& area) {
+    const int scale = TimelineTextScale(area), pad = 4 * scale;
+    const int cell = (kSwatchDots + 1) * scale;
+    const int width = std::max(40 * kGlyphWidth * scale, 16 * cell) + 2 * pad;
+    const int height = 2 * kGlyphHeight * scale + pad + 16 * cell + 2 * pad;
+    return {area.x + pad, area.y + pad, std::min(width, area.width - 2 * pad),
+            std::min(height, area.height - 2 * pad)};
+}
+
+void DrawInfoPanel(const InfoPanel& info, const DisplaySnapshot& shown, const PictureArea& area,
+                   std::uint32_t* pixels, int stride) {
+    if (area.width <= 0 || area.height <= 0) return;
+    const int scale = TimelineTextScale(area), pad = 4 * scale, line = kGlyphHeight * scale;
+    const PictureArea panel = InfoPanelArea(area);
+    Canvas canvas{pixels, stride, panel};
+    canvas.Darken(panel.x, panel.y, panel.width, panel.height);
+    const int right = panel.x + panel.width - pad;
+    const std::vector<std::string> lines = InfoLines(info, shown);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        canvas.Text(panel.x + pad, panel.y + pad + static_cast<int>(i) * line, scale, lines[i],
+                    kLabel, right);
+    const int cell = (kSwatchDots + 1) * scale;
+    const int top = panel.y + pad + 2 * line + pad;
+    for (int i = 0; i < 256; ++i)
+        canvas.Fill(panel.x + pad + (i % 16) * cell, top + (i / 16) * cell, kSwatchDots * scale,
+                    kSwatchDots * scale, DacColour(shown, i));
 }
 
 }  // namespace host

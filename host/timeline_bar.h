@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/display.h"
 #include "host/scaler.h"
 #include "show/bar.h"
 
@@ -32,5 +33,23 @@ std::int64_t TimelineRetraceAt(const show::BarModel& overlay, const PictureArea&
 // Draws the bar into `pixels` (0xAARRGGBB, `stride` pixels a row) over the picture at `area`.
 void DrawTimelineBar(const show::BarModel& overlay, const PictureArea& area, std::uint32_t* pixels,
                      int stride);
+
+// The information panel the window can show over the top left of the picture: the running
+// program and the retrace on screen; the rest is read from what the display shows (the mode,
+// register 9, the display on or off, the 256 DAC entries as swatches).
+struct InfoPanel {
+    std::string running;
+    std::int64_t retrace = 0;
+    bool operator==(const InfoPanel&) const = default;
+};
+
+// The panel's text lines, as drawn.
+std::vector<std::string> InfoLines(const InfoPanel& info, const DisplaySnapshot& shown);
+
+// Where the panel goes: its text lines, then the swatches, 16 a row.
+PictureArea InfoPanelArea(const PictureArea& area);
+
+void DrawInfoPanel(const InfoPanel& info, const DisplaySnapshot& shown, const PictureArea& area,
+                   std::uint32_t* pixels, int stride);
 
 }  // namespace host

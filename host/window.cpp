@@ -191,8 +191,9 @@ Window::~Window() {
 
 void Window::Paint(std::uint32_t* pixels, int width, int height, int stride) {
     ScaleDisplay(*shown_, scale_, pixels, width, height, stride);
-    if (overlay_)
-        DrawTimelineBar(*overlay_, PlacePicture(*shown_, scale_, width, height), pixels, stride);
+    const PictureArea area = PlacePicture(*shown_, scale_, width, height);
+    if (info_) DrawInfoPanel(*info_, *shown_, area, pixels, stride);
+    if (overlay_) DrawTimelineBar(*overlay_, area, pixels, stride);
 }
 
 bool Window::PresentAllowed() {
@@ -260,14 +261,20 @@ void Window::Draw() {
     redraw_ = false;
 }
 
-void Window::Show(const DisplaySnapshot& snapshot, const show::BarModel* overlay) {
+void Window::Show(const DisplaySnapshot& snapshot, const show::BarModel* overlay,
+                  const InfoPanel* info) {
     const bool sameOverlay = overlay ? overlay_ && *overlay_ == *overlay : !overlay_;
-    if (!sameOverlay || !SamePicture(*shown_, snapshot)) {
+    const bool sameInfo = info ? info_ && *info_ == *info : !info_;
+    if (!sameOverlay || !sameInfo || !SamePicture(*shown_, snapshot)) {
         std::memcpy(shown_.get(), &snapshot, sizeof snapshot);
         if (overlay)
             overlay_ = *overlay;
         else
             overlay_.reset();
+        if (info)
+            info_ = *info;
+        else
+            info_.reset();
         behind_ = true;
     }
     if ((behind_ || redraw_) && PresentAllowed()) Draw();

@@ -66,9 +66,11 @@ class Window {
     Window& operator=(const Window&) = delete;
 
     // Puts what `snapshot` shows on the screen, with the timeline bar over it unless `overlay`
-    // is null. Does nothing when that is what the screen shows already and the window needs no
-    // redraw; never waits for the display for longer than a refresh.
-    void Show(const DisplaySnapshot& snapshot, const show::BarModel* overlay);
+    // is null, and the information panel unless `info` is. Does nothing when that is what the
+    // screen shows already and the window needs no redraw; never waits for the display for
+    // longer than a refresh.
+    void Show(const DisplaySnapshot& snapshot, const show::BarModel* overlay,
+              const InfoPanel* info = nullptr);
     // Takes a snapshot of the machine and shows it without the bar.
     void Present(const machine::SharedState& state);
 
@@ -123,6 +125,7 @@ class Window {
     std::unique_ptr<DisplaySnapshot> shown_;  // what the screen shows
     std::unique_ptr<DisplaySnapshot> taken_;  // Present's snapshot
     std::optional<show::BarModel> overlay_;   // the bar over it
+    std::optional<InfoPanel> info_;           // the information panel over it
     std::vector<std::uint32_t> converted_;    // for window surfaces of another pixel format
     bool redraw_ = false;                     // the window asked for its content again
     bool behind_ = false;                     // the screen is behind shown_: a present had to wait

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "host/frame_dump.h"
@@ -24,6 +25,17 @@ constexpr std::int64_t kPointerNanos = 2 * machine::kNanosPerSecond;
 constexpr std::int64_t kPollNanos = 20'000'000;
 
 }  // namespace
+
+std::string PaceText(int pace) {
+    if (pace >= 0) return std::to_string(1 << pace) + "x";
+    return "1/" + std::to_string(1 << -pace) + "x";
+}
+
+std::int64_t PacedNanos(std::int64_t retraces, int pace) {
+    const std::int64_t nanos = retraces * machine::kNanosPerSecond;
+    return pace >= 0 ? nanos / (machine::kRetracesPerSecond << pace)
+                     : (nanos << -pace) / machine::kRetracesPerSecond;
+}
 
 WindowSink::WindowSink(show::Show& show, const machine::SharedState& state,
                        std::unique_ptr<Window> window)
@@ -51,6 +63,18 @@ void WindowSink::StepBack() {
     paused_ = true;
     stepsAhead_ = 0;
     Seek(show::SeekKey::RetraceBack);
+}
+
+void WindowSink::SetPace(int pace) {
+    if (pace == pace_) return;
+    pace_ = pace;
+    // The clock goes on from the frame on the screen at the new pace.
+    if (anchored_ && shownRetrace_ >= 0) {
+        anchorRetrace_ = shownRetrace_;
+        anchorNanos_ = MonotonicNanos();
+    }
+    overlayUntil_ = std::max(overlayUntil_, MonotonicNanos() + kBarAfterSeekNanos);
+    machine::TraceEvent("pace", PaceText(pace_));
 }
 
 void WindowSink::Idle() {
@@ -103,6 +127,25 @@ void WindowSink::HandleEvents() {
                 break;
             case HostAction::ToBeginning:
                 Seek(show::SeekKey::ToBeginning);
+                break;
+            case HostAction::StepBack:
+                StepBack();
+                break;
+            case HostAction::Slower:
+                SetPace(SlowerPace(pace_));
+                break;
+            case HostAction::Faster:
+                SetPace(FasterPace(pace_));
+                break;
+            case HostAction::MinuteBack:
+                Seek(show::SeekKey::MinuteBack);
+                break;
+            case HostAction::MinuteForward:
+                Seek(show::SeekKey::MinuteForward);
+                break;
+            case HostAction::ToggleInfo:
+                info_ = !info_;
+                machine::TraceEvent("info", info_ ? "1" : "0");
                 break;
         }
     }
@@ -184,17 +227,19 @@ void WindowSink::Frame(std::int64_t retrace, const machine::SharedState& state) 
     bool shown = false;
     for (;;) {
         const std::int64_t now = MonotonicNanos();
-        const std::int64_t due = anchorNanos_ + (retrace - anchorRetrace_) *
-                                                    machine::kNanosPerSecond /
-                                                    machine::kRetracesPerSecond;
+        const std::int64_t due = anchorNanos_ + PacedNanos(retrace - anchorRetrace_, pace_);
         if (immediate || shown || paused_ || now >= due) {
             show::BarModel bar;
             const bool withBar = paused_ || now < overlayUntil_;
             if (withBar) {
                 bar = show_.Bar(paused_);
                 bar.hover = hover_;
+                bar.pace = pace_ == 0 ? "" : PaceText(pace_);
             }
-            window_->Show(snapshot_, withBar ? &bar : nullptr);
+            const InfoPanel info{std::string(state.runningName,
+                                             strnlen(state.runningName, sizeof state.runningName)),
+                                 retrace};
+            window_->Show(snapshot_, withBar ? &bar : nullptr, info_ ? &info : nullptr);
             shown = true;
             shownRetrace_ = retrace;
             TracePause(retrace);

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "host/text_font.h"
+#include "host/window_sink.h"
+#include "machine/state.h"
 
 namespace {
 
@@ -42,6 +44,98 @@ TEST(TimelineBar, AColumnAlongTheBarIsARetrace) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(host::TimelineRetraceAt(bar, c.area, c.x), c.retrace) << c.x;
+}
+
+// The pace halves and doubles between 1/8x and 4x, and stays at either end; a second of the
+// show (70 retraces) lasts a second at 1x, eight at 1/8x, a quarter at 4x.
+TEST(Pace, HalvesAndDoublesWithinItsLimits) {
+    const struct {
+        int pace;
+        int slower, faster;
+        const char* text;
+        std::int64_t secondNanos;
+    } cases[] = {
+        {-3, -3, -2, "1/8x", 8'000'000'000}, {-2, -3, -1, "1/4x", 4'000'000'000},
+        {-1, -2, 0, "1/2x", 2'000'000'000},  {0, -1, 1, "1x", 1'000'000'000},
+        {1, 0, 2, "2x", 500'000'000},        {2, 1, 2, "4x", 250'000'000},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(host::SlowerPace(c.pace), c.slower) << c.text;
+        EXPECT_EQ(host::FasterPace(c.pace), c.faster) << c.text;
+        EXPECT_EQ(host::PaceText(c.pace), c.text);
+        EXPECT_EQ(host::PacedNanos(70, c.pace), c.secondNanos) << c.text;
+    }
+    // One retrace at 1x: 1/70 s, rounded down to the nanosecond; ten minutes at 1/8x.
+    EXPECT_EQ(host::PacedNanos(1, 0), 14'285'714);
+    EXPECT_EQ(host::PacedNanos(42'000, -3), 4'800'000'000'000);
+}
+
+// The information panel says what runs, where, and what the display does as it shows it.
+TEST(InfoPanel, NamesThePartTheRetraceAndTheDisplaysState) {
+    auto shown = std::make_unique<host::DisplaySnapshot>();
+    shown->videoMode = machine::kModeGraphics;
+    shown->crtcMaxScanLine = 3;
+    shown->displayEnabled = true;
+    EXPECT_EQ(host::InfoLines({"FIRE7.EXE", 4200}, *shown),
+              (std::vector<std::string>{"FIRE7.EXE  r4200  1:00.00",
+                                        "mode 13h  register 9: 03h  display on"}));
+    shown->videoMode = machine::kModeText;
+    shown->crtcMaxScanLine = 0x4F;
+    shown->displayEnabled = false;
+    EXPECT_EQ(host::InfoLines({"ZORVEN.EXE", 35}, *shown),
+              (std::vector<std::string>{"ZORVEN.EXE  r35  0:00.50",
+                                        "mode 03h  register 9: 4Fh  display off"}));
+}
+
+// The 256 DAC entries as swatches, 16 a row in the order of their index, each one square of
+// its colour, all within the panel.
+TEST(InfoPanel, ShowsTheDacAsSwatches) {
+    auto shown = std::make_unique<host::DisplaySnapshot>();
+    for (int i = 0; i < 256; ++i) {
+        shown->dac[i][0] = static_cast<std::uint8_t>(i & 63);
+        shown->dac[i][1] = static_cast<std::uint8_t>((i >> 6) * 20);
+        shown->dac[i][2] = static_cast<std::uint8_t>(63 - (i & 63));
+    }
+    for (const host::PictureArea area :
+         {host::PictureArea{0, 0, 640, 480}, host::PictureArea{0, 32, 1280, 960}}) {
+        const int width = area.x + area.width, height = area.y + area.height;
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height, 0xFF000000u);
+        host::DrawInfoPanel({"FIRE7.EXE", 4200}, *shown, area, pixels.data(), width);
+        const host::PictureArea panel = host::InfoPanelArea(area);
+        struct Box {
+            int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1, count = 0;
+        } boxes[256];
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                for (int i = 0; i < 256; ++i)
+                    if (pixels[static_cast<std::size_t>(y) * width + x] ==
+                        host::DacColour(*shown, i)) {
+                        Box& b = boxes[i];
+                        b.x0 = std::min(b.x0, x), b.y0 = std::min(b.y0, y);
+                        b.x1 = std::max(b.x1, x), b.y1 = std::max(b.y1, y);
+                        ++b.count;
+                    }
+        for (int i = 0; i < 256; ++i) {
+            const Box& b = boxes[i];
+            SCOPED_TRACE(testing::Message() << area.width << " wide, entry " << i);
+            const int side = b.x1 - b.x0 + 1;
+            EXPECT_GE(side, 2);
+            EXPECT_EQ(b.y1 - b.y0 + 1, side);
+            EXPECT_EQ(b.count, side * side);
+            EXPECT_GE(b.x0, panel.x);
+            EXPECT_GE(b.y0, panel.y);
+            EXPECT_LT(b.x1, panel.x + panel.width);
+            EXPECT_LT(b.y1, panel.y + panel.height);
+            if (i % 16 != 0) {
+                EXPECT_EQ(b.y0, boxes[i - 1].y0);
+                EXPECT_GT(b.x0, boxes[i - 1].x1);
+            }
+            if (i >= 16) {
+                EXPECT_EQ(b.x0, boxes[i - 16].x0);
+                EXPECT_GT(b.y0, boxes[i - 16].y1);
+            }
+        }
+    }
 }
 
 struct Picture {
@@ -128,7 +222,7 @@ TEST(TimelineBar, ReadsAsTheShowStandsAndStaysInItsPanel) {
             EXPECT_TRUE(FindText(p, panel, c.scale, "0:30.00"));
             for (const char* name : {"FIRST", "SECOND", "THIRD"})
                 EXPECT_TRUE(FindText(p, panel, c.scale, name)) << name;
-            EXPECT_EQ(FindText(p, panel, c.scale, "Ctrl+P or Pause"), bar->paused);
+            EXPECT_EQ(FindText(p, panel, c.scale, "Ctrl+P: play"), bar->paused);
 
             // The marker: the one white stroke taller than a line of text, half way along the
             // blocks of the parts, which span the row it crosses.

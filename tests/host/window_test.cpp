@@ -532,16 +532,29 @@ TEST_F(WindowTest, TimelineKeysStayWithTheHost) {
     PushKey(SDL_SCANCODE_PAGEDOWN, KMOD_LCTRL);
     PushKey(SDL_SCANCODE_PAGEDOWN, KMOD_LCTRL, SDL_KEYDOWN, true);  // held: once
     PushKey(SDL_SCANCODE_HOME, KMOD_LCTRL);
+    PushKey(SDL_SCANCODE_COMMA, KMOD_LCTRL);
+    PushKey(SDL_SCANCODE_COMMA, KMOD_LCTRL, SDL_KEYDOWN, true);  // held: steps back on
+    PushKey(SDL_SCANCODE_DOWN, KMOD_LCTRL);
+    PushKey(SDL_SCANCODE_DOWN, KMOD_LCTRL, SDL_KEYDOWN, true);  // held: once
+    PushKey(SDL_SCANCODE_UP, KMOD_RCTRL);
+    PushKey(SDL_SCANCODE_LEFT, KMOD_LCTRL | KMOD_LSHIFT);
+    PushKey(SDL_SCANCODE_RIGHT, KMOD_LCTRL | KMOD_RSHIFT);
+    PushKey(SDL_SCANCODE_SLASH, KMOD_LCTRL);
     // Without Ctrl these are the show's.
     PushKey(SDL_SCANCODE_P, KMOD_NONE);
     PushKey(SDL_SCANCODE_LEFT, KMOD_NONE);
     PushKey(SDL_SCANCODE_HOME, KMOD_NONE);
+    PushKey(SDL_SCANCODE_COMMA, KMOD_NONE);
+    PushKey(SDL_SCANCODE_LEFT, KMOD_LSHIFT);
+    PushKey(SDL_SCANCODE_SLASH, KMOD_NONE);
     host::PollResult result = window->Poll();
     EXPECT_EQ(result.actions,
               (std::vector<K>{K::PauseResume, K::PauseResume, K::StepRetrace, K::StepRetrace,
                               K::SeekBack, K::SeekForward, K::SeekForward, K::PartBack,
-                              K::PartForward, K::ToBeginning}));
-    EXPECT_EQ(result.keys, (std::vector<std::uint16_t>{0x1970, 0x4B00, 0x4700}));
+                              K::PartForward, K::ToBeginning, K::StepBack, K::StepBack, K::Slower,
+                              K::Faster, K::MinuteBack, K::MinuteForward, K::ToggleInfo}));
+    EXPECT_EQ(result.keys,
+              (std::vector<std::uint16_t>{0x1970, 0x4B00, 0x4700, 0x332C, 0x4B00, 0x352F}));
 }
 
 // The mouse comes back as pointer events at device pixels: the left button's presses and
