@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/display.h"
@@ -29,6 +30,27 @@ PictureArea TimelineStrip(const show::BarModel& overlay, const PictureArea& area
 // The retrace of the show at column `x` along the strip, within 0..length-1 however far
 // outside the strip `x` lies (the inverse of where the marker goes).
 std::int64_t TimelineRetraceAt(const show::BarModel& overlay, const PictureArea& area, int x);
+
+// A part's name as the bar writes it in `room` device pixels of text at `scale`: whole where it
+// fits, else as many characters as fit before an ellipsis, else the ellipsis alone, else
+// nothing. An entry's ".EXE" is left out (the hover gives the whole name).
+struct FittedLabel {
+    std::string text;
+    bool ellipsis = false;
+    int width = 0;  // device pixels
+    bool operator==(const FittedLabel&) const = default;
+};
+FittedLabel FitLabel(std::string_view name, int room, int scale);
+
+// Where each part's label goes: inside its block where its first character and an ellipsis fit
+// there, else in the row of labels above the strip (`above`), over its block as near as the
+// labels beside it allow.
+struct BarLabel {
+    FittedLabel label;
+    int x = 0;  // its left end
+    bool above = false;
+};
+std::vector<BarLabel> BarLabels(const show::BarModel& overlay, const PictureArea& area);
 
 // Draws the bar into `pixels` (0xAARRGGBB, `stride` pixels a row) over the picture at `area`.
 void DrawTimelineBar(const show::BarModel& overlay, const PictureArea& area, std::uint32_t* pixels,

@@ -28,7 +28,8 @@ struct BarModel {
 
 // The bar at retrace `position`: each step whose start is known runs to the next known start
 // (or the show's end); `names` are the planned steps' names, the closing line is "closing". The
-// length is at least position + 1.
+// length is the survey's when it is known (the closing line's key wait may go on past it), else
+// position + 1.
 BarModel MakeBar(const StepTable& table, const std::vector<std::string>& names,
                  std::int64_t position, bool paused);
 

@@ -65,6 +65,30 @@ TEST(SeekRules, EachKeyFromARetraceOfAStep) {
     }
 }
 
+// The bar's parts run from each known start to the next; a known length stays the length while
+// the closing line waits past it, an unknown one reaches the retrace on screen.
+TEST(BarModel, PartsAlongTheShowAndAFixedTotal) {
+    using S = show::BarSegment;
+    const std::vector<std::string> names = {"A.EXE", "B.EXE"};
+    const struct {
+        bool lengthKnown;
+        std::int64_t position;
+        std::int64_t length;
+        std::vector<S> parts;
+    } cases[] = {
+        {true, 500, 1261, {{"A.EXE", 0, 351}, {"B.EXE", 351, 1051}, {"closing", 1051, 1261}}},
+        {true, 1500, 1261, {{"A.EXE", 0, 351}, {"B.EXE", 351, 1051}, {"closing", 1051, 1261}}},
+        {false, 1100, 1101, {{"A.EXE", 0, 351}, {"B.EXE", 351, 1051}, {"closing", 1051, 1101}}},
+    };
+    for (const auto& c : cases) {
+        const show::BarModel bar =
+            show::MakeBar(ThreeSteps(c.lengthKnown, true), names, c.position, false);
+        EXPECT_EQ(bar.length, c.length) << c.position;
+        EXPECT_EQ(bar.parts, c.parts) << c.position;
+        EXPECT_EQ(bar.position, c.position);
+    }
+}
+
 TEST(StepTable, ThisRunHoldsOverTheSurveyUntilItForgets) {
     show::StepTable t(2);
     EXPECT_EQ(t.First(1), -1);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,106 @@ bool FindText(const Picture& p, const host::PictureArea& in, int scale, const st
         for (int x = in.x; x < in.x + in.width; ++x)
             if (TextAt(p, x, y, scale, text)) return true;
     return false;
+}
+
+// A name fits whole, or is cut before an ellipsis (three dots in a cell as wide as a glyph), or
+// is the ellipsis alone, or nothing; an entry's ".EXE" is left out.
+TEST(TimelineBar, ALabelFitsOrIsCutWithAnEllipsis) {
+    const struct {
+        const char* name;
+        int room, scale;
+        host::FittedLabel want;
+    } cases[] = {
+        {"TUNNEL6.EXE", 56, 1, {"TUNNEL6", false, 56}},
+        {"TUNNEL6.EXE", 55, 1, {"TUNNE", true, 48}},
+        {"TUNNEL6.EXE", 16, 1, {"T", true, 16}},
+        {"TUNNEL6.EXE", 15, 1, {"", true, 8}},
+        {"TUNNEL6.EXE", 8, 1, {"", true, 8}},
+        {"TUNNEL6.EXE", 7, 1, {"", false, 0}},
+        {"TUNNEL6.EXE", 112, 2, {"TUNNEL6", false, 112}},
+        {"TUNNEL6.EXE", 111, 2, {"TUNNE", true, 96}},
+        {"closing", 56, 1, {"closing", false, 56}},
+        {"closing", 40, 1, {"clos", true, 40}},
+        {"README.TXT", 80, 1, {"README.TXT", false, 80}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(host::FitLabel(c.name, c.room, c.scale), c.want) << c.name << " in " << c.room;
+}
+
+// The show's own parts: the ones too short for a letter and an ellipsis in their block
+// (SMARTY3D, FIRE7 and the closing) are named whole in the row above the strip; all others inside
+// their block, whole or cut with an ellipsis; no two labels overlap, at any size.
+TEST(TimelineBar, EveryPartOfTheShowHasALabel) {
+    const show::BarModel bar{{{"ANFANG.EXE", 0, 1790},
+                              {"TUNNEL6.EXE", 1790, 2562},
+                              {"3DENG5.EXE", 2562, 3140},
+                              {"SMARTY3D.EXE", 3140, 3408},
+                              {"OVERBLND.EXE", 3408, 3892},
+                              {"LANDSCP.EXE", 3892, 4882},
+                              {"FIRE7.EXE", 4882, 5072},
+                              {"FILLENV1.EXE", 5072, 7758},
+                              {"FAHNE.EXE", 7758, 13592},
+                              {"closing", 13592, 13803}},
+                             13803,
+                             5000,
+                             false};
+    const struct {
+        host::PictureArea area;
+        std::vector<std::string> above;
+    } cases[] = {
+        {{0, 0, 640, 480}, {"SMARTY3D.EXE", "FIRE7.EXE", "closing"}},
+        {{0, 0, 960, 720}, {"SMARTY3D.EXE", "FIRE7.EXE", "closing"}},
+        {{0, 32, 1280, 960}, {"SMARTY3D.EXE", "FIRE7.EXE", "closing"}},
+    };
+    for (const auto& c : cases) {
+        const host::PictureArea area = c.area;
+        SCOPED_TRACE(testing::Message() << area.width << " wide");
+        const host::PictureArea strip = host::TimelineStrip(bar, area);
+        const std::vector<host::BarLabel> labels = host::BarLabels(bar, area);
+        ASSERT_EQ(labels.size(), bar.parts.size());
+        int aboveEnd = strip.x;
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            const host::BarLabel& l = labels[i];
+            const show::BarSegment& part = bar.parts[i];
+            SCOPED_TRACE(part.name);
+            EXPECT_FALSE(l.label.text.empty());
+            const int x0 = strip.x + static_cast<int>(part.first * strip.width / bar.length);
+            const int x1 = strip.x + static_cast<int>(part.end * strip.width / bar.length);
+            EXPECT_EQ(l.above,
+                      std::find(c.above.begin(), c.above.end(), part.name) != c.above.end());
+            if (l.above) {
+                EXPECT_FALSE(l.label.ellipsis);
+                EXPECT_GE(l.x, aboveEnd);
+                EXPECT_LE(l.x + l.label.width, strip.x + strip.width);
+                // Over its own block, or as near as the label before it allows.
+                EXPECT_LT(l.x, x1);
+                aboveEnd = l.x + l.label.width;
+            } else {
+                EXPECT_GE(l.x, x0);
+                EXPECT_LE(l.x + l.label.width, x1);
+                const std::string whole = part.name.substr(0, part.name.find(".EXE"));
+                EXPECT_EQ(l.label.ellipsis, l.label.text != whole) << l.label.text;
+                EXPECT_EQ(whole.rfind(l.label.text, 0), 0u) << l.label.text;
+            }
+        }
+        // A panel with a row of labels still keeps within a fifth of the picture, paused.
+        show::BarModel paused = bar;
+        paused.paused = true;
+        EXPECT_LE(host::TimelinePanel(paused, area).height * 5, area.height);
+
+        // As drawn: the short parts' names, and the running part with its time at the left.
+        const int width = area.x + area.width, height = area.y + area.height;
+        Picture p{
+            width, height,
+            std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height, 0xFF000000u)};
+        host::DrawTimelineBar(bar, area, p.pixels.data(), width);
+        const host::PictureArea panel = host::TimelinePanel(bar, area);
+        const int scale = host::TimelineTextScale(area);
+        for (const std::string& name : c.above)
+            EXPECT_TRUE(FindText(p, panel, scale, name.substr(0, name.find(".EXE")))) << name;
+        EXPECT_TRUE(
+            TextAt(p, strip.x, strip.y + strip.height + 4 * scale, scale, "FIRE7  1:11.42  r5000"));
+    }
 }
 
 TEST(TimelineBar, ReadsAsTheShowStandsAndStaysInItsPanel) {
