@@ -108,6 +108,16 @@ Layout LayoutOf(const show::BarModel& overlay, const PictureArea& area) {
         l.keys = BarKeyLines(static_cast<std::size_t>(std::max(columns, 1)));
         const int room = std::max(0, (area.height / 5 - fixed - (l.above ? 0 : l.gap)) / l.line);
         if (l.keys.size() > static_cast<std::size_t>(room)) l.keys.resize(room);
+    } else if (!overlay.hint.empty()) {
+        // The hint, cut after the last of its parts (two spaces apart) that fits the width.
+        const auto columns = static_cast<std::size_t>(
+            std::max(0, (area.width - 4 * l.pad) / (kGlyphWidth * l.scale)));
+        std::string hint = overlay.hint;
+        while (hint.size() > columns) {
+            const std::size_t cut = hint.rfind("  ");
+            hint = cut == std::string::npos ? "" : hint.substr(0, cut);
+        }
+        if (!hint.empty()) l.keys = {hint};
     }
     // Key lines right above a row of labels need no gap: a line of text has its own.
     const int keysHeight =

@@ -285,10 +285,10 @@ void Window::Present(const machine::SharedState& state) {
     Show(*taken_, nullptr);
 }
 
-void Window::ShowTitle() {
-    const std::string title = std::string(kTitle) + ": " + std::string(ScaleModeName(scale_));
+void Window::Say(const std::string& text, std::uint64_t millis) {
+    const std::string title = std::string(kTitle) + ": " + text;
     SDL_SetWindowTitle(window_, title.c_str());
-    titleUntil_ = SDL_GetTicks64() + kTitleMillis;
+    titleUntil_ = SDL_GetTicks64() + millis;
 }
 
 void Window::SetScale(ScaleMode mode) {
@@ -302,7 +302,7 @@ bool PollResult::Has(HostAction action) const {
 
 void Window::CycleScale() {
     SetScale(NextScaleMode(scale_));
-    ShowTitle();
+    Say(std::string(ScaleModeName(scale_)), kTitleMillis);
 }
 
 PollResult Window::Poll() {

@@ -88,6 +88,8 @@ class Window {
     void ToggleFullscreen();
     // The next scaler, its name in the title for 2 s.
     void CycleScale();
+    // "Zorven: `text`" in the title for `millis` ms, then the plain title again.
+    void Say(const std::string& text, std::uint64_t millis);
     bool IsFullscreen() const;
     ScaleMode Scale() const { return scale_; }
     void SetScale(ScaleMode mode);
@@ -113,7 +115,6 @@ class Window {
     void Paint(std::uint32_t* pixels, int width, int height, int stride);
     void Draw();
     bool PresentAllowed();
-    void ShowTitle();
     void PointerAt(int windowX, int windowY, int* x, int* y) const;
 
     SDL_Window* window_ = nullptr;

@@ -78,6 +78,16 @@ std::vector<std::string> BarKeyLines(std::size_t columns) {
     return lines;
 }
 
+std::string StartHint() {
+    auto chord = [](HostAction action) {
+        for (const WindowKey& row : kWindowKeys)
+            if (row.action == action) return std::string(row.chords[0].name);
+        return std::string();
+    };
+    return chord(PauseResume) + ": pause, keys  " + chord(ToggleFullscreen) + ": full screen  " +
+           chord(Quit) + ": quit  mouse: the bar";
+}
+
 const WindowKey* FindWindowKey(SDL_Scancode key, std::uint16_t mod) {
     // A Ctrl+Shift chord first: it holds over the same key's Ctrl chord.
     for (const bool withShift : {true, false})

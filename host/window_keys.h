@@ -63,6 +63,10 @@ std::span<const WindowKey> WindowKeys();
 // more where it is longer than `columns` characters (a hint is never cut).
 std::vector<std::string> BarKeyLines(std::size_t columns);
 
+// The hint of the keys the bar shows at start: how to pause (and so see the keys), go full
+// screen and quit, as the table names them.
+std::string StartHint();
+
 // The host's key for a press of `key` with the modifier state `mod` (SDL_Keymod bits): the row
 // of the table, or null for a key that goes to the show.
 const WindowKey* FindWindowKey(SDL_Scancode key, std::uint16_t mod);

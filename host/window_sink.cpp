@@ -21,6 +21,9 @@ using machine::SleepNanos;
 constexpr std::int64_t kBarAfterSeekNanos = 2 * machine::kNanosPerSecond;
 // The pointer and the bar it brings stay this long after the mouse last moved.
 constexpr std::int64_t kPointerNanos = 2 * machine::kNanosPerSecond;
+// The title says what F12 saved this long; the bar shows the hint of the keys this long at start.
+constexpr std::int64_t kSaidNanos = 3 * machine::kNanosPerSecond;
+constexpr std::int64_t kHintNanos = 3 * machine::kNanosPerSecond;
 // Events are looked at this often while a part computes without handing frames over.
 constexpr std::int64_t kPollNanos = 20'000'000;
 
@@ -224,6 +227,12 @@ void WindowSink::Frame(std::int64_t retrace, const machine::SharedState& state) 
         anchorRetrace_ = retrace;
         anchorNanos_ = MonotonicNanos();
     }
+    if (hintUntil_ == 0) {
+        // The first frame: the bar comes up with a hint of the keys for a while.
+        hintUntil_ = MonotonicNanos() + kHintNanos;
+        overlayUntil_ = std::max(overlayUntil_, hintUntil_);
+        machine::TraceEvent("hint", "1");
+    }
     bool shown = false;
     for (;;) {
         const std::int64_t now = MonotonicNanos();
@@ -235,6 +244,7 @@ void WindowSink::Frame(std::int64_t retrace, const machine::SharedState& state) 
                 bar = show_.Bar(paused_);
                 bar.hover = hover_;
                 bar.pace = pace_ == 0 ? "" : PaceText(pace_);
+                if (now < hintUntil_) bar.hint = StartHint();
             }
             const InfoPanel info{std::string(state.runningName,
                                              strnlen(state.runningName, sizeof state.runningName)),
@@ -297,9 +307,12 @@ void WindowSink::SaveScreenshot() {
     try {
         FrameDumper shots("screenshots", shownRetrace_, shownRetrace_);
         shots.Capture(shownRetrace_, state_);
-        std::fprintf(stderr, "ZORVEN: screenshot %s\n", shots.FramePath(shownRetrace_).c_str());
+        const std::string path = shots.FramePath(shownRetrace_);
+        std::fprintf(stderr, "ZORVEN: screenshot %s\n", path.c_str());
+        window_->Say("saved " + path, kSaidNanos / 1'000'000);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "ZORVEN: no screenshot: %s\n", e.what());
+        window_->Say(std::string("no screenshot: ") + e.what(), kSaidNanos / 1'000'000);
     }
 }
 

@@ -62,10 +62,12 @@ class WindowSink : public show::FrameSink {
     bool anchored_ = false;
     std::int64_t anchorRetrace_ = 0, anchorNanos_ = 0;
     bool paused_ = false;
-    int pace_ = 0;                   // see PacedNanos
-    bool info_ = false;              // the information panel is over the picture
-    int stepsAhead_ = 0;             // single steps forward asked while paused, not yet shown
-    std::int64_t overlayUntil_ = 0;  // wall time until which the timeline bar stays up
+    int pace_ = 0;        // see PacedNanos
+    bool info_ = false;   // the information panel is over the picture
+    int stepsAhead_ = 0;  // single steps forward asked while paused, not yet shown
+    std::int64_t overlayUntil_ = 0;
+    std::int64_t hintUntil_ = 0;  // wall time until which the bar shows the hint of the keys  //
+                                  // wall time until which the timeline bar stays up
     std::int64_t shownRetrace_ = -1;
     std::int64_t heldOnScreen_ = -1;   // the retrace a pause holds on screen, -1 while playing
     std::int64_t seekAskedNanos_ = 0;  // wall time of the seek key not yet answered on screen

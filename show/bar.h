@@ -22,6 +22,7 @@ struct BarModel {
     std::int64_t position = 0;  // the retrace on screen
     bool paused = false;
     std::int64_t hover = -1;  // the retrace under the pointer, named on the bar; -1: none
+    std::string hint = {};    // a line of help over the strip while playing (at start)
     std::string pace = {};    // the pace of play when it is not the show's own ("1/2x")
     bool operator==(const BarModel&) const = default;
 };

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/text_font.h"
+#include "host/window_keys.h"
 #include "host/window_sink.h"
 #include "machine/state.h"
 
@@ -273,6 +274,32 @@ TEST(TimelineBar, EveryPartOfTheShowHasALabel) {
             EXPECT_TRUE(FindText(p, panel, scale, name.substr(0, name.find(".EXE")))) << name;
         EXPECT_TRUE(
             TextAt(p, strip.x, strip.y + strip.height + 4 * scale, scale, "FIRE7  1:11.42  r5000"));
+    }
+}
+
+// At start the bar carries a hint of the keys, as the key table names them: whole where it
+// fits, else cut after the last of its parts that does, never inside one.
+TEST(TimelineBar, TheHintOfTheKeysAtStart) {
+    EXPECT_EQ(host::StartHint(),
+              "Ctrl+P: pause, keys  F11: full screen  Ctrl+Q: quit  mouse: the bar");
+    show::BarModel bar{{{"FIRST.EXE", 0, 700}, {"SECOND.EXE", 700, 2100}}, 2100, 100, false};
+    bar.hint = host::StartHint();
+    const struct {
+        int width, height;
+        std::string shown, notShown;
+    } cases[] = {
+        {640, 480, host::StartHint(), ""},
+        {320, 240, "Ctrl+P: pause, keys  F11: full screen", "Ctrl+Q"},
+    };
+    for (const auto& c : cases) {
+        const host::PictureArea area{0, 0, c.width, c.height};
+        Picture p{
+            c.width, c.height,
+            std::vector<std::uint32_t>(static_cast<std::size_t>(c.width) * c.height, 0xFF000000u)};
+        host::DrawTimelineBar(bar, area, p.pixels.data(), c.width);
+        const host::PictureArea panel = host::TimelinePanel(bar, area);
+        EXPECT_TRUE(FindText(p, panel, 1, c.shown)) << c.width;
+        if (!c.notShown.empty()) EXPECT_FALSE(FindText(p, panel, 1, c.notShown)) << c.width;
     }
 }
 

@@ -3,17 +3,25 @@
 # presses counted from the step not yet shown); the pace halves and doubles between 1/8x and
 # 4x and no further; Ctrl+Shift+Left/Right move a minute; Ctrl+/ puts the information panel
 # over the picture in the window only, never into a screenshot. Every frame reached is the
-# headless run's.
+# headless run's. At start the bar shows a hint of the keys; F12 says in the title what it saved.
 # usage: window_study.sh SHOW_DIR   (on an X server: tests/support/with_xvfb.sh)
 source "$(dirname "$0")/window_show.sh"
 show_in_window "$1" --start r5000
 
 count() { traced "$1" | wc -l; }
+# The bar comes up with the hint of the keys as the first frame shows.
+wait_for "[ \"\$(traced hint)\" = 1 ]" || { echo "no hint of the keys at start"; exit 1; }
 paused=$(key_then ctrl+p paused)
 
 back=$(key_then ctrl+comma seekshown | cut -d' ' -f1)
 [ "$back" -eq $((paused - 1)) ] || { echo "Ctrl+, from $paused went to $back"; exit 1; }
 [ "$(shot)" = "$back" ] || { echo "stepped back to $back, F12 saved another retrace"; exit 1; }
+# The title says what F12 saved, then goes back to the plain title.
+saved=$(grep 'screenshot' err.txt | tail -n 1 | sed 's/^ZORVEN: screenshot //')
+wait_for "[ \"\$(xdotool getwindowname $window)\" = 'Zorven: saved $saved' ]" ||
+    { echo "after F12 the title reads '$(xdotool getwindowname "$window")', not 'Zorven: saved $saved'"; exit 1; }
+wait_for "[ \"\$(xdotool getwindowname $window)\" = Zorven ]" ||
+    { echo "the title still reads '$(xdotool getwindowname "$window")'"; exit 1; }
 # Three presses faster than a seek: each counts from the last one's target.
 xdotool key --delay 20 ctrl+comma ctrl+comma ctrl+comma
 wait_for "traced seekshown | cut -d' ' -f1 | grep -qx $((back - 3))" ||
