@@ -191,8 +191,9 @@ Window::~Window() {
 
 void Window::Paint(std::uint32_t* pixels, int width, int height, int stride) {
     ScaleDisplay(*shown_, scale_, pixels, width, height, stride);
-    if (overlay_)
-        DrawTimelineBar(*overlay_, PlacePicture(*shown_, scale_, width, height), pixels, stride);
+    const PictureArea area = PlacePicture(*shown_, scale_, width, height);
+    if (info_) DrawInfoPanel(*info_, *shown_, area, pixels, stride);
+    if (overlay_) DrawTimelineBar(*overlay_, area, pixels, stride);
 }
 
 bool Window::PresentAllowed() {
@@ -260,14 +261,20 @@ void Window::Draw() {
     redraw_ = false;
 }
 
-void Window::Show(const DisplaySnapshot& snapshot, const show::BarModel* overlay) {
+void Window::Show(const DisplaySnapshot& snapshot, const show::BarModel* overlay,
+                  const InfoPanel* info) {
     const bool sameOverlay = overlay ? overlay_ && *overlay_ == *overlay : !overlay_;
-    if (!sameOverlay || !SamePicture(*shown_, snapshot)) {
+    const bool sameInfo = info ? info_ && *info_ == *info : !info_;
+    if (!sameOverlay || !sameInfo || !SamePicture(*shown_, snapshot)) {
         std::memcpy(shown_.get(), &snapshot, sizeof snapshot);
         if (overlay)
             overlay_ = *overlay;
         else
             overlay_.reset();
+        if (info)
+            info_ = *info;
+        else
+            info_.reset();
         behind_ = true;
     }
     if ((behind_ || redraw_) && PresentAllowed()) Draw();
@@ -278,10 +285,10 @@ void Window::Present(const machine::SharedState& state) {
     Show(*taken_, nullptr);
 }
 
-void Window::ShowTitle() {
-    const std::string title = std::string(kTitle) + ": " + std::string(ScaleModeName(scale_));
+void Window::Say(const std::string& text, std::uint64_t millis) {
+    const std::string title = std::string(kTitle) + ": " + text;
     SDL_SetWindowTitle(window_, title.c_str());
-    titleUntil_ = SDL_GetTicks64() + kTitleMillis;
+    titleUntil_ = SDL_GetTicks64() + millis;
 }
 
 void Window::SetScale(ScaleMode mode) {
@@ -295,7 +302,7 @@ bool PollResult::Has(HostAction action) const {
 
 void Window::CycleScale() {
     SetScale(NextScaleMode(scale_));
-    ShowTitle();
+    Say(std::string(ScaleModeName(scale_)), kTitleMillis);
 }
 
 PollResult Window::Poll() {
@@ -326,6 +333,34 @@ PollResult Window::Poll() {
                         break;
                 }
                 break;
+            case SDL_MOUSEMOTION: {
+                PointerEvent e{PointerEvent::Move};
+                PointerAt(event.motion.x, event.motion.y, &e.x, &e.y);
+                result.pointer.push_back(e);
+                break;
+            }
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                if (event.button.button != SDL_BUTTON_LEFT) break;
+                const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+                PointerEvent e{down ? PointerEvent::Press : PointerEvent::Release};
+                PointerAt(event.button.x, event.button.y, &e.x, &e.y);
+                result.pointer.push_back(e);
+                if (down && event.button.clicks >= 2 && event.button.clicks % 2 == 0) {
+                    e.kind = PointerEvent::DoubleClick;
+                    result.pointer.push_back(e);
+                }
+                break;
+            }
+            case SDL_MOUSEWHEEL: {
+                // One event a notch, "natural" scrolling turned back to the wheel's own sense.
+                int notches = event.wheel.y;
+                if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+                PointerEvent e{notches > 0 ? PointerEvent::WheelUp : PointerEvent::WheelDown};
+                PointerAt(event.wheel.mouseX, event.wheel.mouseY, &e.x, &e.y);
+                for (int i = 0; i < std::abs(notches); ++i) result.pointer.push_back(e);
+                break;
+            }
             case SDL_KEYDOWN: {
                 const SDL_Scancode key = event.key.keysym.scancode;
                 const std::uint16_t mod = event.key.keysym.mod;
@@ -351,6 +386,25 @@ PollResult Window::Poll() {
     }
     if ((redraw_ || behind_) && PresentAllowed()) Draw();
     return result;
+}
+
+void Window::PointerAt(int windowX, int windowY, int* x, int* y) const {
+    // Window coordinates to the output's device pixels (they differ on a high-density screen).
+    int ww = 0, wh = 0, ow = 0, oh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    OutputSize(&ow, &oh);
+    *x = ww > 0 ? static_cast<int>(static_cast<std::int64_t>(windowX) * ow / ww) : windowX;
+    *y = wh > 0 ? static_cast<int>(static_cast<std::int64_t>(windowY) * oh / wh) : windowY;
+}
+
+void Window::ShowPointer(bool shown) {
+    SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
+}
+
+PictureArea Window::ShownArea() const {
+    int width = 0, height = 0;
+    OutputSize(&width, &height);
+    return PlacePicture(*shown_, scale_, width, height);
 }
 
 void Window::ToggleFullscreen() {

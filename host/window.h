@@ -30,9 +30,26 @@ struct WindowSettings {
         height = 0;  // the first size; 0: the largest whole multiple of 320 x 240 that fits
 };
 
+// What the mouse did in the window, where the pointer was: device pixels of the output, as
+// the picture and the bar are laid out.
+struct PointerEvent {
+    enum Kind {
+        Move,         // the pointer moved (with the left button held or not)
+        Press,        // the left button went down
+        Release,      // and up again
+        DoubleClick,  // the left button's second press in a quick pair (after its Press); a
+                      // third and fourth press in the same run make the next pair
+        WheelUp,      // the wheel turned one notch away from the person
+        WheelDown,    // and towards
+    } kind = Move;
+    int x = 0, y = 0;
+    bool operator==(const PointerEvent&) const = default;
+};
+
 struct PollResult {
-    std::vector<HostAction> actions;  // the host's keys (window_keys.h) and closing the window
-    std::vector<std::uint16_t> keys;  // BIOS key codes of every other press, oldest first
+    std::vector<HostAction> actions;    // the host's keys (window_keys.h) and closing the window
+    std::vector<std::uint16_t> keys;    // BIOS key codes of every other press, oldest first
+    std::vector<PointerEvent> pointer;  // the mouse, oldest first
     bool Has(HostAction action) const;
 };
 
@@ -49,9 +66,11 @@ class Window {
     Window& operator=(const Window&) = delete;
 
     // Puts what `snapshot` shows on the screen, with the timeline bar over it unless `overlay`
-    // is null. Does nothing when that is what the screen shows already and the window needs no
-    // redraw; never waits for the display for longer than a refresh.
-    void Show(const DisplaySnapshot& snapshot, const show::BarModel* overlay);
+    // is null, and the information panel unless `info` is. Does nothing when that is what the
+    // screen shows already and the window needs no redraw; never waits for the display for
+    // longer than a refresh.
+    void Show(const DisplaySnapshot& snapshot, const show::BarModel* overlay,
+              const InfoPanel* info = nullptr);
     // Takes a snapshot of the machine and shows it without the bar.
     void Present(const machine::SharedState& state);
 
@@ -61,9 +80,16 @@ class Window {
     // as its BIOS code for the key buffer.
     PollResult Poll();
 
+    // Shows or hides the mouse pointer over the window.
+    void ShowPointer(bool shown);
+    // Where the picture lies in the output as it is drawn now (the bar lies over its bottom).
+    PictureArea ShownArea() const;
+
     void ToggleFullscreen();
     // The next scaler, its name in the title for 2 s.
     void CycleScale();
+    // "Zorven: `text`" in the title for `millis` ms, then the plain title again.
+    void Say(const std::string& text, std::uint64_t millis);
     bool IsFullscreen() const;
     ScaleMode Scale() const { return scale_; }
     void SetScale(ScaleMode mode);
@@ -89,7 +115,7 @@ class Window {
     void Paint(std::uint32_t* pixels, int width, int height, int stride);
     void Draw();
     bool PresentAllowed();
-    void ShowTitle();
+    void PointerAt(int windowX, int windowY, int* x, int* y) const;
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
@@ -100,6 +126,7 @@ class Window {
     std::unique_ptr<DisplaySnapshot> shown_;  // what the screen shows
     std::unique_ptr<DisplaySnapshot> taken_;  // Present's snapshot
     std::optional<show::BarModel> overlay_;   // the bar over it
+    std::optional<InfoPanel> info_;           // the information panel over it
     std::vector<std::uint32_t> converted_;    // for window surfaces of another pixel format
     bool redraw_ = false;                     // the window asked for its content again
     bool behind_ = false;                     // the screen is behind shown_: a present had to wait

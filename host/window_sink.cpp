@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "host/frame_dump.h"
@@ -18,20 +19,65 @@ using machine::SleepNanos;
 
 // The bar stays this long after a seek.
 constexpr std::int64_t kBarAfterSeekNanos = 2 * machine::kNanosPerSecond;
+// The pointer and the bar it brings stay this long after the mouse last moved.
+constexpr std::int64_t kPointerNanos = 2 * machine::kNanosPerSecond;
+// The title says what F12 saved this long; the bar shows the hint of the keys this long at start.
+constexpr std::int64_t kSaidNanos = 3 * machine::kNanosPerSecond;
+constexpr std::int64_t kHintNanos = 3 * machine::kNanosPerSecond;
 // Events are looked at this often while a part computes without handing frames over.
 constexpr std::int64_t kPollNanos = 20'000'000;
 
 }  // namespace
 
+std::string PaceText(int pace) {
+    if (pace >= 0) return std::to_string(1 << pace) + "x";
+    return "1/" + std::to_string(1 << -pace) + "x";
+}
+
+std::int64_t PacedNanos(std::int64_t retraces, int pace) {
+    const std::int64_t nanos = retraces * machine::kNanosPerSecond;
+    return pace >= 0 ? nanos / (machine::kRetracesPerSecond << pace)
+                     : (nanos << -pace) / machine::kRetracesPerSecond;
+}
+
 WindowSink::WindowSink(show::Show& show, const machine::SharedState& state,
                        std::unique_ptr<Window> window)
-    : show_(show), state_(state), window_(std::move(window)) {}
+    : show_(show), state_(state), window_(std::move(window)) {
+    pointerUntil_ = MonotonicNanos() + kPointerNanos;
+}
 
 void WindowSink::Seek(show::SeekKey key) {
     if (!show_.Seek(key)) return;
-    overlayUntil_ = MonotonicNanos() + kBarAfterSeekNanos;
+    overlayUntil_ = std::max(overlayUntil_, MonotonicNanos() + kBarAfterSeekNanos);
     seekAskedNanos_ = MonotonicNanos();
     anchored_ = false;
+}
+
+void WindowSink::SeekTo(std::int64_t retrace) {
+    if (!show_.SeekTo(retrace)) return;
+    machine::TraceEvent("mouseseek", std::to_string(retrace));
+    overlayUntil_ = std::max(overlayUntil_, MonotonicNanos() + kBarAfterSeekNanos);
+    seekAskedNanos_ = MonotonicNanos();
+    anchored_ = false;
+}
+
+void WindowSink::StepBack() {
+    // One retrace back is a seek, and holds like a single step forward.
+    paused_ = true;
+    stepsAhead_ = 0;
+    Seek(show::SeekKey::RetraceBack);
+}
+
+void WindowSink::SetPace(int pace) {
+    if (pace == pace_) return;
+    pace_ = pace;
+    // The clock goes on from the frame on the screen at the new pace.
+    if (anchored_ && shownRetrace_ >= 0) {
+        anchorRetrace_ = shownRetrace_;
+        anchorNanos_ = MonotonicNanos();
+    }
+    overlayUntil_ = std::max(overlayUntil_, MonotonicNanos() + kBarAfterSeekNanos);
+    machine::TraceEvent("pace", PaceText(pace_));
 }
 
 void WindowSink::Idle() {
@@ -41,6 +87,10 @@ void WindowSink::Idle() {
 void WindowSink::HandleEvents() {
     lastPoll_ = MonotonicNanos();
     const PollResult poll = window_->Poll();
+    const std::int64_t now = MonotonicNanos();
+    for (const PointerEvent& event : poll.pointer) HandlePointer(event, now);
+    HidePointerWhenStill(now);
+    ScrubTowardsPointer();
     for (std::uint16_t code : poll.keys) show_.Type(code);
     for (HostAction action : poll.actions) {
         switch (action) {
@@ -49,6 +99,7 @@ void WindowSink::HandleEvents() {
                 return;
             case HostAction::ToggleFullscreen:
                 window_->ToggleFullscreen();
+                machine::TraceEvent("fullscreen", window_->IsFullscreen() ? "1" : "0");
                 break;
             case HostAction::Screenshot:
                 SaveScreenshot();
@@ -63,7 +114,7 @@ void WindowSink::HandleEvents() {
                 break;
             case HostAction::StepRetrace:
                 paused_ = true;
-                stepOnce_ = true;
+                ++stepsAhead_;
                 break;
             case HostAction::SeekBack:
                 Seek(show::SeekKey::Back);
@@ -80,31 +131,125 @@ void WindowSink::HandleEvents() {
             case HostAction::ToBeginning:
                 Seek(show::SeekKey::ToBeginning);
                 break;
+            case HostAction::StepBack:
+                StepBack();
+                break;
+            case HostAction::Slower:
+                SetPace(SlowerPace(pace_));
+                break;
+            case HostAction::Faster:
+                SetPace(FasterPace(pace_));
+                break;
+            case HostAction::MinuteBack:
+                Seek(show::SeekKey::MinuteBack);
+                break;
+            case HostAction::MinuteForward:
+                Seek(show::SeekKey::MinuteForward);
+                break;
+            case HostAction::ToggleInfo:
+                info_ = !info_;
+                machine::TraceEvent("info", info_ ? "1" : "0");
+                break;
         }
     }
+}
+
+void WindowSink::HandlePointer(const PointerEvent& event, std::int64_t now) {
+    if (!pointerShown_) {
+        window_->ShowPointer(true);
+        pointerShown_ = true;
+        machine::TraceEvent("pointer", "1");
+    }
+    pointerUntil_ = now + kPointerNanos;
+    overlayUntil_ = std::max(overlayUntil_, pointerUntil_);
+    // Where the pointer is on the bar, laid out as the bar is drawn now.
+    show::BarModel bar = show_.Bar(paused_);
+    const PictureArea area = window_->ShownArea();
+    const PictureArea panel = TimelinePanel(bar, area);
+    const bool onBar = event.y >= panel.y && event.y < panel.y + panel.height &&
+                       event.x >= area.x && event.x < area.x + area.width;
+    const std::int64_t at = TimelineRetraceAt(bar, area, event.x);
+    const std::int64_t hover = onBar || scrubbing_ ? at : -1;
+    if (hover != hover_) {
+        hover_ = hover;
+        if (hover >= 0) machine::TraceEvent("hover", std::to_string(hover));
+    }
+    switch (event.kind) {
+        case PointerEvent::Move:
+            if (scrubbing_) scrubTo_ = at;
+            break;
+        case PointerEvent::Press:
+            if (!onBar) break;
+            scrubbing_ = true;
+            scrubTo_ = at;
+            break;
+        case PointerEvent::Release:
+            scrubbing_ = false;
+            break;
+        case PointerEvent::DoubleClick:
+            if (onBar) break;  // two clicks on the bar are two seeks
+            window_->ToggleFullscreen();
+            machine::TraceEvent("fullscreen", window_->IsFullscreen() ? "1" : "0");
+            break;
+        case PointerEvent::WheelUp:
+            if (paused_ && !onBar) ++stepsAhead_;
+            break;
+        case PointerEvent::WheelDown:
+            if (paused_ && !onBar) StepBack();
+            break;
+    }
+}
+
+void WindowSink::ScrubTowardsPointer() {
+    // One seek at a time: the next goes to where the pointer is once the last one's frame is on
+    // the screen, so that the frames follow the pointer as fast as they can be had.
+    if (scrubTo_ < 0 || seekAskedNanos_ != 0) return;
+    const std::int64_t target = scrubTo_;
+    scrubTo_ = -1;
+    if (target != shownRetrace_) SeekTo(target);
+}
+
+void WindowSink::HidePointerWhenStill(std::int64_t now) {
+    if (!pointerShown_ || scrubbing_ || now < pointerUntil_) return;
+    window_->ShowPointer(false);
+    pointerShown_ = false;
+    hover_ = -1;
+    machine::TraceEvent("pointer", "0");
 }
 
 void WindowSink::Frame(std::int64_t retrace, const machine::SharedState& state) {
     TakeSnapshot(state, &snapshot_);
     // After a start, a seek or a single step the frame shows at once; else at its time.
-    const bool immediate = stepOnce_ || !anchored_;
-    stepOnce_ = false;
+    const bool immediate = stepsAhead_ > 0 || !anchored_;
+    if (stepsAhead_ > 0) --stepsAhead_;
     if (!anchored_) {
         anchored_ = true;
         anchorRetrace_ = retrace;
         anchorNanos_ = MonotonicNanos();
     }
+    if (hintUntil_ == 0) {
+        // The first frame: the bar comes up with a hint of the keys for a while.
+        hintUntil_ = MonotonicNanos() + kHintNanos;
+        overlayUntil_ = std::max(overlayUntil_, hintUntil_);
+        machine::TraceEvent("hint", "1");
+    }
     bool shown = false;
     for (;;) {
         const std::int64_t now = MonotonicNanos();
-        const std::int64_t due = anchorNanos_ + (retrace - anchorRetrace_) *
-                                                    machine::kNanosPerSecond /
-                                                    machine::kRetracesPerSecond;
+        const std::int64_t due = anchorNanos_ + PacedNanos(retrace - anchorRetrace_, pace_);
         if (immediate || shown || paused_ || now >= due) {
             show::BarModel bar;
             const bool withBar = paused_ || now < overlayUntil_;
-            if (withBar) bar = show_.Bar(paused_);
-            window_->Show(snapshot_, withBar ? &bar : nullptr);
+            if (withBar) {
+                bar = show_.Bar(paused_);
+                bar.hover = hover_;
+                bar.pace = pace_ == 0 ? "" : PaceText(pace_);
+                if (now < hintUntil_) bar.hint = StartHint();
+            }
+            const InfoPanel info{std::string(state.runningName,
+                                             strnlen(state.runningName, sizeof state.runningName)),
+                                 retrace};
+            window_->Show(snapshot_, withBar ? &bar : nullptr, info_ ? &info : nullptr);
             shown = true;
             shownRetrace_ = retrace;
             TracePause(retrace);
@@ -129,7 +274,7 @@ void WindowSink::Frame(std::int64_t retrace, const machine::SharedState& state) 
         }
         HandleEvents();
         if (show_.LetGo(retrace)) return;  // asked to stop, or seeking: on to the target, unseen
-        if (paused_ && stepOnce_) return;  // one retrace on; the next shows at once
+        if (paused_ && stepsAhead_ > 0) return;  // one retrace on; the next shows at once
         if (!paused_ && !anchored_) {
             // Resumed: this frame counts as due now.
             anchored_ = true;
@@ -162,9 +307,12 @@ void WindowSink::SaveScreenshot() {
     try {
         FrameDumper shots("screenshots", shownRetrace_, shownRetrace_);
         shots.Capture(shownRetrace_, state_);
-        std::fprintf(stderr, "ZORVEN: screenshot %s\n", shots.FramePath(shownRetrace_).c_str());
+        const std::string path = shots.FramePath(shownRetrace_);
+        std::fprintf(stderr, "ZORVEN: screenshot %s\n", path.c_str());
+        window_->Say("saved " + path, kSaidNanos / 1'000'000);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "ZORVEN: no screenshot: %s\n", e.what());
+        window_->Say(std::string("no screenshot: ") + e.what(), kSaidNanos / 1'000'000);
     }
 }
 

@@ -21,12 +21,16 @@ struct BarModel {
     std::int64_t length = 0;    // retraces in the whole show
     std::int64_t position = 0;  // the retrace on screen
     bool paused = false;
+    std::int64_t hover = -1;  // the retrace under the pointer, named on the bar; -1: none
+    std::string hint = {};    // a line of help over the strip while playing (at start)
+    std::string pace = {};    // the pace of play when it is not the show's own ("1/2x")
     bool operator==(const BarModel&) const = default;
 };
 
 // The bar at retrace `position`: each step whose start is known runs to the next known start
 // (or the show's end); `names` are the planned steps' names, the closing line is "closing". The
-// length is at least position + 1.
+// length is the survey's when it is known (the closing line's key wait may go on past it), else
+// position + 1.
 BarModel MakeBar(const StepTable& table, const std::vector<std::string>& names,
                  std::int64_t position, bool paused);
 

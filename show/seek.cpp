@@ -23,6 +23,12 @@ SeekTarget ResolveSeek(SeekKey key, std::int64_t from, int step, const StepTable
             return To(from - kSeekStepRetraces, table);
         case SeekKey::Forward:
             return To(from + kSeekStepRetraces, table);
+        case SeekKey::RetraceBack:
+            return To(from - 1, table);
+        case SeekKey::MinuteBack:
+            return To(from - kLongSeekRetraces, table);
+        case SeekKey::MinuteForward:
+            return To(from + kLongSeekRetraces, table);
         case SeekKey::PartBack: {
             std::int64_t first = table.First(step);
             if (first < 0 || from - first < kPartBackGraceRetraces)
@@ -35,6 +41,10 @@ SeekTarget ResolveSeek(SeekKey key, std::int64_t from, int step, const StepTable
             return {SeekTarget::NextStep, 0};
     }
     return {};
+}
+
+SeekTarget SeekToRetrace(std::int64_t retrace, const StepTable& table) {
+    return To(retrace, table);
 }
 
 }  // namespace show

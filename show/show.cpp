@@ -57,7 +57,16 @@ bool Show::Seek(SeekKey key) {
         return false;                              // ending
     if (position_ < 0 && !seeking_) return false;  // nothing handed over yet to seek from
     const std::int64_t from = seeking_ ? seekTarget_ : position_;
-    const SeekTarget target = ResolveSeek(key, from, step_, Steps());
+    return SeekToTarget(ResolveSeek(key, from, step_, Steps()));
+}
+
+bool Show::SeekTo(std::int64_t retrace) {
+    if (request_.kind != Request::None && request_.kind != Request::SeekBack) return false;
+    if (position_ < 0 && !seeking_) return false;
+    return SeekToTarget(SeekToRetrace(retrace, Steps()));
+}
+
+bool Show::SeekToTarget(const SeekTarget& target) {
     if (target.kind == SeekTarget::None) return false;
     if (target.kind == SeekTarget::NextStep) {
         // Frames resume where the next step begins.

@@ -60,6 +60,8 @@ class Show : private PartHost {
     // seek has not reached its target yet, from that target. False when it goes nowhere
     // (nothing handed over yet, or no next step after the closing line).
     bool Seek(SeekKey key);
+    // Moves the timeline to `retrace` itself (a click or a drag on the bar); false as above.
+    bool SeekTo(std::int64_t retrace);
     // A key typed into the show: it goes into the key buffer as the next retrace is handed over,
     // and is kept with that retrace.
     void Type(std::uint16_t code);
@@ -92,6 +94,7 @@ class Show : private PartHost {
     };
     enum class StepEnd { Next, Interrupted };
 
+    bool SeekToTarget(const SeekTarget& target);
     StepEnd RunStep(std::size_t k);
     bool CloseShow(std::int64_t first);
     std::int64_t KeepMachine(std::size_t k);

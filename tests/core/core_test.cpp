@@ -50,11 +50,42 @@ TEST(SeekRules, EachKeyFromARetraceOfAStep) {
         {K::PartForward, 100, 0, true, true, {T::Retrace, 351}},
         {K::PartForward, 400, 1, true, false, {T::NextStep, 0}},  // not known yet
         {K::PartForward, 1100, 2, true, true, {T::None, 0}},      // the closing line is last
+        {K::RetraceBack, 500, 1, true, true, {T::Retrace, 499}},
+        {K::RetraceBack, 351, 1, true, true, {T::Retrace, 350}},  // into the step before
+        {K::RetraceBack, 0, 0, true, true, {T::Retrace, 0}},
+        {K::MinuteBack, 1000, 1, true, true, {T::Retrace, 0}},
+        {K::MinuteBack, 5000, 2, false, true, {T::Retrace, 800}},
+        {K::MinuteForward, 100, 0, true, true, {T::Retrace, 1260}},
+        {K::MinuteForward, 100, 0, false, true, {T::Retrace, 4300}},
     };
     for (const Case& c : cases) {
         const show::StepTable table = ThreeSteps(c.lengthKnown, c.closingKnown);
         EXPECT_EQ(show::ResolveSeek(c.key, c.from, c.step, table), c.want)
             << "key " << static_cast<int>(c.key) << " from " << c.from << " in step " << c.step;
+    }
+}
+
+// The bar's parts run from each known start to the next; a known length stays the length while
+// the closing line waits past it, an unknown one reaches the retrace on screen.
+TEST(BarModel, PartsAlongTheShowAndAFixedTotal) {
+    using S = show::BarSegment;
+    const std::vector<std::string> names = {"A.EXE", "B.EXE"};
+    const struct {
+        bool lengthKnown;
+        std::int64_t position;
+        std::int64_t length;
+        std::vector<S> parts;
+    } cases[] = {
+        {true, 500, 1261, {{"A.EXE", 0, 351}, {"B.EXE", 351, 1051}, {"closing", 1051, 1261}}},
+        {true, 1500, 1261, {{"A.EXE", 0, 351}, {"B.EXE", 351, 1051}, {"closing", 1051, 1261}}},
+        {false, 1100, 1101, {{"A.EXE", 0, 351}, {"B.EXE", 351, 1051}, {"closing", 1051, 1101}}},
+    };
+    for (const auto& c : cases) {
+        const show::BarModel bar =
+            show::MakeBar(ThreeSteps(c.lengthKnown, true), names, c.position, false);
+        EXPECT_EQ(bar.length, c.length) << c.position;
+        EXPECT_EQ(bar.parts, c.parts) << c.position;
+        EXPECT_EQ(bar.position, c.position);
     }
 }
 

@@ -8,7 +8,9 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "host/keyboard.h"
 #include "launcher/options.h"
 
 namespace {
@@ -20,13 +22,25 @@ TEST(WindowKeys, EachActionHasOneRowAndEachChordFindsIt) {
             << "two rows for action " << static_cast<int>(row.action);
         for (const host::Chord& chord : row.chords) {
             if (chord.name.empty()) continue;
-            const std::uint16_t mod = chord.modifiers == host::Modifiers::Ctrl  ? KMOD_LCTRL
+            const std::uint16_t mod = chord.modifiers == host::Modifiers::Ctrl ? KMOD_LCTRL
+                                      : chord.modifiers == host::Modifiers::CtrlShift
+                                          ? KMOD_LCTRL | KMOD_RSHIFT
                                       : chord.modifiers == host::Modifiers::Alt ? KMOD_LALT
                                                                                 : KMOD_NONE;
             EXPECT_EQ(host::FindWindowKey(chord.key, mod), &row) << chord.name;
         }
     }
-    EXPECT_EQ(actions.size(), static_cast<std::size_t>(host::HostAction::ToBeginning) + 1);
+    EXPECT_EQ(actions.size(), static_cast<std::size_t>(host::HostAction::ToggleInfo) + 1);
+    // Shift added to a key with a Ctrl+Shift chord makes that chord; to any other, it keeps
+    // the Ctrl chord.
+    EXPECT_EQ(host::FindWindowKey(SDL_SCANCODE_LEFT, KMOD_LCTRL)->action,
+              host::HostAction::SeekBack);
+    EXPECT_EQ(host::FindWindowKey(SDL_SCANCODE_LEFT, KMOD_RCTRL | KMOD_LSHIFT)->action,
+              host::HostAction::MinuteBack);
+    EXPECT_EQ(host::FindWindowKey(SDL_SCANCODE_P, KMOD_LCTRL | KMOD_LSHIFT)->action,
+              host::HostAction::PauseResume);
+    EXPECT_EQ(host::FindWindowKey(SDL_SCANCODE_LEFT, KMOD_LCTRL | KMOD_LSHIFT | KMOD_LALT),
+              nullptr);
     // The same keys without the modifier they ask for are the show's.
     EXPECT_EQ(host::FindWindowKey(SDL_SCANCODE_LEFT, KMOD_NONE), nullptr);
     EXPECT_EQ(host::FindWindowKey(SDL_SCANCODE_LEFT, KMOD_LCTRL | KMOD_LALT), nullptr);
@@ -35,12 +49,42 @@ TEST(WindowKeys, EachActionHasOneRowAndEachChordFindsIt) {
     EXPECT_NE(host::FindWindowKey(SDL_SCANCODE_KP_ENTER, KMOD_RALT), nullptr);
 }
 
-// Each timeline key is named on the paused bar: the lines as they read, and every chord's key
-// there (a pair by its two ends, "Ctrl+Left/Right").
+// Each timeline key is named on the paused bar: its two lines as they read where they fit, and
+// broken before a hint where they do not, never inside one.
 TEST(WindowKeys, ThePausedBarNamesTheTimelineKeys) {
-    const auto lines = host::BarKeyLines();
-    EXPECT_EQ(lines[0], "Paused.  Ctrl+P or Pause: play  Ctrl+.: one retrace");
-    EXPECT_EQ(lines[1], "Ctrl+Left/Right: -5/+5 s  Ctrl+PgUp/PgDn: part -/+  Ctrl+Home: start");
+    const std::string first =
+        "Paused.  Ctrl+P: play  Ctrl+,/.: step  Ctrl+Down/Up: pace  Ctrl+/: info";
+    const std::string second =
+        "Ctrl+Left/Right: 5 s  +Shift: 60 s  Ctrl+PgUp/PgDn: part  Ctrl+Home: 0:00";
+    const struct {
+        std::size_t columns;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {118, {first, second}},
+        {second.size(), {first, second}},
+        {second.size() - 1,
+         {first, "Ctrl+Left/Right: 5 s  +Shift: 60 s  Ctrl+PgUp/PgDn: part", "Ctrl+Home: 0:00"}},
+        {38,
+         {"Paused.  Ctrl+P: play  Ctrl+,/.: step", "Ctrl+Down/Up: pace  Ctrl+/: info",
+          "Ctrl+Left/Right: 5 s  +Shift: 60 s", "Ctrl+PgUp/PgDn: part  Ctrl+Home: 0:00"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(host::BarKeyLines(c.columns), c.lines) << c.columns;
+}
+
+// The keys taken for stepping back, the pace and the information panel gave the show nothing
+// before (their BIOS key has no Ctrl code), so no part loses a key it read.
+TEST(WindowKeys, TheStudyKeysTakeNoKeyFromTheShow) {
+    using K = host::HostAction;
+    for (const host::WindowKey& row : host::WindowKeys()) {
+        if (row.action != K::StepBack && row.action != K::Slower && row.action != K::Faster &&
+            row.action != K::ToggleInfo)
+            continue;
+        for (const host::Chord& chord : row.chords) {
+            if (chord.name.empty()) continue;
+            ASSERT_EQ(chord.modifiers, host::Modifiers::Ctrl) << chord.name;
+            EXPECT_EQ(host::BiosKeyCode(chord.key, KMOD_LCTRL), std::nullopt) << chord.name;
+        }
+    }
 }
 
 TEST(WindowKeys, TheHelpAndTheReadmeNameEveryChord) {

@@ -532,16 +532,87 @@ TEST_F(WindowTest, TimelineKeysStayWithTheHost) {
     PushKey(SDL_SCANCODE_PAGEDOWN, KMOD_LCTRL);
     PushKey(SDL_SCANCODE_PAGEDOWN, KMOD_LCTRL, SDL_KEYDOWN, true);  // held: once
     PushKey(SDL_SCANCODE_HOME, KMOD_LCTRL);
+    PushKey(SDL_SCANCODE_COMMA, KMOD_LCTRL);
+    PushKey(SDL_SCANCODE_COMMA, KMOD_LCTRL, SDL_KEYDOWN, true);  // held: steps back on
+    PushKey(SDL_SCANCODE_DOWN, KMOD_LCTRL);
+    PushKey(SDL_SCANCODE_DOWN, KMOD_LCTRL, SDL_KEYDOWN, true);  // held: once
+    PushKey(SDL_SCANCODE_UP, KMOD_RCTRL);
+    PushKey(SDL_SCANCODE_LEFT, KMOD_LCTRL | KMOD_LSHIFT);
+    PushKey(SDL_SCANCODE_RIGHT, KMOD_LCTRL | KMOD_RSHIFT);
+    PushKey(SDL_SCANCODE_SLASH, KMOD_LCTRL);
     // Without Ctrl these are the show's.
     PushKey(SDL_SCANCODE_P, KMOD_NONE);
     PushKey(SDL_SCANCODE_LEFT, KMOD_NONE);
     PushKey(SDL_SCANCODE_HOME, KMOD_NONE);
+    PushKey(SDL_SCANCODE_COMMA, KMOD_NONE);
+    PushKey(SDL_SCANCODE_LEFT, KMOD_LSHIFT);
+    PushKey(SDL_SCANCODE_SLASH, KMOD_NONE);
     host::PollResult result = window->Poll();
     EXPECT_EQ(result.actions,
               (std::vector<K>{K::PauseResume, K::PauseResume, K::StepRetrace, K::StepRetrace,
                               K::SeekBack, K::SeekForward, K::SeekForward, K::PartBack,
-                              K::PartForward, K::ToBeginning}));
-    EXPECT_EQ(result.keys, (std::vector<std::uint16_t>{0x1970, 0x4B00, 0x4700}));
+                              K::PartForward, K::ToBeginning, K::StepBack, K::StepBack, K::Slower,
+                              K::Faster, K::MinuteBack, K::MinuteForward, K::ToggleInfo}));
+    EXPECT_EQ(result.keys,
+              (std::vector<std::uint16_t>{0x1970, 0x4B00, 0x4700, 0x332C, 0x4B00, 0x352F}));
+}
+
+// The mouse comes back as pointer events at device pixels: the left button's presses and
+// releases (a quick second press also as a double click), the wheel one event a notch in the
+// wheel's own sense, and nothing of the other buttons.
+TEST_F(WindowTest, TheMouseComesBackAsPointerEvents) {
+    Open({.renderer = host::RendererChoice::Software, .width = 640, .height = 480});
+    ASSERT_TRUE(WaitForOutputSize(640, 480));
+    const Uint32 id = SDL_GetWindowID(window->Handle());
+    auto push = [](SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); };
+    auto button = [&](Uint32 type, Uint8 which, Uint8 clicks, int x, int y) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.windowID = id;
+        e.button.button = which;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = clicks;
+        e.button.x = x;
+        e.button.y = y;
+        push(e);
+    };
+    auto wheel = [&](int notches, Uint32 direction, int x, int y) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.windowID = id;
+        e.wheel.y = notches;
+        e.wheel.direction = direction;
+        e.wheel.mouseX = x;
+        e.wheel.mouseY = y;
+        push(e);
+    };
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.windowID = id;
+    motion.motion.x = 100;
+    motion.motion.y = 450;
+    push(motion);
+    button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 1, 100, 450);
+    button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 1, 101, 451);
+    button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 2, 102, 452);
+    button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 1, 5, 5);
+    button(SDL_MOUSEBUTTONUP, SDL_BUTTON_MIDDLE, 1, 5, 5);
+    wheel(1, SDL_MOUSEWHEEL_NORMAL, 300, 200);
+    wheel(-2, SDL_MOUSEWHEEL_NORMAL, 310, 210);
+    wheel(1, SDL_MOUSEWHEEL_FLIPPED, 320, 220);  // "natural" scrolling: towards the person
+    using P = host::PointerEvent;
+    const std::vector<P> want = {
+        {P::Move, 100, 450},      {P::Press, 100, 450},       {P::Release, 101, 451},
+        {P::Press, 102, 452},     {P::DoubleClick, 102, 452}, {P::WheelUp, 300, 200},
+        {P::WheelDown, 310, 210}, {P::WheelDown, 310, 210},   {P::WheelDown, 320, 220},
+    };
+    host::PollResult result = window->Poll();
+    // The X server may add moves of its own pointer: only the events pushed are looked at.
+    std::erase_if(result.pointer,
+                  [](const P& e) { return e.kind == P::Move && !(e.x == 100 && e.y == 450); });
+    EXPECT_EQ(result.pointer, want);
+    EXPECT_TRUE(result.actions.empty());
+    EXPECT_TRUE(result.keys.empty());
 }
 
 TEST_F(WindowTest, CtrlSCyclesTheScalersAndNamesThemInTheTitle) {
