@@ -38,21 +38,34 @@ struct WebFile {
     std::vector<std::uint8_t> bytes;
 };
 // The host puts every file in before the program starts, so none moves under an open handle.
-std::vector<WebFile> files;
+// These tables are made at their first use: the host's calls come before the program's start,
+// which runs the constructors of namespace-scope objects.
+std::vector<WebFile>& Files() {
+    static std::vector<WebFile> files;
+    return files;
+}
 
 struct OpenFile {
     const WebFile* file = nullptr;
     std::size_t position = 0;
 };
-std::vector<OpenFile> handles;
+std::vector<OpenFile>& Handles() {
+    static std::vector<OpenFile> handles;
+    return handles;
+}
 
 // The file the host is writing in.
 struct Staging {
     std::uint32_t nameSize = 0;
     std::vector<std::uint8_t> bytes;
-} staging;
+};
+Staging& Staged() {
+    static Staging staging;
+    return staging;
+}
 
 OpenFile* Handle(int handle) {
+    std::vector<OpenFile>& handles = Handles();
     if (handle < 0 || static_cast<std::size_t>(handle) >= handles.size()) return nullptr;
     OpenFile& open = handles[static_cast<std::size_t>(handle)];
     return open.file != nullptr ? &open : nullptr;
@@ -67,17 +80,24 @@ __attribute__((export_name("zorven_machine"))) SharedState* ZorvenMachine() {
     return &handedOver;
 }
 
+__attribute__((export_name("zorven_machine_size"))) std::uint32_t ZorvenMachineSize() {
+    return sizeof(SharedState);
+}
+
 // Room for one file of the current directory: the host writes its name (nameSize bytes) and then
 // its bytes (dataSize) at the address returned, then calls zorven_file_done. A name given again
 // replaces that file.
 __attribute__((export_name("zorven_file"))) std::uint8_t* ZorvenFile(std::uint32_t nameSize,
                                                                      std::uint32_t dataSize) {
+    Staging& staging = Staged();
     staging.nameSize = nameSize;
     staging.bytes.assign(static_cast<std::size_t>(nameSize) + dataSize, 0);
     return staging.bytes.data();
 }
 
 __attribute__((export_name("zorven_file_done"))) void ZorvenFileDone() {
+    Staging& staging = Staged();
+    std::vector<WebFile>& files = Files();
     WebFile file;
     file.name.assign(staging.bytes.begin(), staging.bytes.begin() + staging.nameSize);
     file.bytes.assign(staging.bytes.begin() + staging.nameSize, staging.bytes.end());
@@ -133,7 +153,8 @@ int FileOpen(std::string_view name, std::string* notRegular) {
     detail::Beat();
     if (name.empty()) return -1;
     const std::string wanted(name);
-    for (const WebFile& file : files) {
+    std::vector<OpenFile>& handles = Handles();
+    for (const WebFile& file : Files()) {
         if (strcasecmp(file.name.c_str(), wanted.c_str()) != 0) continue;
         for (std::size_t h = 0; h < handles.size(); ++h)
             if (handles[h].file == nullptr) {
