@@ -5,7 +5,9 @@ JOBS    ?= 3
 FUZZ    ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build run check debug check-debug format-check fuzz bench contact-sheet clean
+WEB     ?= $(BUILD)/web
+
+.PHONY: all deps build web run check debug check-debug format-check fuzz bench contact-sheet clean
 
 all: build
 
@@ -18,10 +20,19 @@ $(BUILD)/CMakeCache.txt:
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j$(JOBS)
 
+# The show for a browser: the parts and the page's launcher as WebAssembly (emscripten, in
+# $(BUILD)/web-cmake), packed with the Linux build's data entries into $(WEB)/ZORVEN.EXE.
+$(BUILD)/web-cmake/CMakeCache.txt:
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(BUILD)/web-cmake -DCMAKE_BUILD_TYPE=Release \
+	  -DZORVEN_LINUX_BUILD=$(abspath $(BUILD)) -DZORVEN_WEB_DIR=$(abspath $(WEB))
+
+web: build $(BUILD)/web-cmake/CMakeCache.txt
+	NODE_PATH=/usr/share/nodejs cmake --build $(BUILD)/web-cmake -j$(JOBS)
+
 run: build
 	cd $(BUILD) && ./ZORVEN.EXE $(ARGS)
 
-check: build
+check: build web
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
 debug: deps

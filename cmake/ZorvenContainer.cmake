@@ -4,8 +4,7 @@ if(NOT TARGET zorven-pack OR NOT TARGET zorven-launcher)
   return()
 endif()
 
-set(ZORVEN_PLAYLIST_ORDER ANFANG.EXE TUNNEL6.EXE 3DENG5.EXE SMARTY3D.EXE OVERBLND.EXE
-    LANDSCP.EXE FIRE7.EXE FILLENV1.EXE FAHNE.EXE)
+include(ZorvenPlaylist)
 set(pack_args)
 set(pack_deps zorven-pack zorven-launcher)
 foreach(entry ${ZORVEN_PLAYLIST_ORDER})

@@ -9,7 +9,6 @@
 #include "machine/host_side.h"
 #include "machine/internal.h"
 #include "machine/machine.h"
-#include "machine/platform.h"
 
 namespace machine {
 
@@ -26,14 +25,7 @@ void HandOverFrame(std::int64_t n) {
         localSink(n);
         return;
     }
-    std::uint32_t wanted = s.frameReady.fetch_add(1) + 1;
-    FutexWake(s.frameReady);
-    for (;;) {
-        std::uint32_t taken = s.frameTaken.load();
-        if (taken == wanted) return;
-        FutexWait(s.frameTaken, taken, 100'000'000);
-        detail::CheckQuit();
-    }
+    detail::HandOverToHost(s);
 }
 
 // The next retrace start strictly after `now`. Called during a retrace this is the start of the

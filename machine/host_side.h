@@ -12,6 +12,9 @@ namespace machine {
 // Sizes the shared-memory object `fd`, maps it, fills in the power-on state and attaches this
 // process to it. Returns nullptr when the memory cannot be had.
 SharedState* CreateSharedState(int fd, Pace pace, std::uint64_t heapBudget);
+// The same in `memory` (sizeof(SharedState) bytes, suitably aligned) that this process already
+// has: a host whose parts reach the machine by copy rather than by a shared mapping.
+SharedState* CreateLauncherState(void* memory, Pace pace, std::uint64_t heapBudget);
 
 // What a program can see of the machine and its clock, kept between parts so that the show can
 // be taken back to a part's start: each part starts from the machine as the one before left it.

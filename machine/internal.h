@@ -2,8 +2,20 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
+
+#include "machine/state.h"
 
 namespace machine::detail {
+
+// Attaches this process to the machine a launcher handed over, or ends it with 254 when that is
+// not a machine of this layout.
+void AdoptHandedOverState(SharedState* s);
+// Appends `line` to the trace descriptor `fd` whole, or leaves what it holds as it was: 0, or the
+// errno of the failure.
+int AppendTraceLine(std::int32_t fd, std::string_view line);
+// Hands the retrace in s.capturedRetrace to the host and returns when the host has taken it.
+void HandOverToHost(SharedState& s);
 
 // The trace's descriptor: in the launcher its own, kept out of the parts' reach.
 std::int32_t TraceFd();

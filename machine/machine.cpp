@@ -1,9 +1,6 @@
 // The shared machine: attaching, video, DAC, CRTC, keyboard, heap budget, termination.
 #include "machine/machine.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -89,11 +86,6 @@ void InitialiseState(SharedState& s, Pace pace, std::uint64_t heapBudget) {
     for (auto& cell : s.pc.text.cells) cell = 0x0720;
 }
 
-std::uint8_t* MapState(int fd) {
-    void* p = mmap(nullptr, sizeof(SharedState), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    return p == MAP_FAILED ? nullptr : static_cast<std::uint8_t*>(p);
-}
-
 // The key lock is shared with the running part, which may stop, end or be ended while it holds
 // it, or write anything into it. Whoever waits gives up after a bounded spin and takes the lock
 // over: a holder that has not let go in that long is gone or broken, and head and tail are
@@ -147,11 +139,8 @@ void PutBackLauncherSettings(SharedState& s) {
 
 // --- Attaching -------------------------------------------------------------------------------
 
-SharedState* CreateSharedState(int fd, Pace pace, std::uint64_t heapBudget) {
-    if (ftruncate(fd, sizeof(SharedState)) != 0) return nullptr;
-    auto* p = MapState(fd);
-    if (p == nullptr) return nullptr;
-    auto* s = new (p) SharedState{};
+SharedState* CreateLauncherState(void* memory, Pace pace, std::uint64_t heapBudget) {
+    auto* s = new (memory) SharedState{};
     InitialiseState(*s, pace, heapBudget);
     state = s;
     record = {};
@@ -239,25 +228,15 @@ std::int32_t TraceFd() {
     return record.traceFd;
 }
 
-}  // namespace detail
-
-void Attach() {
-    if (state != nullptr) return;
-    const char* fdText = std::getenv("ZORVEN_MACHINE_FD");
-    if (fdText == nullptr) {
-        CreateLocal();
-        return;
-    }
-    int fd = std::atoi(fdText);
-    auto* p = MapState(fd);
-    auto* s = reinterpret_cast<SharedState*>(p);
+void AdoptHandedOverState(SharedState* s) {
     if (s == nullptr || s->magic != kStateMagic || s->version != kStateVersion) {
         std::fprintf(stderr, "zorven: the machine handed over by the launcher cannot be used\n");
         std::_Exit(254);
     }
-    close(fd);
     state = s;
 }
+
+}  // namespace detail
 
 void CreateLocal(Pace pace, std::uint64_t heapBudget) {
     static SharedState* local = nullptr;

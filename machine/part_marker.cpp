@@ -1,7 +1,9 @@
 // The part marker: an ELF note ("ZORVEN", type 1) that the launcher looks for before it runs an
-// image.
+// image. A WebAssembly part carries it as its custom section instead (kPartSectionName), which the
+// web build adds to the linked image, since the linker keeps no custom section of its own.
 #include "machine/part_marker.h"
 
+#if !defined(__wasm__)
 __asm__(
     ".pushsection .note.zorven.part,\"a\",@note\n"
     ".balign 4\n"
@@ -13,3 +15,4 @@ __asm__(
     ".long 1\n"  // descriptor: marker version
     ".balign 4\n"
     ".popsection\n");
+#endif

@@ -1,7 +1,10 @@
 // The host operating system's clock and wait primitives that launcher and machine share.
 //
-// Only this header's implementation file knows the operating system (Linux: CLOCK_MONOTONIC,
-// nanosleep, futex), so that another host swaps that one file.
+// One file per target implements this header and all else of the machine that knows its host
+// (mapping the machine, handing a retrace over, the trace's appends, the file services):
+// platform_linux.cpp (CLOCK_MONOTONIC, nanosleep, futex, processes sharing the machine's memory)
+// and platform_web.cpp (a WebAssembly instance that no other program shares memory with: it has
+// the monotonic clock but no sleep and no futex, which nothing there waits on).
 #pragma once
 
 #include <atomic>

@@ -1,7 +1,4 @@
 // The trace: one line per machine event, appended to a descriptor the launcher opened.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -45,30 +42,8 @@ void WriteLine(std::string_view event, std::string_view args) {
     line += '\t';
     line += args;
     line += '\n';
-    // One write per line on an O_APPEND descriptor keeps lines of launcher and part whole. A
-    // short write (a full disk) gets one more try for the rest, which then says why; after a
-    // failure nothing more is written, and the start of a line cut short is taken back from a
-    // file, so that it holds whole lines up to the failure.
-    std::size_t done = 0;
-    int error = 0;
-    for (int tries = 0; done < line.size() && tries < 2;) {
-        const ssize_t n = write(detail::TraceFd(), line.data() + done, line.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error = errno;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-        ++tries;
-    }
-    if (done == line.size()) return;
-    NoteTraceFailed(s, error != 0 ? error : ENOSPC);
-    struct stat st {};
-    if (done > 0 && fstat(detail::TraceFd(), &st) == 0 && S_ISREG(st.st_mode) &&
-        st.st_size >= static_cast<off_t>(done)) {
-        const int ignored = ftruncate(detail::TraceFd(), st.st_size - static_cast<off_t>(done));
-        (void)ignored;
-    }
+    if (const int error = detail::AppendTraceLine(detail::TraceFd(), line); error != 0)
+        NoteTraceFailed(s, error);
 }
 
 }  // namespace

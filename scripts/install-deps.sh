@@ -16,6 +16,7 @@ packages=(
   ffmpeg
   clang-14 libclang-rt-14-dev
   clang-format-14
+  emscripten binaryen nodejs
 )
 
 missing=()

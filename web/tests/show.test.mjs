@@ -1,0 +1,144 @@
+// The web container under Node, no browser: the whole show's retraces against the Linux
+// headless run's, and the door that refuses a part image importing more than it is given.
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { test } from 'node:test';
+
+import { checkPartImage } from '../js/door.mjs';
+import { playShow, readDirectory } from '../js/show.mjs';
+
+const containerPath = process.env.ZORVEN_WEB_CONTAINER;
+const digestsPath = process.env.ZORVEN_FRAME_DIGESTS;
+
+function webContainer() {
+    try {
+        return new Uint8Array(readFileSync(containerPath));
+    } catch (error) {
+        throw new Error(`${containerPath}: ${error.message} (make web builds it)`);
+    }
+}
+
+function entryBytes(container, entry) {
+    return container.subarray(entry.offset, entry.offset + entry.size);
+}
+
+// --- Fixtures: a hand-made module and container ------------------------------------------------
+
+function leb(n) {
+    const out = [];
+    do {
+        let b = n & 0x7f;
+        n >>>= 7;
+        if (n) b |= 0x80;
+        out.push(b);
+    } while (n);
+    return out;
+}
+const text = (s) => [...new TextEncoder().encode(s)];
+const vector = (bytes) => [...leb(bytes.length), ...bytes];
+const section = (id, body) => [id, ...vector(body)];
+const PART_MARK = [...text('ZORVEN'), 1, 0, 0, 0, 1, 0, 0, 0];
+
+// A module with one function type () -> (), importing each "module.name" as such a function,
+// with the part marker section when `mark` holds its bytes.
+function fixtureModule(imports, mark) {
+    const bytes = [0, 0x61, 0x73, 0x6d, 1, 0, 0, 0];
+    bytes.push(...section(1, [1, 0x60, 0, 0]));
+    const records = imports.flatMap((full) => {
+        const [module, name] = full.split('.');
+        return [...vector(text(module)), ...vector(text(name)), 0, 0];
+    });
+    bytes.push(...section(2, [...leb(imports.length), ...records]));
+    if (mark) bytes.push(...section(0, [...vector(text('zorven.part')), ...mark]));
+    return new Uint8Array(bytes);
+}
+
+// A container in the show's layout: the entries back to back, then their 20-byte records
+// (name blank-padded to 12, offset, size), then the count. The last entry is the playlist.
+function fixtureContainer(entries) {
+    const total = entries.reduce((n, e) => n + e.bytes.length, 0);
+    const out = new Uint8Array(total + 20 * entries.length + 2);
+    const view = new DataView(out.buffer);
+    let offset = 0;
+    entries.forEach((entry, i) => {
+        out.set(entry.bytes, offset);
+        const record = total + 20 * i;
+        out.set(text(entry.name.padEnd(12, ' ')), record);
+        view.setUint32(record + 12, offset, true);
+        view.setUint32(record + 16, entry.bytes.length, true);
+        offset += entry.bytes.length;
+    });
+    view.setUint16(out.length - 2, entries.length, true);
+    return out;
+}
+
+// --- Tests -------------------------------------------------------------------------------------
+
+test('every retrace of the whole show equals the Linux headless run', () => {
+    const reference = readFileSync(digestsPath, 'utf8').trim().split('\n');
+    const lines = [];
+    const result = playShow(webContainer(), {
+        frame(retrace, digest) {
+            lines.push(`${retrace} ${digest.toString(16).padStart(16, '0')}`);
+        },
+        write() {},
+    });
+    lines.push(`end ${result.length}`);
+    assert.equal(result.exitCode, 0);
+    assert.ok(reference.length > 13000, `the reference holds ${reference.length} lines`);
+    const first = lines.findIndex((line, i) => line !== reference[i]);
+    assert.equal(lines.length, reference.length, `retraces: web ${lines.length - 1}, Linux ${reference.length - 1}`);
+    assert.equal(first, -1, `first difference at line ${first}: web "${lines[first]}", Linux "${reference[first]}"`);
+});
+
+test('the door: only part images that import nothing beyond it are run', () => {
+    const door = [
+        'zorven.hand_over',
+        'wasi_snapshot_preview1.fd_write',
+        'wasi_snapshot_preview1.proc_exit',
+    ];
+    const cases = [
+        { what: 'not WebAssembly', image: new TextEncoder().encode('\x7fELF....'), why: /not a WebAssembly/ },
+        { what: 'no marker', image: fixtureModule(door, null), why: /no part marker/ },
+        { what: 'a damaged marker', image: fixtureModule(door, PART_MARK.slice(0, 6)), why: /no part marker/ },
+        {
+            what: 'the host clock besides the door',
+            image: fixtureModule([...door, 'wasi_snapshot_preview1.clock_time_get'], PART_MARK),
+            why: /imports wasi_snapshot_preview1\.clock_time_get,/,
+        },
+        {
+            what: 'a function the build left undefined',
+            image: fixtureModule(['env.getentropy', ...door], PART_MARK),
+            why: /imports env\.getentropy,/,
+        },
+        { what: 'within the door, but no way to drive it', image: fixtureModule(door, PART_MARK), why: /does not export memory, _start,/ },
+    ];
+    for (const c of cases) assert.match(checkPartImage(c.image).why ?? 'accepted', c.why, c.what);
+    const container = webContainer();
+    for (const entry of readDirectory(container).slice(31, 40))
+        assert.equal(checkPartImage(entryBytes(container, entry)).why, undefined, entry.name);
+});
+
+test('the show skips a part image that imports more than the door, and goes on', () => {
+    const container = webContainer();
+    const shows = fixtureContainer([
+        { name: 'KELPRUN.EXE', bytes: entryBytes(container, readDirectory(container)[0]) },
+        { name: 'CLOCK.EXE', bytes: fixtureModule(['wasi_snapshot_preview1.clock_time_get'], PART_MARK) },
+        { name: 'ZORVEN_Q.RUN', bytes: new Uint8Array([1, 0]) },
+    ]);
+    let said = '';
+    let frames = 0;
+    const result = playShow(shows, {
+        frame() {
+            ++frames;
+        },
+        write(fd, bytes) {
+            if (fd === 2) said += new TextDecoder().decode(bytes);
+        },
+    });
+    assert.match(said, /^ZORVEN: skipping CLOCK\.EXE: it imports wasi_snapshot_preview1\.clock_time_get,/);
+    // Only the closing screen: its 3 s, 210 retraces, answer the key wait.
+    assert.equal(result.exitCode, 0);
+    assert.equal(result.length, 210);
+    assert.equal(frames, 210);
+});
