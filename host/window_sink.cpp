@@ -24,8 +24,8 @@ constexpr std::int64_t kPollNanos = 20'000'000;
 }  // namespace
 
 WindowSink::WindowSink(show::Show& show, const machine::SharedState& state,
-                       std::unique_ptr<Window> window)
-    : show_(show), state_(state), window_(std::move(window)) {}
+                       std::unique_ptr<Window> window, ScreenshotPlace shots)
+    : show_(show), state_(state), window_(std::move(window)), shots_(std::move(shots)) {}
 
 void WindowSink::Seek(show::SeekKey key) {
     if (!show_.Seek(key)) return;
@@ -154,15 +154,16 @@ void WindowSink::TracePause(std::int64_t retrace) {
 }
 
 void WindowSink::SaveScreenshot() {
-    // A screenshot is a frame dump of the retrace on screen now, kept in screenshots/.
+    // A screenshot is a frame dump of the retrace on screen now, saved as a new file in the
+    // user's screenshot folder; a second one of the same retrace gets a name of its own.
     if (shownRetrace_ < 0) {
         std::fprintf(stderr, "ZORVEN: no screenshot: nothing is on the screen yet\n");
         return;
     }
     try {
-        FrameDumper shots("screenshots", shownRetrace_, shownRetrace_);
-        shots.Capture(shownRetrace_, state_);
-        std::fprintf(stderr, "ZORVEN: screenshot %s\n", shots.FramePath(shownRetrace_).c_str());
+        FrameDumper shots(shots_.folder, shownRetrace_, shownRetrace_);
+        const auto saved = shots.CaptureNew(shownRetrace_, state_);
+        std::fprintf(stderr, "ZORVEN: screenshot %s\n", PathAsTyped(saved, shots_).c_str());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "ZORVEN: no screenshot: %s\n", e.what());
     }

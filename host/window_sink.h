@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "host/display.h"
+#include "host/screenshot_place.h"
 #include "host/window.h"
 #include "show/frame_sink.h"
 #include "show/show.h"
@@ -18,7 +19,9 @@ namespace host {
 
 class WindowSink : public show::FrameSink {
   public:
-    WindowSink(show::Show& show, const machine::SharedState& state, std::unique_ptr<Window> window);
+    // F12 saves screenshots into `shots.folder`.
+    WindowSink(show::Show& show, const machine::SharedState& state, std::unique_ptr<Window> window,
+               ScreenshotPlace shots);
 
     std::int64_t FramesFrom() const override { return 0; }
     bool Watched() const override { return true; }
@@ -35,6 +38,7 @@ class WindowSink : public show::FrameSink {
     show::Show& show_;
     const machine::SharedState& state_;
     std::unique_ptr<Window> window_;
+    ScreenshotPlace shots_;
     DisplaySnapshot snapshot_;
     // The clock of the pictures: retrace `anchorRetrace_` is due at `anchorNanos_` of wall time.
     bool anchored_ = false;

@@ -9,16 +9,18 @@
 #include <sstream>
 
 #include "machine/bios_keys.h"
+#include "version.h"
 
 namespace launcher {
 
 const char kHelpText[] =
-    "usage: ZORVEN.EXE [options]\n"
+    "usage: ZORVEN.EXE [options] [FILE]\n"
     "\n"
     "Plays the show: nine effect parts, one after another, then a closing line and a key wait.\n"
     "Run it from the folder that holds ZORVEN.EXE; started by its path from a folder that holds "
     "no\n"
     "ZORVEN.EXE, it works in its own folder.\n"
+    "FILE plays the container at that path instead (its name is ZORVEN.EXE, in any letter case).\n"
     "With no display and no capture option it records the show to ZORVEN.mp4 in the current "
     "folder.\n"
     "\n"
@@ -84,10 +86,13 @@ const char kHelpText[] =
     "  --trace FILE          write one line per machine event to FILE\n"
     "\n"
     "  --help                this text\n"
+    "  --version             the version (and, built from a checkout, its commit)\n"
     "\n"
-    "In the window: F11 or Alt+Enter toggles full screen, F12 saves the screen as\n"
-    "screenshots/NNNNNN.png, Ctrl+S cycles the scalers, Ctrl+Q or closing the window ends the\n"
-    "show at once. The timeline: Ctrl+P or Pause pauses and resumes, Ctrl+. steps one retrace\n"
+    "In the window: F11 or Alt+Enter toggles full screen, F12 saves the screen as NNNNNN.png\n"
+    "(the retrace; never over an earlier file) in Zorven/ of the desktop's pictures folder, or in\n"
+    "the current folder where none is set, Ctrl+S cycles the scalers, Ctrl+Q or closing the\n"
+    "window ends the show at once. The timeline: Ctrl+P or Pause pauses and resumes, Ctrl+. steps "
+    "one retrace\n"
     "(paused), Ctrl+Left and Ctrl+Right seek 5 s back and forward, Ctrl+PageUp and Ctrl+PageDown\n"
     "one part back and forward, Ctrl+Home goes back to the beginning. Every other key goes to\n"
     "the show.\n"
@@ -257,6 +262,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
         std::string v;
         if (arg == "--help" || arg == "-h") {
             o.help = true;
+        } else if (arg == "--version") {
+            o.version = true;
         } else if (arg == "--headless") {
             o.display = Display::Headless;
         } else if (arg == "--window") {
@@ -376,6 +383,11 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
             if (v.empty() || *end != '\0' || !(t >= 0.1) || t > 86400)
                 return fail("--part-timeout wants seconds from 0.1 to 86400, not '" + v + "'");
             o.partTimeoutSeconds = t;
+        } else if (arg.empty() || arg[0] != '-') {
+            if (!o.containerPath.empty())
+                return fail("one container at a time: '" + o.containerPath + "', then '" + arg +
+                            "'");
+            o.containerPath = arg;
         } else {
             return fail("unknown option '" + arg + "' (see --help)");
         }
@@ -391,6 +403,12 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
         o.display = Display::Headless;
     }
     return o;
+}
+
+std::string VersionText() {
+    std::string text = "Zorven " ZORVEN_VERSION;
+    if (*ZORVEN_COMMIT != '\0') text += " (commit " ZORVEN_COMMIT ")";
+    return text + "\n";
 }
 
 }  // namespace launcher
