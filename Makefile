@@ -5,7 +5,7 @@ JOBS    ?= 3
 FUZZ    ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build run check debug check-debug format-check fuzz bench contact-sheet clean
+.PHONY: all deps build run check debug check-debug format-check fuzz bench contact-sheet gallery clean
 
 all: build
 
@@ -45,6 +45,10 @@ bench: build
 contact-sheet: build
 	cmake --build $(BUILD) --target zorven_contact_sheet
 	@echo "$(BUILD)/contact_sheet.png: every data entry of the container"
+
+# The README's pictures (docs/gallery/), drawn by this build: commit them when a part changes.
+gallery: build
+	tools/gallery.sh $(BUILD)/ZORVEN.EXE docs/gallery
 
 clean:
 	rm -rf $(BUILD) $(DEBUG)
