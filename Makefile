@@ -5,7 +5,8 @@ JOBS    ?= 3
 FUZZ    ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build run check debug check-debug format-check fuzz bench contact-sheet gallery clean
+.PHONY: all deps build run check debug check-debug format-check fuzz bench contact-sheet gallery \
+        install package clean
 
 all: build
 
@@ -49,6 +50,17 @@ contact-sheet: build
 # The README's pictures (docs/gallery/), drawn by this build: commit them when a part changes.
 gallery: build
 	tools/gallery.sh $(BUILD)/ZORVEN.EXE docs/gallery
+
+# Installs the show, its tools, manual pages, desktop entry, icons, metainfo and completion in
+# Debian's layout for a game: PREFIX (default /usr/local) under DESTDIR.
+PREFIX  ?= /usr/local
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package, build/zorven_VERSION_ARCH.deb (CPack; the dependencies from the libraries
+# the programs link).
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(DEBUG)

@@ -16,6 +16,7 @@ packages=(
   ffmpeg
   clang-14 libclang-rt-14-dev
   clang-format-14
+  lintian desktop-file-utils appstream mandoc man-db groff-base dpkg-dev
 )
 
 missing=()
