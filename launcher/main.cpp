@@ -41,8 +41,10 @@ void Say(std::string_view text) {
 }
 
 // The container is opened by its name in the current directory, as the parts will open it. A
-// launcher started by its path from elsewhere moves to the folder that holds it first.
-std::optional<container::Container> OpenContainer(bool besideLauncher) {
+// launcher started by its path from elsewhere moves to the folder that holds it first; one
+// started as the installed command goes there at once, so that a ZORVEN.EXE in the user's
+// folder never stands in for the installed show.
+std::optional<container::Container> OpenContainer(bool besideLauncher, bool besideLauncherOnly) {
     // A folder, FIFO or device of that name is never opened for reading (a FIFO would wait for a
     // writer for ever); it is named if no regular container is found.
     std::string notRegular;
@@ -56,7 +58,7 @@ std::optional<container::Container> OpenContainer(bool besideLauncher) {
         }
         return fd;
     };
-    int fd = openHere();
+    int fd = besideLauncherOnly ? -1 : openHere();
     if (fd < 0 && besideLauncher) {
         std::error_code ec;
         auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -212,7 +214,8 @@ bool TraceFailed(const machine::SharedState& s, const Options& o) {
     return true;
 }
 
-int Run(Options o) {
+// `asCommand`: started as the installed command (by the name zorven), not as ZORVEN.EXE.
+int Run(Options o, bool asCommand) {
     // Start-up checks, as the show always made them, asked of this host.
     utsname un{};
     if (uname(&un) != 0 || !KernelRecentEnough(un.release)) {
@@ -265,7 +268,7 @@ int Run(Options o) {
             return 2;
         }
     }
-    auto c = OpenContainer(o.containerPath.empty());
+    auto c = OpenContainer(o.containerPath.empty(), o.containerPath.empty() && asCommand);
     if (!c) {
         Say(kDatafileMessage);
         return kStartupFailure;
@@ -364,7 +367,7 @@ int main(int argc, char** argv) {
     }
     signal(SIGPIPE, SIG_IGN);
     try {
-        return launcher::Run(*options);
+        return launcher::Run(*options, std::filesystem::path(argv[0]).filename() == "zorven");
     } catch (const std::bad_alloc&) {
         std::fputs("ZORVEN: out of memory\n", stderr);
         return 1;

@@ -19,7 +19,7 @@ const char kHelpText[] =
     "Plays the show: nine effect parts, one after another, then a closing line and a key wait.\n"
     "Run it from the folder that holds ZORVEN.EXE; started by its path from a folder that holds "
     "no\n"
-    "ZORVEN.EXE, it works in its own folder.\n"
+    "ZORVEN.EXE, or as the installed command zorven, it works in its own folder.\n"
     "FILE plays the container at that path instead (its name is ZORVEN.EXE, in any letter case).\n"
     "With no display and no capture option it records the show to ZORVEN.mp4 in the current "
     "folder.\n"

@@ -63,6 +63,8 @@ echo 'XDG_PICTURES_DIR="$HOME/Pictures"' >"$home/.config/user-dirs.dirs"
 touch "$tmp/unpacked"
 sleep 0.01  # a file written from now on is newer than the mark, on any file system's clock
 cd "$work"
+# A ZORVEN.EXE in the user's folder does not stand in for the installed show.
+echo 'not a container' >ZORVEN.EXE
 run() { env -u XDG_CONFIG_HOME -u XDG_PICTURES_DIR HOME="$home" "$root/usr/games/zorven" "$@"; }
 version=$(run --version)
 [[ $version == "Zorven $(dpkg-deb -f "$deb" Version)"* ]] || { echo "--version said '$version'"; exit 1; }
