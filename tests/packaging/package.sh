@@ -74,6 +74,13 @@ run --headless --only FIRE7.EXE --duration r70 </dev/null >out.txt 2>err.txt ||
 run --headless --only FIRE7.EXE --duration r5 "$root/usr/lib/games/zorven/ZORVEN.EXE" </dev/null \
     >out.txt 2>err.txt || { echo "the show named as FILE failed: $(cat err.txt)"; exit 1; }
 
+# A FILE of another name is refused before anything runs, naming the file as given.
+cp "$root/usr/lib/games/zorven/ZORVEN.EXE" SHOW.EXE
+if run --headless SHOW.EXE </dev/null >out.txt 2>err.txt; then code=0; else code=$?; fi
+[ "$code" -eq 2 ] && grep -q '^ZORVEN: SHOW.EXE: the show opens its container by the name ZORVEN.EXE' err.txt ||
+    { echo "a FILE of another name: exit $code, $(cat err.txt)"; exit 1; }
+rm SHOW.EXE
+
 # In a window: F12 saves into the pictures folder, named as the person would type it.
 run --window --only FAHNE.EXE >out.txt 2>err.txt &
 show=$!
