@@ -7,7 +7,8 @@ FUZZ_SECONDS ?= 60
 
 WEB     ?= $(BUILD)/web
 
-.PHONY: all deps build web run check debug check-debug format-check fuzz bench contact-sheet clean
+.PHONY: all deps build web run check debug check-debug format-check fuzz bench contact-sheet gallery \
+        install package clean
 
 all: build
 
@@ -56,6 +57,21 @@ bench: build
 contact-sheet: build
 	cmake --build $(BUILD) --target zorven_contact_sheet
 	@echo "$(BUILD)/contact_sheet.png: every data entry of the container"
+
+# The README's pictures (docs/gallery/), drawn by this build: commit them when a part changes.
+gallery: build
+	tools/gallery.sh $(BUILD)/ZORVEN.EXE docs/gallery
+
+# Installs the show, its tools, manual pages, desktop entry, icons, metainfo and completion in
+# Debian's layout for a game: PREFIX (default /usr/local) under DESTDIR.
+PREFIX  ?= /usr/local
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package, build/zorven_VERSION_ARCH.deb (CPack; the dependencies from the libraries
+# the programs link).
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(DEBUG)

@@ -104,8 +104,9 @@ class TemporaryFrame {
     TemporaryFrame& operator=(const TemporaryFrame&) = delete;
 
     std::FILE* File() const { return file_.get(); }
-    // Closes the file and gives it the frame's name.
-    void Keep() {
+    // Closes the file and gives it the frame's name; with `keepOthers`, the first of NAME.png,
+    // NAME-2.png, NAME-3.png... that no file has yet (the name it got is returned).
+    std::filesystem::path Keep(bool keepOthers) {
         // mkstemp makes the file private; a frame is as readable as any file the user writes.
         // The mask is read once (reading it means setting it), on the thread that captures.
         static const mode_t mask = [] {
@@ -117,9 +118,31 @@ class TemporaryFrame {
         const int closed = std::fclose(file_.release());
         if (closed != 0)
             throw std::runtime_error("cannot write " + target_.string() + ": " + ErrnoText());
-        if (std::rename(name_.c_str(), target_.c_str()) != 0)
-            throw std::runtime_error("cannot write " + target_.string() + ": " + ErrnoText());
-        name_.clear();
+        if (!keepOthers) {
+            if (std::rename(name_.c_str(), target_.c_str()) != 0)
+                throw std::runtime_error("cannot write " + target_.string() + ": " + ErrnoText());
+            name_.clear();
+            return target_;
+        }
+        // A hard link takes a name only when no file has it, so that nothing is ever replaced;
+        // where the file system has no hard links, a name seen free is taken by renaming.
+        for (int n = 1;; ++n) {
+            std::filesystem::path name = target_;
+            if (n > 1)
+                name.replace_filename(target_.stem().string() + "-" + std::to_string(n) +
+                                      target_.extension().string());
+            if (link(name_.c_str(), name.c_str()) == 0) return name;  // the destructor unlinks
+            if (errno == EEXIST) continue;
+            if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EMLINK &&
+                errno != ENOSYS)
+                throw std::runtime_error("cannot write " + name.string() + ": " + ErrnoText());
+            std::error_code ec;
+            if (std::filesystem::exists(std::filesystem::symlink_status(name, ec))) continue;
+            if (std::rename(name_.c_str(), name.c_str()) != 0)
+                throw std::runtime_error("cannot write " + name.string() + ": " + ErrnoText());
+            name_.clear();
+            return name;
+        }
     }
 
   private:
@@ -131,9 +154,10 @@ class TemporaryFrame {
     std::unique_ptr<std::FILE, FileCloser> file_;
 };
 
-void WritePng(const std::filesystem::path& path, int width, int height, bool indexed,
-              const png_color* palette, const std::vector<const std::uint8_t*>& rows,
-              const std::vector<PngText>& texts) {
+std::filesystem::path WritePng(const std::filesystem::path& path, int width, int height,
+                               bool indexed, const png_color* palette,
+                               const std::vector<const std::uint8_t*>& rows,
+                               const std::vector<PngText>& texts, bool keepOthers) {
     TemporaryFrame temporary(path);
     std::FILE* const file = temporary.File();
     std::vector<png_text> chunks(texts.size());
@@ -160,7 +184,7 @@ void WritePng(const std::filesystem::path& path, int width, int height, bool ind
     }
     if (std::fflush(file) != 0 || std::ferror(file))
         throw std::runtime_error("cannot write " + path.string() + ": " + ErrnoText());
-    temporary.Keep();
+    return temporary.Keep(keepOthers);
 }
 
 // The text screen's 25 lines, trailing blanks removed; control characters shown as blanks.
@@ -225,6 +249,16 @@ std::filesystem::path FrameDumper::FramePath(std::int64_t retraceIndex) const {
 
 void FrameDumper::Capture(std::int64_t retraceIndex, const machine::SharedState& state) {
     if (retraceIndex < first_ || retraceIndex > last_) return;
+    Write(retraceIndex, state, false);
+}
+
+std::filesystem::path FrameDumper::CaptureNew(std::int64_t retraceIndex,
+                                              const machine::SharedState& state) {
+    return Write(retraceIndex, state, true);
+}
+
+std::filesystem::path FrameDumper::Write(std::int64_t retraceIndex,
+                                         const machine::SharedState& state, bool keepOthers) {
     auto snapshot = std::make_unique<DisplaySnapshot>();
     TakeSnapshot(state, snapshot.get());
 
@@ -255,7 +289,8 @@ void FrameDumper::Capture(std::int64_t retraceIndex, const machine::SharedState&
         std::vector<const std::uint8_t*> rows(kDisplayHeight);
         for (int y = 0; y < kDisplayHeight; ++y)
             rows[y] = rgb.data() + static_cast<std::size_t>(y) * kDisplayWidth * 3;
-        WritePng(path, kDisplayWidth, kDisplayHeight, false, nullptr, rows, texts);
+        return WritePng(path, kDisplayWidth, kDisplayHeight, false, nullptr, rows, texts,
+                        keepOthers);
     } else {
         png_color palette[256];
         for (int i = 0; i < 256; ++i) {
@@ -266,7 +301,8 @@ void FrameDumper::Capture(std::int64_t retraceIndex, const machine::SharedState&
         std::vector<const std::uint8_t*> rows(machine::kScreenHeight);
         for (int y = 0; y < machine::kScreenHeight; ++y)
             rows[y] = snapshot->video + static_cast<std::size_t>(y) * machine::kScreenWidth;
-        WritePng(path, machine::kScreenWidth, machine::kScreenHeight, true, palette, rows, texts);
+        return WritePng(path, machine::kScreenWidth, machine::kScreenHeight, true, palette, rows,
+                        texts, keepOthers);
     }
 }
 

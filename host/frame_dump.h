@@ -30,6 +30,11 @@ class FrameDumper {
     // and a symlink of that name is replaced, not followed.
     void Capture(std::int64_t retraceIndex, const machine::SharedState& state);
 
+    // Writes the frame of `retraceIndex` (in the range or not) as a new file and returns its
+    // path: DIR/NNNNNN.png, or NNNNNN-2.png, NNNNNN-3.png... when that name is taken, so that
+    // no earlier file is ever replaced (screenshots). std::runtime_error as Capture.
+    std::filesystem::path CaptureNew(std::int64_t retraceIndex, const machine::SharedState& state);
+
     // DIR/NNNNNN.png for a retrace index.
     std::filesystem::path FramePath(std::int64_t retraceIndex) const;
     std::int64_t FirstRetrace() const { return first_; }
@@ -39,6 +44,9 @@ class FrameDumper {
     static bool IsFrameName(const std::string& name);
 
   private:
+    std::filesystem::path Write(std::int64_t retraceIndex, const machine::SharedState& state,
+                                bool keepOthers);
+
     std::filesystem::path directory_;
     std::int64_t first_, last_;
 };

@@ -41,8 +41,8 @@ std::int64_t PacedNanos(std::int64_t retraces, int pace) {
 }
 
 WindowSink::WindowSink(show::Show& show, const machine::SharedState& state,
-                       std::unique_ptr<Window> window)
-    : show_(show), state_(state), window_(std::move(window)) {
+                       std::unique_ptr<Window> window, ScreenshotPlace shots)
+    : show_(show), state_(state), window_(std::move(window)), shots_(std::move(shots)) {
     pointerUntil_ = MonotonicNanos() + kPointerNanos;
 }
 
@@ -299,15 +299,16 @@ void WindowSink::TracePause(std::int64_t retrace) {
 }
 
 void WindowSink::SaveScreenshot() {
-    // A screenshot is a frame dump of the retrace on screen now, kept in screenshots/.
+    // A screenshot is a frame dump of the retrace on screen now, saved as a new file in the
+    // user's screenshot folder; a second one of the same retrace gets a name of its own.
     if (shownRetrace_ < 0) {
         std::fprintf(stderr, "ZORVEN: no screenshot: nothing is on the screen yet\n");
         return;
     }
     try {
-        FrameDumper shots("screenshots", shownRetrace_, shownRetrace_);
-        shots.Capture(shownRetrace_, state_);
-        const std::string path = shots.FramePath(shownRetrace_);
+        FrameDumper shots(shots_.folder, shownRetrace_, shownRetrace_);
+        const auto saved = shots.CaptureNew(shownRetrace_, state_);
+        const std::string path = PathAsTyped(saved, shots_);
         std::fprintf(stderr, "ZORVEN: screenshot %s\n", path.c_str());
         window_->Say("saved " + path, kSaidNanos / 1'000'000);
     } catch (const std::exception& e) {

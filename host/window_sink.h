@@ -11,6 +11,7 @@
 #include <string>
 
 #include "host/display.h"
+#include "host/screenshot_place.h"
 #include "host/window.h"
 #include "show/frame_sink.h"
 #include "show/show.h"
@@ -34,7 +35,9 @@ std::int64_t PacedNanos(std::int64_t retraces, int pace);
 
 class WindowSink : public show::FrameSink {
   public:
-    WindowSink(show::Show& show, const machine::SharedState& state, std::unique_ptr<Window> window);
+    // F12 saves screenshots into `shots.folder`.
+    WindowSink(show::Show& show, const machine::SharedState& state, std::unique_ptr<Window> window,
+               ScreenshotPlace shots);
 
     std::int64_t FramesFrom() const override { return 0; }
     bool Watched() const override { return true; }
@@ -57,6 +60,7 @@ class WindowSink : public show::FrameSink {
     show::Show& show_;
     const machine::SharedState& state_;
     std::unique_ptr<Window> window_;
+    ScreenshotPlace shots_;
     DisplaySnapshot snapshot_;
     // The clock of the pictures: retrace `anchorRetrace_` is due at `anchorNanos_` of wall time.
     bool anchored_ = false;

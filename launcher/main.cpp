@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -39,8 +41,10 @@ void Say(std::string_view text) {
 }
 
 // The container is opened by its name in the current directory, as the parts will open it. A
-// launcher started by its path from elsewhere moves to the folder that holds it first.
-std::optional<container::Container> OpenContainer() {
+// launcher started by its path from elsewhere moves to the folder that holds it first; one
+// started as the installed command goes there at once, so that a ZORVEN.EXE in the user's
+// folder never stands in for the installed show.
+std::optional<container::Container> OpenContainer(bool besideLauncher, bool besideLauncherOnly) {
     // A folder, FIFO or device of that name is never opened for reading (a FIFO would wait for a
     // writer for ever); it is named if no regular container is found.
     std::string notRegular;
@@ -54,8 +58,8 @@ std::optional<container::Container> OpenContainer() {
         }
         return fd;
     };
-    int fd = openHere();
-    if (fd < 0) {
+    int fd = besideLauncherOnly ? -1 : openHere();
+    if (fd < 0 && besideLauncher) {
         std::error_code ec;
         auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
         if (!ec && self.has_parent_path() && chdir(self.parent_path().c_str()) == 0)
@@ -121,7 +125,9 @@ void SurveyShow(const container::Container& c, const Options& o, SurveyReport& r
 // recording of the show to ZORVEN.mp4 instead), the frame folder and the video file, or
 // nothing to show. Null with a reason.
 std::unique_ptr<show::FrameSink> OpenBackend(Options& o, show::Show& show,
-                                             const machine::SharedState& s, std::string* error) {
+                                             const machine::SharedState& s,
+                                             const host::ScreenshotPlace& shots,
+                                             std::string* error) {
     try {
         const bool captureAsked = !o.framesDir.empty() || !o.recordPath.empty();
         if (o.display != Display::Headless && !captureAsked) {
@@ -133,7 +139,8 @@ std::unique_ptr<show::FrameSink> OpenBackend(Options& o, show::Show& show,
             settings.width = o.windowWidth;
             settings.height = o.windowHeight;
             auto window = host::Window::Open(settings, &whyNot);
-            if (window) return std::make_unique<host::WindowSink>(show, s, std::move(window));
+            if (window)
+                return std::make_unique<host::WindowSink>(show, s, std::move(window), shots);
             if (o.display == Display::Window) {
                 *error = "cannot open a window: " + whyNot;
                 return nullptr;
@@ -207,7 +214,8 @@ bool TraceFailed(const machine::SharedState& s, const Options& o) {
     return true;
 }
 
-int Run(Options o) {
+// `asCommand`: started as the installed command (by the name zorven), not as ZORVEN.EXE.
+int Run(Options o, bool asCommand) {
     // Start-up checks, as the show always made them, asked of this host.
     utsname un{};
     if (uname(&un) != 0 || !KernelRecentEnough(un.release)) {
@@ -219,6 +227,11 @@ int Run(Options o) {
         return kStartupFailure;
     }
     MakePathsAbsolute(o);
+    // Screenshots go where the user's files go, never beside the show (an installed show's
+    // folder is not the user's to write).
+    std::error_code ec;
+    const host::ScreenshotPlace shots =
+        host::FindScreenshotPlace(std::filesystem::current_path(ec), std::getenv);
 
     int machineFd = memfd_create("zorven-machine", MFD_CLOEXEC);
     if (machineFd < 0) {
@@ -231,7 +244,31 @@ int Run(Options o) {
         std::fprintf(stderr, "ZORVEN: cannot map the machine: %s\n", std::strerror(errno));
         return kStartupFailure;
     }
-    auto c = OpenContainer();
+    // A container named on the command line: the show works in its folder, where the parts
+    // open it by its name.
+    if (!o.containerPath.empty()) {
+        const std::filesystem::path file = std::filesystem::absolute(o.containerPath, ec);
+        std::string name = file.filename().string();
+        for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        if (name != container::kContainerName) {
+            std::fprintf(stderr,
+                         "ZORVEN: %s: the show opens its container by the name %s (in any letter "
+                         "case); rename the file or link it by that name\n",
+                         o.containerPath.c_str(), std::string(container::kContainerName).c_str());
+            return 2;
+        }
+        if (!std::filesystem::is_regular_file(file, ec)) {
+            std::fprintf(stderr, "ZORVEN: %s: %s\n", o.containerPath.c_str(),
+                         std::filesystem::exists(file, ec) ? "not a regular file" : "no such file");
+            return 2;
+        }
+        if (chdir(file.parent_path().c_str()) != 0) {
+            std::fprintf(stderr, "ZORVEN: %s: cannot enter its folder: %s\n",
+                         o.containerPath.c_str(), std::strerror(errno));
+            return 2;
+        }
+    }
+    auto c = OpenContainer(o.containerPath.empty(), o.containerPath.empty() && asCommand);
     if (!c) {
         Say(kDatafileMessage);
         return kStartupFailure;
@@ -267,7 +304,7 @@ int Run(Options o) {
     }
 
     std::string error;
-    std::unique_ptr<show::FrameSink> backend = OpenBackend(o, show, *s, &error);
+    std::unique_ptr<show::FrameSink> backend = OpenBackend(o, show, *s, shots, &error);
     if (!backend) {
         std::fprintf(stderr, "ZORVEN: %s\n", error.c_str());
         return 2;
@@ -324,9 +361,13 @@ int main(int argc, char** argv) {
         std::fputs(launcher::kHelpText, stdout);
         return 0;
     }
+    if (options->version) {
+        std::fputs(launcher::VersionText().c_str(), stdout);
+        return 0;
+    }
     signal(SIGPIPE, SIG_IGN);
     try {
-        return launcher::Run(*options);
+        return launcher::Run(*options, std::filesystem::path(argv[0]).filename() == "zorven");
     } catch (const std::bad_alloc&) {
         std::fputs("ZORVEN: out of memory\n", stderr);
         return 1;

@@ -9,16 +9,18 @@
 #include <sstream>
 
 #include "machine/bios_keys.h"
+#include "version.h"
 
 namespace launcher {
 
 const char kHelpText[] =
-    "usage: ZORVEN.EXE [options]\n"
+    "usage: ZORVEN.EXE [options] [FILE]\n"
     "\n"
     "Plays the show: nine effect parts, one after another, then a closing line and a key wait.\n"
     "Run it from the folder that holds ZORVEN.EXE; started by its path from a folder that holds "
     "no\n"
-    "ZORVEN.EXE, it works in its own folder.\n"
+    "ZORVEN.EXE, or as the installed command zorven, it works in its own folder.\n"
+    "FILE plays the container at that path instead (its name is ZORVEN.EXE, in any letter case).\n"
     "With no display and no capture option it records the show to ZORVEN.mp4 in the current "
     "folder.\n"
     "\n"
@@ -84,17 +86,19 @@ const char kHelpText[] =
     "  --trace FILE          write one line per machine event to FILE\n"
     "\n"
     "  --help                this text\n"
+    "  --version             the version (and, built from a checkout, its commit)\n"
     "\n"
-    "In the window: F11 or Alt+Enter toggles full screen, F12 saves the screen as\n"
-    "screenshots/NNNNNN.png, Ctrl+S cycles the scalers, Ctrl+Q or closing the window ends the\n"
-    "show at once. The timeline: Ctrl+P or Pause pauses and resumes, Ctrl+. and Ctrl+, step one\n"
-    "retrace forward and back (paused), Ctrl+Left and Ctrl+Right seek 5 s back and forward,\n"
-    "Ctrl+Shift+Left and Ctrl+Shift+Right 1 min, Ctrl+PageUp and Ctrl+PageDown one part back and\n"
-    "forward, Ctrl+Home goes back to the beginning; Ctrl+Down and Ctrl+Up halve and double the\n"
-    "pace (1/8x to 4x, the same frames), Ctrl+/ shows the running part, the retrace, the mode,\n"
-    "register 9 and the DAC over the picture. The mouse: moving it shows the bar, a click or a\n"
-    "drag on the bar seeks, the wheel steps a retrace while paused, a double click toggles full\n"
-    "screen. Every other key goes to the show.\n"
+    "In the window: F11 or Alt+Enter toggles full screen, F12 saves the screen as NNNNNN.png\n"
+    "(the retrace; never over an earlier file) in Zorven/ of the desktop's pictures folder, or in\n"
+    "the current folder where none is set, Ctrl+S cycles the scalers, Ctrl+Q or closing the\n"
+    "window ends the show at once. The timeline: Ctrl+P or Pause pauses and resumes, Ctrl+. and\n"
+    "Ctrl+, step one retrace forward and back (paused), Ctrl+Left and Ctrl+Right seek 5 s back\n"
+    "and forward, Ctrl+Shift+Left and Ctrl+Shift+Right 1 min, Ctrl+PageUp and Ctrl+PageDown one\n"
+    "part back and forward, Ctrl+Home goes back to the beginning; Ctrl+Down and Ctrl+Up halve\n"
+    "and double the pace (1/8x to 4x, the same frames), Ctrl+/ shows the running part, the\n"
+    "retrace, the mode, register 9 and the DAC over the picture. The mouse: moving it shows the\n"
+    "bar, a click or a drag on the bar seeks, the wheel steps a retrace while paused, a double\n"
+    "click toggles full screen. Every other key goes to the show.\n"
     "\n"
     "Ctrl+C, SIGTERM or SIGHUP end the show (a video being recorded is finished first); a second\n"
     "Ctrl+C ends it at once. A signal ignored at start (nohup) stays ignored.\n"
@@ -261,6 +265,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
         std::string v;
         if (arg == "--help" || arg == "-h") {
             o.help = true;
+        } else if (arg == "--version") {
+            o.version = true;
         } else if (arg == "--headless") {
             o.display = Display::Headless;
         } else if (arg == "--window") {
@@ -380,6 +386,11 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
             if (v.empty() || *end != '\0' || !(t >= 0.1) || t > 86400)
                 return fail("--part-timeout wants seconds from 0.1 to 86400, not '" + v + "'");
             o.partTimeoutSeconds = t;
+        } else if (arg.empty() || arg[0] != '-') {
+            if (!o.containerPath.empty())
+                return fail("one container at a time: '" + o.containerPath + "', then '" + arg +
+                            "'");
+            o.containerPath = arg;
         } else {
             return fail("unknown option '" + arg + "' (see --help)");
         }
@@ -395,6 +406,12 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
         o.display = Display::Headless;
     }
     return o;
+}
+
+std::string VersionText() {
+    std::string text = "Zorven " ZORVEN_VERSION;
+    if (*ZORVEN_COMMIT != '\0') text += " (commit " ZORVEN_COMMIT ")";
+    return text + "\n";
 }
 
 }  // namespace launcher

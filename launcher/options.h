@@ -46,11 +46,19 @@ struct Options {
     // A part that makes no machine call for this long (wall time) is ended.
     double partTimeoutSeconds = 5.0;
     bool help = false;
+    bool version = false;
+    // A container to play, named on the command line (a desktop's "open with"); empty: the one
+    // in the current folder or beside the launcher.
+    std::string containerPath;
 };
 
 // Written out in full; the launcher's tests check that it names every row of the tables it
 // describes (the scalers, the renderers, the record qualities) and the record sizes.
 extern const char kHelpText[];
+
+// "Zorven 1.0.0 (commit 1234abc)\n": the project's version and the commit of the checkout it
+// was built from, where there was one.
+std::string VersionText();
 
 // Parses argv; on a mistake returns nullopt and puts a one-line reason in `error`.
 std::optional<Options> ParseOptions(int argc, char** argv, std::string* error);

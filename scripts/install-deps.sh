@@ -17,6 +17,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   clang-format-14
   emscripten binaryen nodejs
+  lintian desktop-file-utils appstream mandoc man-db groff-base dpkg-dev
 )
 
 missing=()

@@ -164,6 +164,27 @@ TEST_F(FrameDumpTest, AFrameReplacesASymlinkOfItsNameInsteadOfFollowingIt) {
     EXPECT_EQ(names, std::vector<std::string>{"000001.png"});
 }
 
+// A screenshot never replaces a file: the same retrace twice, and a file (or a dangling
+// symlink) already holding the next name, each leave the earlier file as it was.
+TEST_F(FrameDumpTest, ANewFrameTakesTheFirstFreeNameAndReplacesNothing) {
+    fs::create_directories(dir / "shots");
+    std::ofstream(dir / "shots" / "000007-2.png") << "older";
+    fs::create_symlink(dir / "nowhere", dir / "shots" / "000007-3.png");
+    host::FrameDumper shots(dir / "shots", 7, 7);
+    EXPECT_EQ(shots.CaptureNew(7, *state), dir / "shots" / "000007.png");
+    state->pc.video[0] ^= 0xFF;  // the second shot differs, so that an overwrite would show
+    EXPECT_EQ(shots.CaptureNew(7, *state), dir / "shots" / "000007-4.png");
+    EXPECT_EQ(ReadPng(dir / "shots" / "000007.png").pixels[0], state->pc.video[0] ^ 0xFF);
+    EXPECT_EQ(ReadPng(dir / "shots" / "000007-4.png").pixels[0], state->pc.video[0]);
+    std::ifstream in(dir / "shots" / "000007-2.png");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "older");
+    EXPECT_TRUE(fs::is_symlink(dir / "shots" / "000007-3.png"));
+    EXPECT_FALSE(fs::exists(dir / "nowhere"));
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir / "shots")) ++files;
+    EXPECT_EQ(files, 4u);  // no temporary file left behind
+}
+
 // A write the file system refuses midway (here the file size limit, as a full disk would)
 // leaves neither a truncated frame nor its temporary file, and an older frame of that name
 // stays whole.

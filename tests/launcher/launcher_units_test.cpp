@@ -78,6 +78,28 @@ TEST(Options, ParsedValues) {
     EXPECT_EQ(o->tracePath, "t.txt");
 }
 
+// A word that is no option names the container to play (a desktop's "open with"); one only.
+TEST(Options, VersionAndTheContainerNamed) {
+    auto parse = [](std::vector<const char*> args, std::string* error) {
+        args.insert(args.begin(), "zorven");
+        return launcher::ParseOptions(static_cast<int>(args.size()),
+                                      const_cast<char**>(args.data()), error);
+    };
+    std::string error;
+    auto o = parse({"--version"}, &error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_TRUE(o->version);
+    EXPECT_TRUE(o->containerPath.empty());
+    o = parse({"--headless", "/media/show/zorven.exe", "--duration", "r5"}, &error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->containerPath, "/media/show/zorven.exe");
+    EXPECT_EQ(o->duration, 5);
+    EXPECT_FALSE(parse({"a/ZORVEN.EXE", "b/ZORVEN.EXE"}, &error));
+    EXPECT_NE(error.find("'a/ZORVEN.EXE', then 'b/ZORVEN.EXE'"), std::string::npos) << error;
+    EXPECT_FALSE(parse({"-x"}, &error));  // a dash still marks an option
+    EXPECT_NE(error.find("unknown option '-x'"), std::string::npos) << error;
+}
+
 TEST(Options, ShowTimesAndLengths) {
     struct Case {
         const char* text;

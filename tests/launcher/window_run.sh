@@ -6,15 +6,18 @@
 set -euo pipefail
 pack=$1 launcher=$2 fixture=$3
 work=$(mktemp -d)
+home=$(mktemp -d)  # the user's home, with the pictures folder set by the desktop's settings
 show=
-trap 'kill $show 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'kill $show 2>/dev/null || true; rm -rf "$work" "$home"' EXIT
+mkdir -p "$home/.config"
+echo 'XDG_PICTURES_DIR="$HOME/Pictures"' >"$home/.config/user-dirs.dirs"
 "$pack" --out "$work/ZORVEN.EXE" --launcher "$launcher" \
         --part WAITKEY.EXE="$fixture" --part SPIN.EXE="$fixture" >/dev/null
 
 source "$(dirname "$0")/../support/wait_for.sh"
 cd "$work"
 started=$(date +%s.%N)
-./ZORVEN.EXE --window --trace trace.txt >out.txt 2>err.txt &
+env -u XDG_CONFIG_HOME -u XDG_PICTURES_DIR HOME="$home" ./ZORVEN.EXE --window --trace trace.txt >out.txt 2>err.txt &
 show=$!
 wait_for_window >/dev/null || { echo "no window appeared: $(cat err.txt)"; exit 1; }
 
@@ -26,12 +29,14 @@ grep -qx 'key 1E61' out.txt || { echo "the part did not get the key: $(cat out.t
 # The next part spins for ever; Ctrl+Q ends the show at once.
 wait_for "[ -s spin.pid ]" || { echo "the second part never started"; exit 1; }
 spin=$(cat spin.pid)
-# F12 keeps the screen: a frame dump in screenshots/, and the key never reaches the part.
+# F12 keeps the screen: a frame dump in Zorven/ of the pictures folder, named as the person
+# would type it; nothing beside the show; and the key never reaches the part.
 xdotool key F12
 wait_for "grep -q 'screenshot' err.txt" || { echo "F12 saved no screenshot: $(cat err.txt)"; exit 1; }
 line=$(grep -m1 'screenshot' err.txt)
-shot=$(echo "$line" | sed -n 's/.*ZORVEN: screenshot \(screenshots\/[0-9]*\.png\)$/\1/p')
-[ -n "$shot" ] && [ -f "$shot" ] || { echo "F12: $line"; exit 1; }
+shot=$(echo "$line" | sed -n 's/.*ZORVEN: screenshot ~\/\(Pictures\/Zorven\/[0-9]*\.png\)$/\1/p')
+[ -n "$shot" ] && [ -f "$home/$shot" ] || { echo "F12: $line"; exit 1; }
+[ ! -e screenshots ] || { echo "F12 wrote into the show's folder"; exit 1; }
 xdotool key ctrl+q
 wait_for "! kill -0 $show 2>/dev/null" || { echo "the show did not end on Ctrl+Q"; exit 1; }
 wait $show && code=0 || code=$?

@@ -24,7 +24,7 @@ kept=$(key_then ctrl+Left seekshown | cut -d' ' -f1)
 [ "$kept" -eq $((paused - 350)) ] || { echo "5 s back from $paused went to $kept"; exit 1; }
 shot_kept=$(shot)
 [ "$shot_kept" = "$kept" ] || { echo "sought back to $kept, but F12 saved retrace $shot_kept"; exit 1; }
-cp "screenshots/$(printf '%06d' "$kept").png" kept.png
+cp "$(shot_path "$(shots)")" kept.png
 # 5 s back again: before the key, which is forgotten; 5 s on, the flag still waves there.
 before=$(key_then ctrl+Left seekshown | cut -d' ' -f1)
 [ "$before" -lt "$typed" ] || { echo "the second seek back went to $before, not before the key at $typed"; exit 1; }
@@ -41,6 +41,6 @@ when=$(awk -v r="$typed" 'BEGIN { printf "%.9f", int((r * 1e9 + 69) / 70) / 1e9 
 ./ZORVEN.EXE --frames with --frame-range "$kept:$kept" --keys "$when:a" >/dev/null
 ./ZORVEN.EXE --frames without --frame-range "$kept:$kept" >/dev/null
 cmp -s kept.png "with/$name" || { echo "retrace $kept after the replayed key differs from the headless run with the key"; exit 1; }
-cmp -s "screenshots/$name" "without/$name" || { echo "retrace $kept after the forgotten key differs from the run without it"; exit 1; }
+cmp -s "$(shot_path "$(shots)")" "without/$name" || { echo "retrace $kept after the forgotten key differs from the run without it"; exit 1; }
 cmp -s "with/$name" "without/$name" && { echo "the key made no difference at retrace $kept"; exit 1; }
 echo "ok: key at $typed kept by a seek to $kept, forgotten by a seek to $before"

@@ -1,7 +1,9 @@
 # Sourced by the window tests: starts the show in a window in a folder of its own, traced, and
 # gives `key` (types a key into the window), `key_then KEY EVENT` (types KEY and waits for the
-# next EVENT line of the trace, printing its arguments) and `shot` (F12, waiting for the
-# launcher's "screenshot" line; prints the shot's retrace).
+# next EVENT line of the trace, printing its arguments), `shot` (F12, waiting for the
+# launcher's "screenshot" line; prints the shot's retrace) and `shot_path N` (the file of the
+# Nth screenshot, as the launcher named it). Screenshots go to pictures/Zorven/ in the show's
+# folder, set as the pictures folder in a settings folder of the test's own.
 # usage: show_in_window SHOW_DIR LAUNCHER_OPTIONS...
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../support/wait_for.sh"
@@ -14,7 +16,9 @@ show_in_window() {
     shift
     cd "$work"
     ln -s "$dir/ZORVEN.EXE" ZORVEN.EXE
-    ./ZORVEN.EXE --window --trace trace.txt "$@" >out.txt 2>err.txt &
+    mkdir config
+    echo "XDG_PICTURES_DIR=\"$work/pictures\"" >config/user-dirs.dirs
+    XDG_CONFIG_HOME="$work/config" ./ZORVEN.EXE --window --trace trace.txt "$@" >out.txt 2>err.txt &
     show=$!
     window=$(wait_for_window) || { echo "no window appeared"; exit 1; }
 }
@@ -35,15 +39,20 @@ key_then() {
     traced "$event" | sed -n "$((before + 1))p"
 }
 
-# The launcher's lines about screenshots: "screenshot screenshots/NNNNNN.png" or "no screenshot: ...".
+# The launcher's lines about screenshots: "screenshot PATH" or "no screenshot: ...". A second
+# shot of one retrace is NNNNNN-2.png.
 shots() { grep -c 'screenshot' err.txt || true; }
+shot_path() {
+    grep 'screenshot' err.txt | sed -n "$1p" |
+        sed -n 's/.*ZORVEN: screenshot \(pictures\/Zorven\/[0-9]*\(-[0-9]*\)\?\.png\)$/\1/p'
+}
 shot() {
-    local before line name
+    local before path name
     before=$(shots)
     key F12
     wait_for "[ \$(shots) -gt $before ]" || { echo "F12 saved no screenshot: $(cat err.txt)" >&2; return 1; }
-    line=$(grep 'screenshot' err.txt | sed -n "$((before + 1))p")
-    name=$(echo "$line" | sed -n 's/.*ZORVEN: screenshot screenshots\/\([0-9]*\)\.png$/\1/p')
-    [ -n "$name" ] || { echo "F12: $line" >&2; return 1; }
-    echo $((10#$name))
+    path=$(shot_path $((before + 1)))
+    [ -n "$path" ] && [ -f "$path" ] || { echo "F12: $(grep screenshot err.txt | sed -n "$((before + 1))p")" >&2; return 1; }
+    name=$(basename "$path" .png)
+    echo $((10#${name%%-*}))
 }

@@ -16,6 +16,9 @@ sleep 1  # the hold under test: a show that plays moves on 70 retraces in a seco
 b=$(shot)
 import -window "$window" b.png
 [ "$a" = "$b" ] || { echo "paused, but the screen went on from retrace $a to $b"; exit 1; }
+# The second shot of the held retrace is a file of its own; the first stays.
+[ "$(shot_path 2)" = "pictures/Zorven/$(printf '%06d' "$a")-2.png" ] || { echo "the second shot of retrace $a is '$(shot_path 2)'"; exit 1; }
+cmp -s "$(shot_path 1)" "$(shot_path 2)" || { echo "two shots of the held retrace $a differ"; exit 1; }
 compare -metric AE a.png b.png null: 2>/dev/null || { echo "paused, but the window's picture changed"; exit 1; }
 
 c=$(key_then ctrl+period paused)
@@ -39,6 +42,6 @@ wait $show || { echo "exit code $?: $(cat err.txt)"; exit 1; }
 ./ZORVEN.EXE --frames ref --frame-range "$target:$c" >/dev/null
 for n in "$b" "$c" "$target"; do
     name=$(printf '%06d.png' "$n")
-    cmp -s "screenshots/$name" "ref/$name" || { echo "retrace $n in the window differs from the headless frame"; exit 1; }
+    cmp -s "pictures/Zorven/$name" "ref/$name" || { echo "retrace $n in the window differs from the headless frame"; exit 1; }
 done
 echo "ok: paused at $a, stepped to $c, sought back to $d, frames as headless"
