@@ -64,6 +64,6 @@ wait $show || { echo "exit code $?"; exit 1; }
 ./ZORVEN.EXE --frames ref --frame-range "$back3:$back" >/dev/null
 for n in "$back" "$back3"; do
     name=$(printf '%06d.png' "$n")
-    cmp -s "screenshots/$name" "ref/$name" || { echo "retrace $n in the window differs from the headless frame"; exit 1; }
+    cmp -s "pictures/Zorven/$name" "ref/$name" || { echo "retrace $n in the window differs from the headless frame"; exit 1; }
 done
 echo "ok: stepped back to $back and $back3, a minute to $minute and back, pace 1/8x to 4x"
