@@ -368,6 +368,15 @@ bool KnownToExist(const show::StepTable& table, std::int64_t reached, std::int64
     return false;
 }
 
+// Whether the survey must tell whether the run's first retrace lies inside the show: a start
+// after retrace 0, or a frame range with a later first retrace or after a part's start (a
+// part's start is inside the show).
+bool TimelineAsksTheSurvey(const Options& o) {
+    const bool ranged = !o.framesDir.empty() && !o.frameRangeText.empty();
+    if (o.start && !o.start->entry.empty()) return ranged;
+    return (o.start ? o.start->retrace : 0) > 0 || (ranged && o.firstFrame > 0);
+}
+
 // --start, --duration and --frame-range against each other and, by the survey, against the
 // show's length, before anything is opened or created: false after saying why.
 bool TimelineFits(const Options& o, const show::Show& show, Survey* survey) {
@@ -400,8 +409,7 @@ bool TimelineFits(const Options& o, const show::Show& show, Survey* survey) {
         return false;
     };
     if (!meet()) return false;
-    const bool ask = startStep >= 0 || firstWanted().value_or(0) > 0;
-    if (!ask || survey == nullptr) return true;
+    if (!TimelineAsksTheSurvey(o) || survey == nullptr) return true;
 
     survey->Await(ahead, [&](const show::StepTable& table, std::int64_t reached) {
         if (startStep >= 0 && table.First(startStep) < 0) return false;
@@ -549,7 +557,7 @@ int Run(Options o) {
     const bool capture = !o.framesDir.empty() || !o.recordPath.empty();
     const bool followed = o.display != Display::Headless || capture;
     std::unique_ptr<Survey> survey;
-    if (followed || o.start || !o.frameRangeText.empty()) {
+    if (followed || TimelineAsksTheSurvey(o)) {
         const container::Container& cc = *c;
         survey = Survey::Start([&](SurveyReport& report) { SurveyShow(cc, o, report); });
     }
