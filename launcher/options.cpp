@@ -95,7 +95,8 @@ const char kHelpText[] =
     "  --trace FILE          write one line per machine event to FILE\n"
     "\n"
     "  --list                print the show's parts with their start (m:ss.cc and retrace) and\n"
-    "                        length, from a survey of the show; plays nothing\n"
+    "                        length, from a survey of the show; plays nothing (no capture,\n"
+    "                        timeline or window option goes with it)\n"
     "  --help                this text\n"
     "\n"
     "In the window: F11 or Alt+Enter toggles full screen, F12 saves the screen as\n"
@@ -540,6 +541,16 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
     if (!o.frameRangeText.empty() && o.framesDir.empty())
         return fail("--frame-range goes with --frames");
     if (o.overwrite && o.recordPath.empty()) return fail("--overwrite goes with --record");
+    if (o.list) {
+        // --list plays nothing: what would shape or keep a run has nothing to act on.
+        for (const char* option : {"--frames", "--record", "--trace", "--start", "--duration",
+                                   "--record-size", "--record-quality", "--window-size"})
+            if (given.count(option))
+                return fail(std::string("--list plays nothing: ") + option +
+                            " does not go with it");
+        if (o.display == Display::Window || o.fullscreen)
+            return fail("--list plays nothing: it opens no window");
+    }
     if (!o.framesDir.empty() || !o.recordPath.empty()) {
         if (o.display == Display::Window)
             return fail("--frames and --record capture in virtual time: use them without --window");

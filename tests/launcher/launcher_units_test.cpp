@@ -232,6 +232,10 @@ TEST(Options, BadValuesAreRefusedSayingWhatIsWrongWithThem) {
              {{"--overwrite"}, "--overwrite goes with --record"},
              {{"--frame-range", "1:2"}, "--frame-range goes with --frames"},
              {{"--headless", "--window"}, "--headless and --window exclude each other"},
+             {{"--list", "--record", "v.mp4"},
+              "--list plays nothing: --record does not go with it"},
+             {{"--start", "5", "--list"}, "--list plays nothing: --start does not go with it"},
+             {{"--list", "--window"}, "--list plays nothing: it opens no window"},
          }) {
         SCOPED_TRACE(testing::PrintToString(c.args));
         const std::string error = Refusal(c.args);
