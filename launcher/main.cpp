@@ -552,16 +552,18 @@ int Run(Options o) {
     if (o.list) return ListParts(o, *c, show);
 
     // Who watches or keeps the show wants to know its course before it gets there; a start or
-    // a frame range is checked against it. The survey starts before the window or the encoder
-    // brings threads into this process.
+    // a frame range is checked against it before any file is opened (a run that opens none finds
+    // a start past the end as it plays, without waiting for the survey). The survey starts
+    // before the window or the encoder brings threads into this process.
     const bool capture = !o.framesDir.empty() || !o.recordPath.empty();
     const bool followed = o.display != Display::Headless || capture;
+    const bool opensFiles = followed || !o.tracePath.empty();
     std::unique_ptr<Survey> survey;
-    if (followed || TimelineAsksTheSurvey(o)) {
+    if (followed || (opensFiles && TimelineAsksTheSurvey(o))) {
         const container::Container& cc = *c;
         survey = Survey::Start([&](SurveyReport& report) { SurveyShow(cc, o, report); });
     }
-    if (!TimelineFits(o, show, survey.get())) return 2;
+    if (opensFiles && !TimelineFits(o, show, survey.get())) return 2;
     if (followed) show.SetSurvey(std::move(survey));
     survey.reset();
 
