@@ -752,12 +752,19 @@ TEST_F(LauncherRun, ATimelineOutsideTheShowIsRefusedBeforeAnyFile) {
             EXPECT_EQ(ReadText(dir_ / "ZORVEN.mp4"), "an earlier video");
         }
     }
+    // A headless run that writes nothing finds it as it plays, and says it the same way.
+    const Result plain = Show({"--start", "0:03.06"});
+    EXPECT_EQ(plain.exitCode, 2);
+    EXPECT_NE(plain.err.find("ZORVEN.EXE: --start '0:03.06' is past the end of the show: " + lasts),
+              std::string::npos)
+        << plain.err;
     // The last retrace is inside; so is a start in a part that never ends, known to be reached
     // without waiting for the end.
     EXPECT_EQ(Show({"--start", "r213"}).exitCode, 0);
     Pack({kSpin, 0});
-    const Result spin = RunBounded(dir_, (dir_ / "ZORVEN.EXE").string(),
-                                   {"--headless", "--start", "r50", "--duration", "r5"});
+    const Result spin =
+        RunBounded(dir_, (dir_ / "ZORVEN.EXE").string(),
+                   {"--headless", "--start", "r50", "--duration", "r5", "--trace", "t.txt"});
     EXPECT_EQ(spin.exitCode, 0) << spin.err;
 }
 
