@@ -22,9 +22,12 @@
 #include "container/container.h"
 #include "container/show_layout.h"
 #include "host/capture_sink.h"
+#include "host/recorder.h"
+#include "host/timeline_bar.h"
 #include "host/window_sink.h"
 #include "launcher/checks.h"
 #include "launcher/options.h"
+#include "launcher/part_image.h"
 #include "launcher/part_process.h"
 #include "launcher/stop_signals.h"
 #include "launcher/survey.h"
@@ -38,6 +41,16 @@ namespace {
 void Say(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
+}
+
+bool OutOfDescriptors(int error) {
+    return error == EMFILE || error == ENFILE;
+}
+
+std::nullopt_t TooManyOpenFiles() {
+    std::fprintf(stderr, "ZORVEN: cannot look for %s: too many open files\n",
+                 std::string(container::kContainerName).c_str());
+    return std::nullopt;
 }
 
 // The container is opened by its name in the current directory, as the parts will open it. A
@@ -59,11 +72,13 @@ std::optional<container::Container> OpenContainer(bool besideLauncher, bool besi
         return fd;
     };
     int fd = besideLauncherOnly ? -1 : openHere();
+    if (fd < 0 && !besideLauncherOnly && OutOfDescriptors(errno)) return TooManyOpenFiles();
     if (fd < 0 && besideLauncher) {
         std::error_code ec;
         auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
         if (!ec && self.has_parent_path() && chdir(self.parent_path().c_str()) == 0)
             fd = openHere();
+        if (fd < 0 && OutOfDescriptors(errno)) return TooManyOpenFiles();
     }
     const std::string name(container::kContainerName);
     if (fd < 0 && !notRegular.empty()) {
@@ -117,8 +132,36 @@ void SurveyShow(const container::Container& c, const Options& o, SurveyReport& r
     quiet.duration.reset();
     show::SetRunningName(*s, container::kLauncherEntry);
     ProcessRunner runner(*s, fd, quiet.partTimeoutSeconds);
+    report.Watch(s);
     show::Show survey(c, quiet, *s, runner);
     survey.Play(report);
+}
+
+// Why --record-size or --record-quality cannot be used when nothing is recorded; "" when they
+// are not given.
+std::string RecordOptionsUnused(const Options& o) {
+    const char* given = o.recordQualityGiven ? "--record-quality" : "--record-size";
+    if (!o.recordQualityGiven && !o.recordSizeGiven) return "";
+    return std::string(given) + " goes with a recording (--record FILE), and this run records none";
+}
+
+// Why no file can be created in `folder`, or "".
+std::string FolderUnwritable(const std::filesystem::path& folder) {
+    if (access(folder.c_str(), W_OK | X_OK) == 0) return "";
+    const int error = errno;
+    return "the folder " + folder.string() + " cannot be written in: " + std::strerror(error);
+}
+
+// `path`, or when that exists NAME-2.EXT, NAME-3.EXT, ...: the first name nothing has yet.
+std::filesystem::path FreeName(const std::filesystem::path& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) return path;
+    for (int n = 2;; ++n) {
+        std::filesystem::path other = path;
+        other.replace_filename(path.stem().string() + "-" + std::to_string(n) +
+                               path.extension().string());
+        if (lstat(other.c_str(), &st) != 0) return other;
+    }
 }
 
 // The backend the options ask for: the window (with no display and no capture asked for, a
@@ -139,16 +182,29 @@ std::unique_ptr<show::FrameSink> OpenBackend(Options& o, show::Show& show,
             settings.width = o.windowWidth;
             settings.height = o.windowHeight;
             auto window = host::Window::Open(settings, &whyNot);
-            if (window)
+            if (window) {
+                if (std::string why = RecordOptionsUnused(o); !why.empty()) {
+                    *error = why + " (a window opened)";
+                    return nullptr;
+                }
                 return std::make_unique<host::WindowSink>(show, s, std::move(window), shots);
+            }
             if (o.display == Display::Window) {
                 *error = "cannot open a window: " + whyNot;
                 return nullptr;
             }
             // No display: what would play unseen is recorded instead, so that the run ends with
-            // something to watch.
-            o.recordPath = std::filesystem::absolute(o.fallbackRecordPath).string();
+            // something to watch; an earlier recording is never written over.
             if (whyNot.rfind("no display", 0) != 0) whyNot = "no display: " + whyNot;
+            const std::filesystem::path fallback = o.fallbackRecordPath;
+            if (std::string why = FolderUnwritable(fallback.parent_path()); !why.empty()) {
+                *error = whyNot + "; the show would be recorded to " + fallback.string() +
+                         ", but " + why +
+                         " (--record FILE chooses the file, --headless plays "
+                         "without output)";
+                return nullptr;
+            }
+            o.recordPath = FreeName(fallback).string();
             std::fprintf(stderr,
                          "ZORVEN: %s; recording the show to %s instead (--record FILE chooses the "
                          "file, --headless plays without output, --window insists on a window)\n",
@@ -214,6 +270,250 @@ bool TraceFailed(const machine::SharedState& s, const Options& o) {
     return true;
 }
 
+// Descriptors a run needs free at its start: the machine, the container, the survey's pipe, the
+// parts' images and pipes, the display's connection, the video and the trace (a recording or a
+// window takes about five at once), with room to spare.
+constexpr int kDescriptorsNeeded = 12;
+
+// Whether that many descriptors can still be opened: when they cannot, every later failure to
+// open something (the container, the display, a file) would be misread.
+bool DescriptorsAvailable() {
+    std::vector<int> probe;
+    bool enough = true;
+    for (int i = 0; i < kDescriptorsNeeded && enough; ++i) {
+        const int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (fd >= 0)
+            probe.push_back(fd);
+        else
+            enough = !OutOfDescriptors(errno);
+    }
+    for (int fd : probe) close(fd);
+    return enough;
+}
+
+// The container's entries that are parts, by name (the launcher's own entry not counted).
+std::vector<std::string> PartNames(const container::Container& c) {
+    std::vector<std::string> names;
+    for (std::size_t i = 1; i < c.Count(); ++i)
+        if (CheckPartImage(c.EntryBytes(i)) == ImageVerdict::Part)
+            names.push_back(c.Directory()[i].name);
+    return names;
+}
+
+std::string Upper(std::string_view text) {
+    std::string out;
+    for (char c : text) out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// "NAME: no such part in this show (CLOSE is close); its parts: A, B, C", the parts whose names
+// share the typed name's stem first.
+std::string NoSuchPart(const std::string& typed, std::vector<std::string> parts) {
+    const std::string want = Upper(typed.substr(0, typed.find('.')));
+    auto close = [&](const std::string& name) {
+        const std::string stem = Upper(name.substr(0, name.find('.')));
+        return !want.empty() && !stem.empty() &&
+               (stem.find(want) != std::string::npos || want.find(stem) != std::string::npos);
+    };
+    std::stable_partition(parts.begin(), parts.end(), close);
+    std::string text = Quoted(typed) + ": no such part in this show";
+    if (!parts.empty() && close(parts[0]))
+        text += " (" + container::PrintableName(parts[0]) + " is close)";
+    if (parts.empty()) return text + "; it has no parts";
+    text += "; its parts: ";
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        text += (i ? ", " : "") + container::PrintableName(parts[i]);
+    return text;
+}
+
+// Every --only name is an entry of the container, and a --start name one of the parts played.
+// False after saying what is wrong.
+bool NamesKnown(const Options& o, const container::Container& c, const show::Show& show) {
+    for (const show::Step& step : show.PlannedSteps()) {
+        if (step.index >= 0) continue;
+        std::fprintf(stderr, "ZORVEN.EXE: --only %s\n",
+                     NoSuchPart(step.name, PartNames(c)).c_str());
+        return false;
+    }
+    if (!o.start || o.start->entry.empty()) return true;
+    std::vector<std::string> played;
+    for (const show::Step& step : show.PlannedSteps()) {
+        if (show::SameEntryName(step.name, o.start->entry)) return true;
+        if (step.index > 0 &&
+            CheckPartImage(c.EntryBytes(static_cast<std::size_t>(step.index))) ==
+                ImageVerdict::Part &&
+            std::find(played.begin(), played.end(), step.name) == played.end())
+            played.push_back(step.name);
+    }
+    std::fprintf(stderr, "ZORVEN.EXE: --start %s\n", NoSuchPart(o.start->entry, played).c_str());
+    return false;
+}
+
+// "3:17.19 (13803 retraces, the last r13802)": how long a show of `length` retraces lasts.
+std::string LengthText(std::int64_t length) {
+    return host::ShowTimeText(length) + " (" + std::to_string(length) + " retraces, the last r" +
+           std::to_string(length - 1) + ")";
+}
+
+// The index of the planned step --start names, or -1.
+int StartStep(const Options& o, const show::Show& show) {
+    if (!o.start || o.start->entry.empty()) return -1;
+    const std::vector<show::Step>& steps = show.PlannedSteps();
+    for (std::size_t k = 0; k < steps.size(); ++k)
+        if (show::SameEntryName(steps[k].name, o.start->entry)) return static_cast<int>(k);
+    return -1;
+}
+
+// Whether retrace `r` is known to be part of the show: the survey's clock passed it, or a step
+// begins at it or later.
+bool KnownToExist(const show::StepTable& table, std::int64_t reached, std::int64_t r) {
+    if (r < reached || r < table.Length()) return true;
+    for (int k = 0; k <= table.Steps(); ++k)
+        if (table.First(k) >= r) return true;
+    return false;
+}
+
+// Whether the survey must tell whether the run's first retrace lies inside the show: a start
+// after retrace 0, or a frame range with a later first retrace or after a part's start (a
+// part's start is inside the show).
+bool TimelineAsksTheSurvey(const Options& o) {
+    const bool ranged = !o.framesDir.empty() && !o.frameRangeText.empty();
+    if (o.start && !o.start->entry.empty()) return ranged;
+    return (o.start ? o.start->retrace : 0) > 0 || (ranged && o.firstFrame > 0);
+}
+
+// --start, --duration and --frame-range against each other and, by the survey, against the
+// show's length, before anything is opened or created: false after saying why.
+bool TimelineFits(const Options& o, const show::Show& show, Survey* survey) {
+    const int startStep = StartStep(o, show);
+    const bool ranged = !o.framesDir.empty() && !o.frameRangeText.empty();
+    std::optional<std::int64_t> start;
+    if (o.start && o.start->entry.empty()) start = o.start->retrace;
+    if (!start && startStep < 0) start = 0;
+
+    show::StepTable ahead(static_cast<int>(show.PlannedSteps().size()));
+    // The first retrace the run would write: it must be part of the show.
+    auto firstWanted = [&]() -> std::optional<std::int64_t> {
+        if (!start) return std::nullopt;
+        return ranged ? std::max(*start, o.firstFrame) : *start;
+    };
+    auto played = [&] {
+        std::string text = "r" + std::to_string(*start);
+        if (o.duration) return text + " to r" + std::to_string(*start + *o.duration - 1);
+        return text + " on";
+    };
+    // The frame range and what is played meet, or nothing would be written.
+    auto meet = [&] {
+        if (!ranged || !start) return true;
+        const std::int64_t end = o.duration ? *start + *o.duration : INT64_MAX;
+        if (o.lastFrame >= *start && o.firstFrame < end) return true;
+        std::fprintf(stderr,
+                     "ZORVEN.EXE: --frame-range %s holds no retrace this run plays (%s): "
+                     "nothing would be written\n",
+                     Quoted(o.frameRangeText).c_str(), played().c_str());
+        return false;
+    };
+    if (!meet()) return false;
+    if (!TimelineAsksTheSurvey(o) || survey == nullptr) return true;
+
+    survey->Await(ahead, [&](const show::StepTable& table, std::int64_t reached) {
+        if (startStep >= 0 && table.First(startStep) < 0) return false;
+        if (startStep >= 0) start = table.First(startStep);
+        return KnownToExist(table, reached, *firstWanted());
+    });
+    if (startStep >= 0) {
+        if (ahead.First(startStep) < 0) return true;  // the survey could not tell
+        start = ahead.First(startStep);
+        if (!meet()) return false;
+    }
+    const std::int64_t length = ahead.Length();
+    if (length < 0) return true;
+    if (*start >= length) {
+        std::fprintf(stderr, "ZORVEN.EXE: --start %s is past the end of the show: it lasts %s\n",
+                     Quoted(o.startText).c_str(), LengthText(length).c_str());
+        return false;
+    }
+    if (ranged && o.firstFrame >= length) {
+        std::fprintf(stderr,
+                     "ZORVEN.EXE: --frame-range %s begins past the end of the show: it lasts %s; "
+                     "nothing would be written\n",
+                     Quoted(o.frameRangeText).c_str(), LengthText(length).c_str());
+        return false;
+    }
+    return true;
+}
+
+// --list: the show's steps with where each begins and how long it lasts, by the survey.
+int ListParts(const Options& o, const container::Container& c, const show::Show& show) {
+    auto survey = Survey::Start([&](SurveyReport& report) { SurveyShow(c, o, report); });
+    if (!survey) {
+        std::fprintf(stderr, "ZORVEN: cannot survey the show: %s\n", std::strerror(errno));
+        return 1;
+    }
+    const std::vector<show::Step>& steps = show.PlannedSteps();
+    show::StepTable table(static_cast<int>(steps.size()));
+    survey->Await(table, [](const show::StepTable&, std::int64_t) { return false; });
+    const std::int64_t length = table.Length();
+    if (length < 0) {
+        std::fputs("ZORVEN: the survey of the show ended before the show did\n", stderr);
+        return 1;
+    }
+    std::printf("%-14s %10s %10s %10s\n", "part", "start", "retrace", "length");
+    for (int k = 0; k <= table.Steps(); ++k) {
+        const std::int64_t first = table.First(k);
+        std::int64_t next = length;
+        for (int j = k + 1; j <= table.Steps(); ++j)
+            if (table.First(j) >= 0) {
+                next = table.First(j);
+                break;
+            }
+        const std::string name =
+            k < table.Steps() ? container::PrintableName(steps[static_cast<std::size_t>(k)].name)
+                              : "(closing)";
+        if (first < 0) {
+            std::printf("%-14s %10s\n", name.c_str(), "-");
+            continue;
+        }
+        char retrace[24];
+        std::snprintf(retrace, sizeof retrace, "r%lld", static_cast<long long>(first));
+        std::printf("%-14s %10s %10s %10s\n", name.c_str(), host::ShowTimeText(first).c_str(),
+                    retrace, host::ShowTimeText(next - first).c_str());
+    }
+    std::printf("the show lasts %s\n", LengthText(length).c_str());
+    return 0;
+}
+
+// --record FILE over a file that is there, without --overwrite; a quality for a format that
+// has none. False after saying why.
+bool RecordAllowed(const Options& o) {
+    if (o.recordPath.empty()) {
+        // Without a display the show may be recorded anyway; --headless records nothing.
+        if (o.display != Display::Headless) return true;
+        const std::string why = RecordOptionsUnused(o);
+        if (!why.empty()) std::fprintf(stderr, "ZORVEN.EXE: %s\n", why.c_str());
+        return why.empty();
+    }
+    struct stat st {};
+    if (!o.overwrite && stat(o.recordPath.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        std::fprintf(stderr,
+                     "ZORVEN: cannot record %s: the file exists (--overwrite replaces it)\n",
+                     o.recordPath.c_str());
+        return false;
+    }
+    if (!o.recordQualityGiven) return true;
+    const std::string extension = std::filesystem::path(o.recordPath).extension().string();
+    for (const host::VideoFormatInfo& f : host::VideoFormats())
+        if (Upper(extension) == Upper(f.extension) && !f.takesQuality) {
+            std::fprintf(stderr,
+                         "ZORVEN.EXE: --record-quality does not apply to %s: a %s video is "
+                         "%s, lossless, with no quality to choose (it chooses .mp4's)\n",
+                         o.recordPath.c_str(), std::string(f.extension).c_str(),
+                         Upper(f.codec).c_str());
+            return false;
+        }
+    return true;
+}
+
 // `asCommand`: started as the installed command (by the name zorven), not as ZORVEN.EXE.
 int Run(Options o, bool asCommand) {
     // Start-up checks, as the show always made them, asked of this host.
@@ -226,12 +526,20 @@ int Run(Options o, bool asCommand) {
         Say(kCpuMessage);
         return kStartupFailure;
     }
+    if (!DescriptorsAvailable()) {
+        std::fprintf(stderr,
+                     "ZORVEN: too many open files: the show needs %d free file descriptors "
+                     "(see ulimit -n)\n",
+                     kDescriptorsNeeded);
+        return kStartupFailure;
+    }
     MakePathsAbsolute(o);
     // Screenshots go where the user's files go, never beside the show (an installed show's
     // folder is not the user's to write).
     std::error_code ec;
     const host::ScreenshotPlace shots =
         host::FindScreenshotPlace(std::filesystem::current_path(ec), std::getenv);
+    if (!RecordAllowed(o)) return 2;
 
     int machineFd = memfd_create("zorven-machine", MFD_CLOEXEC);
     if (machineFd < 0) {
@@ -275,14 +583,24 @@ int Run(Options o, bool asCommand) {
     }
     ProcessRunner runner(*s, machineFd, o.partTimeoutSeconds);
     show::Show show(*c, ShowSettings(o), *s, runner);
-    if (o.start && !o.start->entry.empty() &&
-        std::none_of(
-            show.PlannedSteps().begin(), show.PlannedSteps().end(),
-            [&](const show::Step& st) { return show::SameEntryName(st.name, o.start->entry); })) {
-        std::fprintf(stderr, "ZORVEN.EXE: --start %s: no such part in this show\n",
-                     o.start->entry.c_str());
-        return 2;
+    if (!NamesKnown(o, *c, show)) return 2;
+    if (o.list) return ListParts(o, *c, show);
+
+    // Who watches or keeps the show wants to know its course before it gets there; a start or
+    // a frame range is checked against it before any file is opened (a run that opens none finds
+    // a start past the end as it plays, without waiting for the survey). The survey starts
+    // before the window or the encoder brings threads into this process.
+    const bool capture = !o.framesDir.empty() || !o.recordPath.empty();
+    const bool followed = o.display != Display::Headless || capture;
+    const bool opensFiles = followed || !o.tracePath.empty();
+    std::unique_ptr<Survey> survey;
+    if (followed || (opensFiles && TimelineAsksTheSurvey(o))) {
+        const container::Container& cc = *c;
+        survey = Survey::Start([&](SurveyReport& report) { SurveyShow(cc, o, report); });
     }
+    if (opensFiles && !TimelineFits(o, show, survey.get())) return 2;
+    if (followed) show.SetSurvey(std::move(survey));
+    survey.reset();
 
     if (!o.tracePath.empty()) {
         std::string why;
@@ -294,14 +612,6 @@ int Run(Options o, bool asCommand) {
         }
     }
     show::SetRunningName(*s, container::kLauncherEntry);
-
-    // Who watches or keeps the show wants to know its course before it gets there. The survey
-    // starts before the window or the encoder brings threads into this process.
-    const bool capture = !o.framesDir.empty() || !o.recordPath.empty();
-    if (o.display != Display::Headless || capture) {
-        const container::Container& cc = *c;
-        show.SetSurvey(Survey::Start([&](SurveyReport& report) { SurveyShow(cc, o, report); }));
-    }
 
     std::string error;
     std::unique_ptr<show::FrameSink> backend = OpenBackend(o, show, *s, shots, &error);
@@ -328,10 +638,8 @@ int ExitCode(const show::ShowOutcome& outcome, const Options& o) {
     switch (outcome.kind) {
         case show::ShowOutcome::PastTheEnd:
             std::fprintf(stderr,
-                         "ZORVEN.EXE: --start r%lld is past the end of the show (its last retrace "
-                         "is r%lld)\n",
-                         static_cast<long long>(o.start->retrace),
-                         static_cast<long long>(outcome.length - 1));
+                         "ZORVEN.EXE: --start %s is past the end of the show: it lasts %s\n",
+                         Quoted(o.startText).c_str(), LengthText(outcome.length).c_str());
             return 2;
         case show::ShowOutcome::Stopped:
             if (outcome.signal == 0) return 1;  // the capture failed: said already

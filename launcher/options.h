@@ -31,10 +31,12 @@ struct Options {
     std::int64_t lastFrame = INT64_MAX;
     std::string tracePath;
     std::string recordPath;
+    bool overwrite = false;  // --record may replace an existing file
     // Where the show is recorded when there is no display and no capture option: ZORVEN.mp4
     // in the folder the user started the show from.
     std::string fallbackRecordPath = "ZORVEN.mp4";
     host::RecordSettings record;  // --record-size and --record-quality
+    bool recordSizeGiven = false, recordQualityGiven = false;
     // The window.
     host::RendererChoice renderer = host::RendererChoice::Auto;
     host::ScaleMode scale = host::ScaleMode::Sharp;
@@ -43,6 +45,8 @@ struct Options {
     // The timeline: where the show starts and how many retraces it plays from there.
     std::optional<ShowPoint> start;
     std::optional<std::int64_t> duration;  // retraces
+    // The timeline options as typed, for messages that repeat them.
+    std::string startText, durationText, frameRangeText;
     // A part that makes no machine call for this long (wall time) is ended.
     double partTimeoutSeconds = 5.0;
     bool help = false;
@@ -50,6 +54,7 @@ struct Options {
     // A container to play, named on the command line (a desktop's "open with"); empty: the one
     // in the current folder or beside the launcher.
     std::string containerPath;
+    bool list = false;  // print the show's parts with their times instead of playing
 };
 
 // Written out in full; the launcher's tests check that it names every row of the tables it
@@ -68,10 +73,14 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error);
 std::optional<std::uint16_t> ParseKeyName(const std::string& name);
 
 // A time of the show as a retrace: seconds ("95.5"), minutes and seconds ("1:35.5") or a retrace
-// ("r6650"). Seconds name the retrace that is on screen at that moment.
-std::optional<std::int64_t> ParseShowTime(const std::string& text);
+// ("r6650"). Seconds name the retrace that is on screen at that moment. Digits only: no sign,
+// spaces, exponent or base prefix. On a mistake `why` (when given) says what is wrong.
+std::optional<std::int64_t> ParseShowTime(const std::string& text, std::string* why = nullptr);
 // A length in retraces: seconds, minutes and seconds (rounded to the nearest retrace, at least
 // one) or a count of retraces ("r100").
-std::optional<std::int64_t> ParseShowLength(const std::string& text);
+std::optional<std::int64_t> ParseShowLength(const std::string& text, std::string* why = nullptr);
+
+// A value as typed, in quotes, its control bytes shown as \xHH.
+std::string Quoted(const std::string& text);
 
 }  // namespace launcher

@@ -2,10 +2,12 @@
 #include "launcher/survey.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +36,14 @@ void WriteLine(int fd, const std::string& line) {
 void SurveyReport::StepStarted(const show::StepStart& step) {
     WriteLine(fd_, "step " + std::to_string(step.step) + " " + std::to_string(step.first) + " " +
                        step.name + "\n");
+}
+
+void SurveyReport::Idle() {
+    if (state_ == nullptr) return;
+    const std::int64_t reached = state_->pc.nextRetrace;
+    if (reached == told_) return;
+    told_ = reached;
+    WriteLine(fd_, "at " + std::to_string(reached) + "\n");
 }
 
 void SurveyReport::Ended(std::int64_t length) {
@@ -75,6 +85,10 @@ void Survey::Take(const std::string& line, show::StepTable& table) {
         std::int64_t first = -1;
         in >> index >> first;
         table.Surveyed(index, first);
+    } else if (word == "at") {
+        std::int64_t reached = -1;
+        in >> reached;
+        reached_ = std::max(reached_, reached);
     } else if (word == "end") {
         std::int64_t length = -1;
         in >> length;
@@ -84,6 +98,23 @@ void Survey::Take(const std::string& line, show::StepTable& table) {
 }
 
 void Survey::Update(show::StepTable& table) {
+    for (const std::string& line : taken_) Take(line, table);
+    taken_.clear();
+    ReadInto(table, nullptr);
+}
+
+void Survey::Await(
+    show::StepTable& ahead,
+    const std::function<bool(const show::StepTable&, std::int64_t reached)>& enough) {
+    for (;;) {
+        ReadInto(ahead, &taken_);
+        if (done_ || enough(ahead, reached_)) return;
+        pollfd p{fd_, POLLIN, 0};
+        poll(&p, 1, 1000);
+    }
+}
+
+void Survey::ReadInto(show::StepTable& table, std::vector<std::string>* keep) {
     if (fd_ < 0 || done_) return;
     char buffer[4096];
     for (;;) {
@@ -91,8 +122,10 @@ void Survey::Update(show::StepTable& table) {
         if (n > 0) {
             pending_.append(buffer, static_cast<std::size_t>(n));
             for (auto nl = pending_.find('\n'); nl != std::string::npos; nl = pending_.find('\n')) {
-                Take(pending_.substr(0, nl), table);
+                const std::string line = pending_.substr(0, nl);
                 pending_.erase(0, nl + 1);
+                Take(line, table);
+                if (keep != nullptr) keep->push_back(line);
             }
             continue;
         }

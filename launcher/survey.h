@@ -9,21 +9,28 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "show/frame_sink.h"
 #include "show/step_table.h"
 
 namespace launcher {
 
-// The surveying run's sink: one line per step and one at the end, into the pipe.
+// The surveying run's sink: one line per step and one at the end, into the pipe; and, while a
+// part computes, how far the survey's clock has come.
 class SurveyReport : public show::FrameSink {
   public:
     explicit SurveyReport(int fd) : fd_(fd) {}
+    // The survey's own machine, whose clock the progress lines tell.
+    void Watch(const machine::SharedState* state) { state_ = state; }
     void StepStarted(const show::StepStart& step) override;
+    void Idle() override;
     void Ended(std::int64_t length) override;
 
   private:
     int fd_;
+    const machine::SharedState* state_ = nullptr;
+    std::int64_t told_ = -1;
 };
 
 class Survey : public show::Survey {
@@ -36,13 +43,25 @@ class Survey : public show::Survey {
     // Adds what has arrived so far to `table`, without waiting.
     void Update(show::StepTable& table) override;
 
+    // Waits until `enough` holds of what has arrived (in `ahead`, with the retrace the survey's
+    // clock has reached) or the survey has ended. What arrived here reaches the table given to
+    // Update as well.
+    void Await(show::StepTable& ahead,
+               const std::function<bool(const show::StepTable&, std::int64_t reached)>& enough);
+    // Whether the survey has told all it will.
+    bool Done() const { return done_; }
+
   private:
     Survey() = default;
     void Take(const std::string& line, show::StepTable& table);
+    // Reads what is in the pipe now, each line into `table`; false when nothing more will come.
+    void ReadInto(show::StepTable& table, std::vector<std::string>* keep);
 
     pid_t pid_ = -1;
     int fd_ = -1;
     std::string pending_;
+    std::vector<std::string> taken_;  // lines Await took, still to be given to Update
+    std::int64_t reached_ = -1;
     bool done_ = false;  // the end was told, or the child ended without telling it
 };
 

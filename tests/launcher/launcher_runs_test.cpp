@@ -292,7 +292,7 @@ class SilentDisplay {
             sockaddr_un address{};
             address.sun_family = AF_UNIX;
             const std::string name = "/tmp/.X11-unix/X" + std::to_string(n);
-            std::memcpy(address.sun_path + 1, name.data(), name.size());
+            name.copy(address.sun_path + 1, sizeof address.sun_path - 1);
             const socklen_t length =
                 static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
             if (!fs::exists(name) &&
@@ -430,13 +430,14 @@ TEST_F(LauncherRun, AStoppedPartIsNotAHungOne) {
 
 // A long list of steps costs next to nothing headless: no machine is kept for seeks back there
 // (40,000 of them would be 2.8 GB); under a 1 GB address-space limit the show runs to its end.
+// The steps name a data entry, which each step skips.
 TEST_F(LauncherRun, ALongShowHeadlessKeepsNoMachines) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer's shadow memory does not fit an address-space limit";
 #endif
     Pack({0});
-    std::string names = "NOPE.EXE";
-    for (int i = 1; i < 1000; ++i) names += ",NOPE.EXE";
+    std::string names = "DATA.BIN";
+    for (int i = 1; i < 1000; ++i) names += ",DATA.BIN";
     std::string command = "ulimit -v 1000000 && exec ./ZORVEN.EXE --headless";
     for (int i = 0; i < 40; ++i) command += " --only " + names;          // 40,000 steps
     WriteFile(dir_ / "long.sh", Bytes(command.begin(), command.end()));  // too long for -c
@@ -544,12 +545,10 @@ TEST_F(LauncherRun, AnOldKernelGetsTheVersionMessage) {
 
 TEST_F(LauncherRun, OnlyPlaysTheNamedEntriesInOrder) {
     Pack({kExit3, 0});
-    Result r =
-        Show({"--only", "keys.exe,data.bin,NOSUCH.EXE,kelprun.exe,Keys.Exe", "--trace", "t.txt"});
+    Result r = Show({"--only", "keys.exe,data.bin,kelprun.exe,Keys.Exe", "--trace", "t.txt"});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, std::string("key waiting: no\nkey waiting: no\n") + kClosing);
     EXPECT_NE(r.err.find("skipping data.bin: not an executable"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("skipping NOSUCH.EXE: no such entry"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("skipping kelprun.exe: that is the launcher"), std::string::npos) << r.err;
 }
 
@@ -726,14 +725,6 @@ TEST_F(LauncherRun, CommandLineMistakesAreReported) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
 }
 
-// How often `what` occurs in `text`.
-int Occurrences(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
-
 // A small tmpfs mounted over a folder, standing for a full disk; unmounted at the end. Mounting
 // takes root: without it the test that needs one is skipped.
 class SmallDisk {
@@ -758,6 +749,229 @@ std::vector<std::string> Names(const fs::path& dir) {
     for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// How often `what` occurs in `text`.
+int Occurrences(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+// DRAW.EXE's show is 214 retraces long (0 to 3 for the part, 4 to 213 for the closing screen):
+// a start, a frame range or a duration that leaves nothing of it to write is refused before any
+// file is opened or created, the recording that would stand in for a display included.
+TEST_F(LauncherRun, ATimelineOutsideTheShowIsRefusedBeforeAnyFile) {
+    Pack({kDraw, 0});
+    unsetenv("SDL_VIDEODRIVER");
+    std::ofstream(dir_ / "ZORVEN.mp4") << "an earlier video";
+    const std::string lasts = "it lasts 0:03.05 (214 retraces, the last r213)";
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"--start", "r214"}, "--start 'r214' is past the end of the show: " + lasts},
+             {{"--start", "3.06"}, "--start '3.06' is past the end of the show: " + lasts},
+             {{"--start", "1:00", "--duration", "5"}, "--start '1:00' is past the end"},
+             {{"--frames", "f", "--frame-range", "214:"},
+              "--frame-range '214:' begins past the end of the show: " + lasts +
+                  "; nothing would be written"},
+             {{"--frames", "f", "--frame-range", "5:", "--duration", "r5"},
+              "--frame-range '5:' holds no retrace this run plays (r0 to r4): nothing would be "
+              "written"},
+             {{"--frames", "f", "--start", "r10", "--frame-range", ":9"},
+              "--frame-range ':9' holds no retrace this run plays (r10 on)"},
+             {{"--frames", "f", "--start", "DRAW.EXE", "--frame-range", "300:"},
+              "--frame-range '300:' begins past the end of the show"},
+         }) {
+        for (const bool headless : {true, false}) {
+            std::vector<std::string> args = c.args;
+            args.insert(args.end(), {"--trace", "t.txt"});
+            if (headless) args.insert(args.begin(), "--headless");
+            SCOPED_TRACE(testing::PrintToString(args));
+            const Result r = RunBounded(dir_, (dir_ / "ZORVEN.EXE").string(), args);
+            EXPECT_EQ(r.exitCode, 2);
+            EXPECT_EQ(r.err.rfind("ZORVEN.EXE: " + c.says, 0), 0u) << r.err;
+            EXPECT_EQ(Occurrences(r.err, "\n"), 1) << r.err;
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(Names(dir_), (std::vector<std::string>{"ZORVEN.EXE", "ZORVEN.mp4"}));
+            EXPECT_EQ(ReadText(dir_ / "ZORVEN.mp4"), "an earlier video");
+        }
+    }
+    // A headless run that writes nothing finds it as it plays, and says it the same way.
+    const Result plain = Show({"--start", "0:03.06"});
+    EXPECT_EQ(plain.exitCode, 2);
+    EXPECT_NE(plain.err.find("ZORVEN.EXE: --start '0:03.06' is past the end of the show: " + lasts),
+              std::string::npos)
+        << plain.err;
+    // The last retrace is inside; so is a start in a part that never ends, known to be reached
+    // without waiting for the end.
+    EXPECT_EQ(Show({"--start", "r213"}).exitCode, 0);
+    Pack({kSpin, 0});
+    const Result spin =
+        RunBounded(dir_, (dir_ / "ZORVEN.EXE").string(),
+                   {"--headless", "--start", "r50", "--duration", "r5", "--trace", "t.txt"});
+    EXPECT_EQ(spin.exitCode, 0) << spin.err;
+}
+
+// Runs that record write to a new file or are told they may replace one.
+TEST_F(LauncherRun, NothingIsOverwrittenWithoutAsking) {
+    Pack({kDraw, 0});
+    unsetenv("SDL_VIDEODRIVER");
+    const fs::path here = fs::canonical(dir_);
+    // With no display each run records to the first free name, and says which.
+    for (const char* name : {"ZORVEN.mp4", "ZORVEN-2.mp4", "ZORVEN-3.mp4"}) {
+        SCOPED_TRACE(name);
+        const Result r =
+            testsupport::Run(dir_, (dir_ / "ZORVEN.EXE").string(), {"--duration", "r2"});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(r.err.find("recording the show to " + (here / name).string() + " instead"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(VideoFrames(here / name), 2);
+    }
+    // --record over a file is refused unless --overwrite says so.
+    std::ofstream(dir_ / "v.mkv") << "keep";
+    Result refused = Show({"--record", "v.mkv", "--record-size", "320x240"});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_EQ(refused.err, "ZORVEN: cannot record " + (dir_ / "v.mkv").string() +
+                               ": the file exists (--overwrite replaces it)\n");
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(ReadText(dir_ / "v.mkv"), "keep");
+    Result replaced = Show({"--record", "v.mkv", "--record-size", "320x240", "--overwrite"});
+    EXPECT_EQ(replaced.exitCode, 0) << replaced.err;
+    EXPECT_EQ(VideoFrames(dir_ / "v.mkv"), 214);
+}
+
+TEST_F(LauncherRun, RecordOptionsWithoutTheirRecordingAreRefused) {
+    Pack({kDraw, 0});
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    };
+    const std::string none = "goes with a recording (--record FILE), and this run records none";
+    for (const Case& c : std::vector<Case>{
+             {{"--record-quality", "best"}, "ZORVEN.EXE: --record-quality " + none},
+             {{"--record-size", "320x240"}, "ZORVEN.EXE: --record-size " + none},
+             {{"--frames", "f", "--record-quality", "small"},
+              "ZORVEN.EXE: --record-quality " + none},
+             {{"--record", "v.mkv", "--record-quality", "best"},
+              "ZORVEN.EXE: --record-quality does not apply to " + (dir_ / "v.mkv").string() +
+                  ": a .mkv video is FFV1, lossless, with no quality to choose"},
+         }) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const Result r = Show(c.args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.err.rfind(c.says, 0), 0u) << r.err;
+        EXPECT_EQ(Occurrences(r.err, "\n"), 1) << r.err;
+        EXPECT_EQ(Names(dir_), std::vector<std::string>{"ZORVEN.EXE"});
+    }
+}
+
+TEST_F(LauncherRun, NamesThatAreNoPartOfTheShowAreRefused) {
+    Pack({kDraw, kExit3, 0});
+    // Every marked entry of the container, in its order.
+    const std::string parts =
+        "EXIT3.EXE, CRASH.EXE, KEYS.EXE, DRAW.EXE, HOG.EXE, TRAP.EXE, HANG.EXE, MESS.EXE, SPIN.EXE";
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"--only", "DRAW.EXE,NOSUCH.EXE"},
+              "--only 'NOSUCH.EXE': no such part in this show; its parts: " + parts},
+             // The parts that share the name's stem come first.
+             {{"--only", "HANGS.EXE"},
+              "--only 'HANGS.EXE': no such part in this show (HANG.EXE is close); its parts: "
+              "HANG.EXE, EXIT3.EXE, CRASH.EXE, KEYS.EXE, DRAW.EXE, HOG.EXE, TRAP.EXE, MESS.EXE, "
+              "SPIN.EXE"},
+             // --start: the parts this run plays.
+             {{"--start", "draw"},
+              "--start 'draw': no such part in this show (DRAW.EXE is close); its parts: "
+              "DRAW.EXE, EXIT3.EXE"},
+             {{"--start", "SPIN.EXE", "--only", "EXIT3.EXE,DATA.BIN"},
+              "--start 'SPIN.EXE': no such part in this show; its parts: EXIT3.EXE"},
+         }) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const Result r = Show(c.args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.err, "ZORVEN.EXE: " + c.says + "\n");
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST_F(LauncherRun, ListShowsThePartsWithTheirTimes) {
+    Pack({kDraw, kData, kExit3, 0});
+    unsetenv("SDL_VIDEODRIVER");
+    // DRAW.EXE shows retraces 0 to 3; DATA.BIN is skipped and EXIT3.EXE ends at once, both at
+    // retrace 4, where the closing screen's 210 retraces (3 s) begin.
+    const Result r = testsupport::Run(dir_, (dir_ / "ZORVEN.EXE").string(), {"--list"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out,
+              "part                start    retrace     length\n"
+              "DRAW.EXE          0:00.00         r0    0:00.05\n"
+              "DATA.BIN          0:00.05         r4    0:00.00\n"
+              "EXIT3.EXE         0:00.05         r4    0:00.00\n"
+              "(closing)         0:00.05         r4    0:03.00\n"
+              "the show lasts 0:03.05 (214 retraces, the last r213)\n");
+    EXPECT_EQ(Names(dir_), std::vector<std::string>{"ZORVEN.EXE"});  // nothing recorded
+    const Result only = Show({"--list", "--only", "exit3.exe"});
+    EXPECT_EQ(only.exitCode, 0) << only.err;
+    EXPECT_EQ(Lines(only.out),
+              (std::vector<std::string>{"part                start    retrace     length",
+                                        "exit3.exe         0:00.00         r0    0:00.00",
+                                        "(closing)         0:00.00         r0    0:03.00",
+                                        "the show lasts 0:03.00 (210 retraces, the last r209)"}));
+}
+
+// Descriptors used up before the start: said as such, not as a missing container or display.
+TEST_F(LauncherRun, TooManyOpenFilesIsNamed) {
+    Pack({kDraw, 0});
+    unsetenv("SDL_VIDEODRIVER");
+    for (const char* limit : {"4", "6"}) {
+        for (const char* display : {"--headless", ""}) {
+            SCOPED_TRACE(std::string("ulimit -n ") + limit + " " + display);
+            // Descriptors the test's runner hands on would take the few the limit leaves.
+            const Result r = testsupport::Run(
+                dir_, "/bin/sh",
+                {"-c", std::string("exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-; ulimit -n ") + limit +
+                           " && exec ./ZORVEN.EXE " + display});
+            EXPECT_EQ(r.exitCode, 255);
+            EXPECT_EQ(r.err,
+                      "ZORVEN: too many open files: the show needs 12 free file descriptors (see "
+                      "ulimit -n)\n");
+            EXPECT_EQ(r.out, "");
+        }
+    }
+}
+
+// With no display a plain run records in the folder it was started from: a folder that cannot
+// be written in is named with the reason, and nothing plays.
+TEST_F(LauncherRun, AFolderThatCannotBeWrittenInIsNamed) {
+    Pack({kDraw, 0});
+    unsetenv("SDL_VIDEODRIVER");
+    const fs::path folder = dir_ / "ro";
+    SmallDisk disk(folder, "64k");
+    std::string reason = "Read-only file system";
+    if (!disk.Mounted() ||
+        mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+        if (geteuid() == 0) GTEST_SKIP() << "cannot make a read-only folder";
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+        reason = "Permission denied";
+    }
+    const Result r = testsupport::Run(folder, (dir_ / "ZORVEN.EXE").string(), {});
+    if (!disk.Mounted()) fs::permissions(folder, fs::perms::owner_all);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(Occurrences(r.err, "ZORVEN: "), 1) << r.err;
+    EXPECT_NE(
+        r.err.find("the show would be recorded to " + (folder / "ZORVEN.mp4").string() +
+                   ", but the folder " + folder.string() + " cannot be written in: " + reason),
+        std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out, "");
 }
 
 TEST_F(LauncherRun, ATraceThatCannotBeWrittenFailsTheRunOnce) {
@@ -902,7 +1116,7 @@ TEST_F(LauncherRun, ASecondRecordingOfTheSameFileIsRefused) {
         {"--record", "v.mkv", "--record-size", "320x240", "--trace", "t.txt"});
     for (int i = 0; i < 600 && SpinWaits() < 5; ++i) usleep(50'000);
     ASSERT_GE(SpinWaits(), 5);
-    Result second = Show({"--record", "v.mkv", "--record-size", "320x240"});
+    Result second = Show({"--record", "v.mkv", "--record-size", "320x240", "--overwrite"});
     EXPECT_EQ(second.exitCode, 2);
     EXPECT_EQ(second.err, "ZORVEN: cannot record " + (dir_ / "v.mkv").string() +
                               ": another run is recording to this file\n");

@@ -44,11 +44,13 @@ TEST(Options, KeyNames) {
         int code;  // -1: refused
     };
     for (const Case& c :
-         {Case{"Enter", 0x1C0D}, Case{"esc", 0x011B}, Case{"Space", 0x3920}, Case{"a", 0x1E61},
-          Case{"A", 0x1E41}, Case{"1", 0x0231}, Case{"F10", 0x4400}, Case{"0x2C7A", 0x2C7A},
-          Case{"Up", 0x4800}, Case{"ab", -1}, Case{"0x10000", -1}, Case{"", -1},
-          Case{"Escape", 0x011B}, Case{"`", 0x2960}, Case{"!", 0x0021},  // no key: ASCII alone
-          Case{"\\", 0x005C}, Case{"Home", -1}, Case{"F11", -1}}) {
+         {Case{"Enter", 0x1C0D},  Case{"esc", 0x011B},    Case{"Space", 0x3920},
+          Case{"a", 0x1E61},      Case{"A", 0x1E41},      Case{"1", 0x0231},
+          Case{"F10", 0x4400},    Case{"0x2C7A", 0x2C7A}, Case{"Up", 0x4800},
+          Case{"ab", -1},         Case{"0x10000", -1},    Case{"", -1},
+          Case{"Escape", 0x011B}, Case{"`", 0x2960},      Case{"!", 0x0021},  // no key: ASCII alone
+          Case{"\\", 0x005C},     Case{"Home", -1},       Case{"F11", -1},
+          Case{"0x 1C", -1},      Case{"0x+1C", -1},      Case{"0x1C0D ", -1}}) {
         auto code = launcher::ParseKeyName(c.name);
         if (c.code < 0)
             EXPECT_FALSE(code) << c.name;
@@ -107,11 +109,37 @@ TEST(Options, ShowTimesAndLengths) {
         std::int64_t length;  // -1: refused
     };
     // 70 retraces a second: 95.5 s is retrace 6685 (the one on screen then); 1.5 s lasts 105.
-    for (const Case& c :
-         {Case{"95.5", 6685, 6685}, Case{"1:35.5", 6685, 6685}, Case{"r6650", 6650, 6650},
-          Case{"0", 0, -1}, Case{"r0", 0, -1}, Case{"1.5", 105, 105}, Case{"0.001", 0, 1},
-          Case{"2:00", 8400, 8400}, Case{"1:60", -1, -1}, Case{":30", -1, -1}, Case{"-3", -1, -1},
-          Case{"r", -1, -1}, Case{"x", -1, -1}, Case{"1e3", -1, -1}}) {
+    for (const Case& c : {Case{"95.5", 6685, 6685},
+                          Case{"1:35.5", 6685, 6685},
+                          Case{"r6650", 6650, 6650},
+                          Case{"0", 0, -1},
+                          Case{"r0", 0, -1},
+                          Case{"1.5", 105, 105},
+                          Case{"0.001", 0, 1},
+                          Case{"2:00", 8400, 8400},
+                          Case{"1:60", -1, -1},
+                          Case{":30", -1, -1},
+                          Case{"-3", -1, -1},
+                          Case{"r", -1, -1},
+                          Case{"x", -1, -1},
+                          Case{"1e3", -1, -1},
+                          Case{".5", 35, 35},
+                          Case{"R70", 70, 70},
+                          Case{"+5", -1, -1},
+                          Case{" 5", -1, -1},
+                          Case{"5 ", -1, -1},
+                          Case{"0x10", -1, -1},
+                          Case{"nan", -1, -1},
+                          Case{"inf", -1, -1},
+                          Case{"r-1", -1, -1},
+                          Case{"r+1", -1, -1},
+                          Case{"r 5", -1, -1},
+                          Case{"1:+5", -1, -1},
+                          Case{"+1:05", -1, -1},
+                          Case{"1.2.3", -1, -1},
+                          Case{"r1099511627776", 1099511627776, 1099511627776},
+                          Case{"r99999999999999", -1, -1},
+                          Case{"99999999999999999999", -1, -1}}) {
         auto start = launcher::ParseShowTime(c.text);
         auto length = launcher::ParseShowLength(c.text);
         EXPECT_EQ(start.value_or(-1), c.start) << c.text;
@@ -164,6 +192,108 @@ TEST(Options, WindowRecordAndTimeline) {
                                             const_cast<char**>(bad.data()), &error))
             << bad[1] << " " << bad[2];
     }
+}
+
+std::optional<launcher::Options> Parse(std::vector<std::string> args);
+
+// The reason ParseOptions gives for `args`, or "" when it takes them.
+std::string Refusal(std::vector<std::string> args) {
+    args.insert(args.begin(), "ZORVEN.EXE");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    std::string error;
+    return launcher::ParseOptions(static_cast<int>(argv.size()), argv.data(), &error) ? "" : error;
+}
+
+TEST(Options, BadValuesAreRefusedSayingWhatIsWrongWithThem) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const char* notATime = "not a time: seconds (95.5), minutes and seconds (1:35.5) or a retrace";
+    const std::string noRetrace = "a retrace is r and its number (r6650): the number is ";
+    for (const Case& c : std::vector<Case>{
+             {{"--start", "1e3"}, notATime},
+             {{"--start", "1e30"}, notATime},
+             {{"--start", "nan"}, notATime},
+             {{"--start", "-inf"}, notATime},
+             {{"--start", " 5"}, notATime},
+             {{"--start", "+5"}, notATime},
+             {{"--duration", "0x10"}, notATime},
+             {{"--start", "r-1"}, "'r-1': a retrace is r and its number"},
+             {{"--start", "r 5"}, "'r 5': a retrace is r and its number"},
+             {{"--start", "r99999999999999"}, "'r99999999999999': a retrace is r and its number"},
+             {{"--start", "1:75"}, "'1:75': the seconds after ':' are 60 or more"},
+             {{"--start", "1:"}, "'1:': the seconds after ':' are missing"},
+             {{"--duration", "r0"}, "'r0': a length must be more than 0"},
+             {{"--part-timeout", "0x10"}, "--part-timeout '0x10': not seconds from 0.1 to 86400"},
+             {{"--part-timeout", "+5"}, "--part-timeout '+5': not seconds"},
+             {{"--part-timeout", "1e1"}, "--part-timeout '1e1': not seconds"},
+             {{"--part-timeout", "0.05"}, "--part-timeout '0.05': not seconds from 0.1"},
+             {{"--memory", "0x10"}, "--memory '0x10': not a size in KiB from 0 to 4194304"},
+             {{"--memory", " 64"}, "--memory ' 64': not a size in KiB"},
+             {{"--memory", "4194305"}, "--memory '4194305': not a size in KiB"},
+             {{"--record-size", "+640x480"}, "--record-size '+640x480': not WIDTHxHEIGHT"},
+             {{"--record-size", "0x280x480"}, "--record-size '0x280x480': not WIDTHxHEIGHT"},
+             {{"--window-size", "640x 480"}, "--window-size '640x 480': not WIDTHxHEIGHT"},
+             {{"--frames", "f", "--frame-range", "99999999999999999999:"},
+              "FIRST '99999999999999999999' is larger than 9223372036854775807"},
+             {{"--frames", "f", "--frame-range", ":0x10"}, "LAST '0x10' is not a whole number"},
+             {{"--frames", "f", "--frame-range", "+5:"}, "FIRST '+5' is not a whole number"},
+             {{"--keys", ""}, "--keys needs T:KEY[,T:KEY...], not an empty list"},
+             {{"--keys=1:a,"}, "--keys '1:a,': an empty entry"},
+             {{"--keys", ",1:a"}, "--keys ',1:a': an empty entry"},
+             {{"--keys", "1:a,,2:b"}, "an empty entry"},
+             {{"--keys", "0x10:a"}, "--keys time '0x10': not a number of seconds"},
+             {{"--keys", "1e1:a"}, "--keys time '1e1': not a number of seconds"},
+             // Names, looked up in the container later.
+             {{"--start", "\x1B[2J"}, ""},
+             {{"--start", "1E3.EXE"}, ""},
+             {{"--start", "3DENG5.EXE"}, ""},
+             // Options that only make sense with another one.
+             {{"--overwrite"}, "--overwrite goes with --record"},
+             {{"--frame-range", "1:2"}, "--frame-range goes with --frames"},
+             {{"--headless", "--window"}, "--headless and --window exclude each other"},
+             {{"--list", "--record", "v.mp4"},
+              "--list plays nothing: --record does not go with it"},
+             {{"--start", "5", "--list"}, "--list plays nothing: --start does not go with it"},
+             {{"--list", "--window"}, "--list plays nothing: it opens no window"},
+         }) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const std::string error = Refusal(c.args);
+        if (*c.says == '\0')
+            EXPECT_EQ(error, "");
+        else
+            EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    }
+}
+
+TEST(Options, OptionsGivenTwiceAreRefusedButListsAddUp) {
+    for (std::vector<std::string> twice : std::vector<std::vector<std::string>>{
+             {"--record", "a.mp4", "--record=b.mp4"},
+             {"--frames", "a", "--frames", "a"},
+             {"--start", "1", "--start", "2"},
+             {"--duration", "1", "--duration", "2"},
+             {"--trace", "a", "--trace", "b"},
+             {"--record-size", "640x480", "--record-size", "640x480"},
+             {"--record-quality", "best", "--record-quality", "fast"},
+             {"--window-size", "640x480", "--window-size", "800x600"},
+             {"--memory", "64", "--memory", "64"},
+             {"--part-timeout", "1", "--part-timeout", "2"},
+             {"--pace", "fast", "--pace", "retrace"},
+             {"--scale", "sharp", "--scale", "nearest"},
+             {"--renderer", "gpu", "--renderer", "software"},
+             {"--frame-range", "1:", "--frame-range", ":5", "--frames", "f"}}) {
+        SCOPED_TRACE(testing::PrintToString(twice));
+        EXPECT_EQ(Refusal(twice),
+                  twice[0] + " given twice (only --only and --keys may be given more than once)");
+    }
+    auto o = Parse({"--only", "A.EXE,B.EXE", "--keys", "2:b", "--only=C.EXE", "--keys", "1:a"});
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->only, (std::vector<std::string>{"A.EXE", "B.EXE", "C.EXE"}));
+    ASSERT_EQ(o->keys.size(), 2u);
+    EXPECT_EQ(o->keys[0].code, 0x1E61);  // a, at 1 s, comes first
+    EXPECT_EQ(o->keys[1].code, 0x3062);
 }
 
 // ---- The host's tables, as the command line, --help and the README give them ----

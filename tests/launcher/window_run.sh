@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The launcher in a real window on its own X server: keys typed into the window reach a part,
 # F12 saves a screenshot, Ctrl+Q ends the show at once and leaves no part running, and the
-# retrace waits keep to the show's clock against the wall clock.
+# retrace waits keep to the show's clock against the wall clock; the record options are refused
+# when a window, not a recording, shows the show.
 # usage: window_run.sh PACK LAUNCHER FIXTURE_PART   (on an X server: tests/support/with_xvfb.sh)
 set -euo pipefail
 pack=$1 launcher=$2 fixture=$3
@@ -56,4 +57,12 @@ awk -F'\t' -v started="$started" -v ended="$ended" '
         wall = ended - started
         if (last > 70 * wall + 2) { printf "retrace %d traced within %.2f s of wall time\n", last, wall; exit 1 }
     }' trace.txt
-echo "ok: key reached the part, Ctrl+Q ended the show, no part left running, waits paced"
+
+# With a window there is no recording for the record options to apply to: refused, exit 2.
+for option in --record-quality=best --record-size=640x480; do
+    ./ZORVEN.EXE "$option" >out.txt 2>err.txt && code=0 || code=$?
+    [ "$code" -eq 2 ] && grep -q "^ZORVEN: ${option%%=*} goes with a recording" err.txt ||
+        { echo "$option with a window: exit $code: $(cat err.txt)"; exit 1; }
+done
+echo "ok: key reached the part, Ctrl+Q ended the show, no part left running, waits paced," \
+     "record options without a recording refused"
