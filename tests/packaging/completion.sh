@@ -41,9 +41,10 @@ for option in --scale --renderer --pace; do
 done
 expected=(pixel-perfect)
 expect "--scale=p" --scale = p
-# The qualities as --help's paragraph on --record-quality names them (its first line).
+# The qualities as --help's paragraph on --record-quality names them (its lines up to the next
+# option).
 expected=(high best small fast)
-quality_help=$(echo "$help" | grep -- '^  --record-quality')
+quality_help=$(echo "$help" | awk '/^  --record-quality/ {on = 1; print; next} /^  --/ {on = 0} on')
 for q in "${expected[@]}"; do
     echo "$quality_help" | grep -qw -- "$q" || { echo "--help's --record-quality does not name $q"; failed=1; }
 done
