@@ -7,7 +7,7 @@ FUZZ_SECONDS ?= 60
 
 WEB     ?= $(BUILD)/web
 
-.PHONY: all deps build web run check debug check-debug format-check fuzz bench contact-sheet clean
+.PHONY: all deps build web serve run check debug check-debug format-check fuzz bench contact-sheet clean
 
 all: build
 
@@ -28,6 +28,11 @@ $(BUILD)/web-cmake/CMakeCache.txt:
 
 web: build $(BUILD)/web-cmake/CMakeCache.txt
 	NODE_PATH=/usr/share/nodejs cmake --build $(BUILD)/web-cmake -j$(JOBS)
+
+# The page on a local server (127.0.0.1, PORT 8070 unless given): open the address it prints.
+PORT ?= 8070
+serve: web
+	node web/tools/serve.mjs $(WEB) $(PORT)
 
 run: build
 	cd $(BUILD) && ./ZORVEN.EXE $(ARGS)

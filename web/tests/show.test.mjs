@@ -74,12 +74,12 @@ function fixtureContainer(entries) {
 
 // --- Tests -------------------------------------------------------------------------------------
 
-test('every retrace of the whole show equals the Linux headless run', () => {
+test('every retrace of the whole show equals the Linux headless run', async () => {
     const reference = readFileSync(digestsPath, 'utf8').trim().split('\n');
     const lines = [];
-    const result = playShow(webContainer(), {
-        frame(retrace, digest) {
-            lines.push(`${retrace} ${digest.toString(16).padStart(16, '0')}`);
+    const result = await playShow(webContainer(), {
+        frame(retrace, show) {
+            lines.push(`${retrace} ${show.digest().toString(16).padStart(16, '0')}`);
         },
         write() {},
     });
@@ -119,7 +119,7 @@ test('the door: only part images that import nothing beyond it are run', () => {
         assert.equal(checkPartImage(entryBytes(container, entry)).why, undefined, entry.name);
 });
 
-test('the show skips a part image that imports more than the door, and goes on', () => {
+test('the show skips a part image that imports more than the door, and goes on', async () => {
     const container = webContainer();
     const shows = fixtureContainer([
         { name: 'KELPRUN.EXE', bytes: entryBytes(container, readDirectory(container)[0]) },
@@ -128,7 +128,7 @@ test('the show skips a part image that imports more than the door, and goes on',
     ]);
     let said = '';
     let frames = 0;
-    const result = playShow(shows, {
+    const result = await playShow(shows, {
         frame() {
             ++frames;
         },
