@@ -21,6 +21,10 @@ __attribute__((import_module("zorven_host"), import_name("frame"))) void HostFra
     std::int32_t retrace, const machine::SharedState* state);
 // Whether someone watches who can press keys: the closing line then waits for a key for ever.
 __attribute__((import_module("zorven_host"), import_name("watched"))) std::int32_t HostWatched();
+// Step `step` (the closing line after the last) begins at retrace `first`, its entry name (or
+// "closing") at `name`.
+__attribute__((import_module("zorven_host"), import_name("step"))) void HostStep(
+    std::int32_t step, const char* name, std::uint32_t nameSize, std::int32_t first);
 // The show reached its end at `length` retraces.
 __attribute__((import_module("zorven_host"), import_name("ended"))) void HostEnded(
     std::int32_t length);
@@ -92,6 +96,10 @@ class PageSink : public show::FrameSink {
     explicit PageSink(bool watched) : watched_(watched) {}
     std::int64_t FramesFrom() const override { return 0; }
     bool Watched() const override { return watched_; }
+    void StepStarted(const show::StepStart& start) override {
+        HostStep(start.step, start.name.data(), static_cast<std::uint32_t>(start.name.size()),
+                 static_cast<std::int32_t>(start.first));
+    }
     void Frame(std::int64_t retrace, const machine::SharedState& state) override {
         HostFrame(static_cast<std::int32_t>(retrace), &state);
     }

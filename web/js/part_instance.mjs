@@ -15,8 +15,9 @@ export class PartInstance {
     // `files`: [{ name, bytes }] the part finds in its current directory; `write(fd, bytes)`
     // takes its standard output and error. Throws an Error with the reason when the image is
     // refused.
-    // `image` is the image's bytes, or its module compiled already.
-    constructor(image, files, write) {
+    // `image` is the image's bytes, or its module compiled already; `machineSize` the size of
+    // the host's machine, which the part's must have (the same layout).
+    constructor(image, files, write, machineSize) {
         const checked = image instanceof WebAssembly.Module ? checkPartModule(image) : checkPartImage(image);
         if (checked.why) throw new Error(checked.why);
         const memory = () => this.exports.memory;
@@ -43,6 +44,8 @@ export class PartInstance {
             this.exports.zorven_file_done();
         }
         this.machineSize = this.exports.zorven_machine_size();
+        if (this.machineSize !== machineSize)
+            throw new Error(`its machine is ${this.machineSize} bytes, the launcher's ${machineSize}`);
     }
 
     handOver() {

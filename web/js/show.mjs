@@ -1,6 +1,7 @@
 // The show from a web container: entry 0 (the page's launcher, the show core as WebAssembly)
 // plays the playlist, and each part it starts runs as a WebAssembly instance of its own, here
-// (LocalParts) or in a worker of its own (the page's WorkerParts).
+// (LocalParts) or in a worker of its own (the page's WorkerParts). A part's run answers
+// { kind: 'frame' | 'exit' (code) | 'trap' (why) | 'hung' } and the machine as it left it.
 //
 // The launcher is asyncified at the calls that may wait (a part's start and run, a retrace
 // handed over): when the page's answer is a promise, the launcher's stack unwinds, the page's
@@ -13,6 +14,7 @@ const CONTAINER_NAME = 'ZORVEN.EXE';
 const UNWIND_BYTES = 64 * 1024;
 const ASYNCIFY_UNWINDING = 1;
 const ASYNCIFY_REWINDING = 2;
+const KEY_NAME_BYTES = 16;
 
 // The directory of a container's bytes: [{ name, offset, size }] (20-byte records before the
 // 16-bit count at the end), or null when it does not fit the file.
@@ -43,8 +45,8 @@ export class LocalParts {
     refusal(image) {
         return checkPartImage(image).why;
     }
-    start(image, files) {
-        this.part = new PartInstance(image, files, this.write);
+    start(image, files, machineSize) {
+        this.part = new PartInstance(image, files, this.write, machineSize);
     }
     run(machine) {
         return this.part.run(machine);
@@ -59,8 +61,9 @@ export class LocalParts {
 // changed); `write(fd, bytes)` what the launcher writes to standard output and error; `parts`
 // runs the parts (LocalParts by default); `watched`: someone can press the closing line's key.
 // Any of frame and parts' calls may answer with a promise. `started(show)` is called once the
-// launcher is there, before it plays. Resolves to { exitCode, length }.
-export async function playShow(container, { frame, write, parts, watched = false, started }) {
+// launcher is there, before it plays; `step({ step, name, first })` as each step begins (the
+// closing line's name is "closing"). Resolves to { exitCode, length }.
+export async function playShow(container, { frame, write, parts, watched = false, started, step }) {
     const directory = readDirectory(container);
     if (directory === null) throw new Error('Error loading Datafile! (its directory does not fit the file)');
     parts ??= new LocalParts(write);
@@ -80,6 +83,7 @@ export async function playShow(container, { frame, write, parts, watched = false
     let length = -1;
     let digestArea = 0;  // 8 bytes of the launcher's memory that the digest is written to
     let unwindArea = 0;
+    let keyNameArea = 0;  // KEY_NAME_BYTES for a key's name
     let pending = null;  // the promise the launcher unwound for
     let answer;  // and its answer, for the rewind
 
@@ -112,11 +116,12 @@ export async function playShow(container, { frame, write, parts, watched = false
             const at = exports.zorven_render(this.state);
             return at === 0 ? null : bytes().slice(at, at + 640 * 400 * 4);
         },
+        // The BIOS code of the key named `name` (machine/bios_keys.h) with those modifiers, 0
+        // for none.
         key(name, shift, ctrl, alt) {
-            const encoded = encoder.encode(name);
-            const at = exports.malloc(encoded.length + 1);
-            bytes().set(encoded, at);
-            return exports.zorven_key(at, encoded.length, shift ? 1 : 0, ctrl ? 1 : 0, alt ? 1 : 0);
+            const encoded = encoder.encode(name).subarray(0, KEY_NAME_BYTES);
+            bytes().set(encoded, keyNameArea);
+            return exports.zorven_key(keyNameArea, encoded.length, shift ? 1 : 0, ctrl ? 1 : 0, alt ? 1 : 0);
         },
         type(code) {
             exports.zorven_type(code);
@@ -130,7 +135,7 @@ export async function playShow(container, { frame, write, parts, watched = false
         part_start: waiting((image, size, name, nameSize, why, capacity) => {
             const fail = (error) => say(error.message, why, capacity);
             try {
-                const started = parts.start(bytes().slice(image, image + size), files);
+                const started = parts.start(bytes().slice(image, image + size), files, machineSize);
                 return started instanceof Promise ? started.then(() => 0, fail) : 0;
             } catch (error) {
                 return fail(error);
@@ -142,6 +147,7 @@ export async function playShow(container, { frame, write, parts, watched = false
                 bytes().set(result.machine ?? machine, state);
                 const view = new DataView(exports.memory.buffer);
                 if (result.kind === 'frame') return 0;
+                if (result.kind === 'hung') return 3;
                 if (result.kind === 'exit') {
                     view.setInt32(report, result.code, true);
                     return 1;
@@ -157,6 +163,9 @@ export async function playShow(container, { frame, write, parts, watched = false
             showApi.state = state;
             return frame(retrace, showApi);
         }),
+        step(k, name, nameSize, first) {
+            step?.({ step: k, name: new TextDecoder().decode(bytes().subarray(name, name + nameSize)), first });
+        },
         watched() {
             return watched ? 1 : 0;
         },
@@ -179,6 +188,7 @@ export async function playShow(container, { frame, write, parts, watched = false
     machineSize = exports.zorven_machine_size();
     digestArea = exports.malloc(8);
     unwindArea = exports.malloc(UNWIND_BYTES);
+    keyNameArea = exports.malloc(KEY_NAME_BYTES);
     for (const file of files) {
         const name = encoder.encode(file.name);
         const at = exports.zorven_file(name.length, file.bytes.length);

@@ -7,14 +7,17 @@ import { checkPartImageAsync } from './js/door.mjs';
 import { playShow } from './js/show.mjs';
 
 const RETRACES_PER_SECOND = 70;
+// The launcher's part time limit (--part-timeout's default), in wall time.
+const PART_TIMEOUT_MS = 5000;
 const fast = new URLSearchParams(location.search).has('fast');
 const canvas = document.getElementById('screen');
 const context = canvas.getContext('2d');
 const status = document.getElementById('status');
 const decoder = new TextDecoder();
 
-// What the tests read: the digests (fast runs), the retrace handed over last, the end.
-const zorven = (window.zorven = { digests: [], retrace: -1, ended: null, error: null });
+// What the tests read: the digests (fast runs), the steps as they began, the retrace handed over
+// last, the end.
+const zorven = (window.zorven = { digests: [], steps: [], retrace: -1, ended: null, error: null });
 
 // Parts in workers: each call answers with a promise of the worker's reply.
 class WorkerParts {
@@ -32,7 +35,7 @@ class WorkerParts {
             this.worker.postMessage(message, transfer);
         });
     }
-    start(image, files) {
+    start(image, files, machineSize) {
         this.worker = new Worker(new URL('./js/part_worker.mjs', import.meta.url), { type: 'module' });
         this.worker.onmessage = ({ data }) => this.reply(data);
         // An error the instance did not catch (a failed script) ends the part as a crash would.
@@ -40,15 +43,27 @@ class WorkerParts {
             event.preventDefault();
             this.reply({ result: { kind: 'trap', why: event.message || 'the worker failed' } });
         };
-        return this.ask({ start: { image, files } }).then((data) => {
+        return this.ask({ start: { image, files, machineSize } }).then((data) => {
             if (data.why) throw new Error(data.why);
         });
     }
+    // A part that hands over no retrace for PART_TIMEOUT_MS hangs: its worker is ended, which
+    // a loop that never calls the machine cannot stop, and the show goes on.
     run(machine) {
-        return this.ask({ run: machine }, [machine.buffer]).then((data) => {
-            for (const { fd, bytes } of data.writes ?? []) this.write(fd, bytes);
-            return { ...data.result, machine: data.machine };
+        const before = machine.slice();
+        let timer;
+        const hung = new Promise((resolve) => {
+            timer = setTimeout(() => {
+                this.end();
+                resolve({ kind: 'hung', machine: before });
+            }, PART_TIMEOUT_MS);
         });
+        const ran = this.ask({ run: machine }, [machine.buffer]).then((data) => {
+            for (const { fd, bytes } of data.writes ?? []) this.write(fd, bytes);
+            // A worker that failed gives no machine back: the one it was given stands.
+            return { ...data.result, machine: data.machine ?? before };
+        });
+        return Promise.race([ran, hung]).finally(() => clearTimeout(timer));
     }
     end() {
         this.worker?.terminate();
@@ -125,6 +140,9 @@ async function main() {
         write,
         parts: new WorkerParts(write),
         watched: true,
+        step(start) {
+            zorven.steps.push(start);
+        },
         started(api) {
             show = api;
         },

@@ -3,13 +3,17 @@
 // to the Linux headless run's digests, the closing line waiting for a key; and the one line a
 // page opened from a file says.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 
 import { chromium } from 'playwright-core';
 
+import { readDirectory } from '../js/show.mjs';
 import { serve } from '../tools/serve.mjs';
+import { fixtureContainer, hangingPart } from './fixtures.mjs';
 
 const webDir = process.env.ZORVEN_WEB_DIR;
 const digestsPath = process.env.ZORVEN_FRAME_DIGESTS;
@@ -34,9 +38,11 @@ after(async () => {
 async function openPage(address) {
     const page = await browser.newPage();
     const errors = [];
+    const said = [];
     page.on('pageerror', (error) => errors.push(error.message));
+    page.on('console', (message) => said.push(message.text()));
     await page.goto(address);
-    return { page, errors };
+    return { page, errors, said };
 }
 
 test('the whole show in workers equals the Linux headless run, and the closing line waits for a key', { timeout: TIMEOUT_MS }, async () => {
@@ -81,4 +87,47 @@ test('a page opened from a file says in one line how to serve it', { timeout: TI
     const { page } = await openPage(pathToFileURL(`${webDir}/index.html`).href);
     assert.match(await page.textContent('#status'), /must be served over HTTP: run "make serve"/);
     await page.close();
+});
+
+// The machine's size as a part image of this build has it.
+function machineSize(image) {
+    const module = new WebAssembly.Module(image);
+    const imports = {};
+    for (const i of WebAssembly.Module.imports(module)) (imports[i.module] ??= {})[i.name] = () => {};
+    return new WebAssembly.Instance(module, imports).exports.zorven_machine_size();
+}
+
+test('a part that hangs is ended after the part time limit and the next one plays', { timeout: TIMEOUT_MS }, async () => {
+    // The page beside a container whose playlist is the hanging fixture, then the fire part.
+    const show = new Uint8Array(readFileSync(join(webDir, 'ZORVEN.EXE')));
+    const directory = readDirectory(show);
+    const kept = directory.slice(0, -1).map((e) => ({ name: e.name, bytes: show.subarray(e.offset, e.offset + e.size) }));
+    const fire = kept.findIndex((e) => e.name === 'FIRE7.EXE');
+    const entries = [...kept, { name: 'HANG.EXE', bytes: hangingPart(machineSize(kept[fire].bytes)) }];
+    entries.push({ name: 'ZORVEN_Q.RUN', bytes: new Uint8Array([entries.length - 1, fire, 0]) });
+    const folder = mkdtempSync(join(tmpdir(), 'zorven-page-'));
+    const hangServer = await serve(folder, 0);
+    try {
+        for (const file of ['index.html', 'page.mjs', 'js']) cpSync(join(webDir, file), join(folder, file), { recursive: true });
+        writeFileSync(join(folder, 'ZORVEN.EXE'), fixtureContainer(entries));
+        const { page, errors, said } = await openPage(`${hangServer.url}?fast`);
+        // The fire part's frames follow the hang; the closing line then waits.
+        await page.waitForFunction(() => window.zorven.steps.some((s) => s.name === 'closing') || window.zorven.error, null, {
+            timeout: TIMEOUT_MS,
+            polling: 200,
+        });
+        assert.equal(await page.evaluate(() => window.zorven.error), null);
+        const steps = await page.evaluate(() => window.zorven.steps);
+        assert.deepEqual(steps.map((s) => s.name), ['HANG.EXE', 'FIRE7.EXE', 'closing']);
+        // The hang passed no retrace; the fire part played its own.
+        assert.equal(steps[1].first, steps[0].first);
+        assert.ok(steps[2].first > steps[1].first + 70, JSON.stringify(steps));
+        assert.deepEqual(errors, []);
+        assert.equal(await page.evaluate(() => window.zorven.error), null);
+        assert.ok(said.some((line) => /^ZORVEN: HANG\.EXE made no machine call for 5\.0 s: ended/.test(line)), said.join('\n'));
+        await page.close();
+    } finally {
+        hangServer.server.close();
+        rmSync(folder, { recursive: true, force: true });
+    }
 });
