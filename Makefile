@@ -7,8 +7,8 @@ FUZZ_SECONDS ?= 60
 
 WEB     ?= $(BUILD)/web
 
-.PHONY: all deps build web run check debug check-debug format-check fuzz bench contact-sheet gallery \
-        install package clean
+.PHONY: all deps build web serve run check debug check-debug format-check fuzz bench contact-sheet \
+        gallery install package clean
 
 all: build
 
@@ -29,6 +29,11 @@ $(BUILD)/web-cmake/CMakeCache.txt:
 
 web: build $(BUILD)/web-cmake/CMakeCache.txt
 	NODE_PATH=/usr/share/nodejs cmake --build $(BUILD)/web-cmake -j$(JOBS)
+
+# The page on a local server (127.0.0.1, PORT 8070 unless given): open the address it prints.
+PORT ?= 8070
+serve: web
+	node web/tools/serve.mjs $(WEB) $(PORT)
 
 run: build
 	cd $(BUILD) && ./ZORVEN.EXE $(ARGS)

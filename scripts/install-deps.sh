@@ -16,9 +16,27 @@ packages=(
   ffmpeg
   clang-14 libclang-rt-14-dev
   clang-format-14
-  emscripten binaryen nodejs
+  emscripten binaryen nodejs chromium
   lintian desktop-file-utils appstream mandoc man-db groff-base dpkg-dev
 )
+
+# The npm packages of the page's tests (web/package.json: the browser driver, which drives
+# Debian's chromium and downloads no browser), into web/node_modules.
+install_npm() {
+  local here
+  here="$(cd "$(dirname "$0")/.." && pwd)"
+  if [ ! -d "$here/web/node_modules/playwright-core" ]; then
+    # Debian's nodejs comes without npm, which is a package of its own there.
+    if ! command -v npm >/dev/null; then
+      if [ "$(id -u)" -ne 0 ]; then
+        echo "npm is missing: sudo apt-get install npm" >&2
+        exit 1
+      fi
+      apt-get install -y -q --no-install-recommends npm
+    fi
+    (cd "$here/web" && npm install --no-audit --no-fund --loglevel=error)
+  fi
+}
 
 missing=()
 for p in "${packages[@]}"; do
@@ -26,7 +44,10 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+  install_npm
+  exit 0
+fi
 
 if [ "$(id -u)" -eq 0 ]; then
   echo "Installing: ${missing[*]}"
@@ -39,3 +60,4 @@ else
   echo "  sudo apt-get install ${missing[*]}" >&2
   exit 1
 fi
+install_npm

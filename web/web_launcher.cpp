@@ -7,6 +7,8 @@
 
 #include "container/container.h"
 #include "container/show_layout.h"
+#include "host/display.h"
+#include "machine/bios_keys.h"
 #include "machine/host_side.h"
 #include "machine/machine.h"
 #include "show/show.h"
@@ -17,6 +19,12 @@ extern "C" {
 // Retrace `retrace` is handed over, the machine `state` as it stands when it begins.
 __attribute__((import_module("zorven_host"), import_name("frame"))) void HostFrame(
     std::int32_t retrace, const machine::SharedState* state);
+// Whether someone watches who can press keys: the closing line then waits for a key for ever.
+__attribute__((import_module("zorven_host"), import_name("watched"))) std::int32_t HostWatched();
+// Step `step` (the closing line after the last) begins at retrace `first`, its entry name (or
+// "closing") at `name`.
+__attribute__((import_module("zorven_host"), import_name("step"))) void HostStep(
+    std::int32_t step, const char* name, std::uint32_t nameSize, std::int32_t first);
 // The show reached its end at `length` retraces.
 __attribute__((import_module("zorven_host"), import_name("ended"))) void HostEnded(
     std::int32_t length);
@@ -33,15 +41,72 @@ __attribute__((export_name("zorven_frame_digest"))) void ZorvenFrameDigest(
 
 namespace {
 
-// Every retrace to the page, from the first on; no one presses the closing line's key, so it
-// answers itself as in a headless run.
+show::Show* playing = nullptr;
+
+// The picture presented last, to tell a changed one from the same.
+host::DisplaySnapshot shown;
+host::DisplaySnapshot next;
+bool anyShown = false;
+std::vector<std::uint32_t> argb(host::kDisplayPixels);
+std::vector<std::uint8_t> rgba(host::kDisplayPixels * 4);
+
+}  // namespace
+
+extern "C" {
+
+// The display's picture of the machine `state` (640 x 400, host/display.h) as RGBA bytes for a
+// canvas, or null when it is the picture rendered last: only a change is presented.
+__attribute__((export_name("zorven_render"))) const std::uint8_t* ZorvenRender(
+    const machine::SharedState* state) {
+    host::TakeSnapshot(*state, &next);
+    if (anyShown && host::SamePicture(next, shown)) return nullptr;
+    shown = next;
+    anyShown = true;
+    host::Render(shown, std::span<std::uint32_t, host::kDisplayPixels>(argb));
+    for (std::size_t i = 0; i < host::kDisplayPixels; ++i) {
+        rgba[4 * i] = static_cast<std::uint8_t>(argb[i] >> 16);
+        rgba[4 * i + 1] = static_cast<std::uint8_t>(argb[i] >> 8);
+        rgba[4 * i + 2] = static_cast<std::uint8_t>(argb[i]);
+        rgba[4 * i + 3] = 0xFF;
+    }
+    return rgba.data();
+}
+
+// The BIOS code of the key named `name` (machine/bios_keys.h) with the modifiers held, or 0
+// when the BIOS gives none.
+__attribute__((export_name("zorven_key"))) std::uint32_t ZorvenKey(
+    const char* name, std::uint32_t size, std::int32_t shift, std::int32_t ctrl, std::int32_t alt) {
+    const machine::BiosKey* key = machine::FindBiosKey(std::string_view(name, size));
+    if (key == nullptr) return 0;
+    return alt ? key->alt : ctrl ? key->ctrl : shift ? key->shift : key->normal;
+}
+
+// A key typed into the show (a BIOS code).
+__attribute__((export_name("zorven_type"))) void ZorvenType(std::uint32_t code) {
+    if (playing != nullptr && code != 0) playing->Type(static_cast<std::uint16_t>(code));
+}
+}
+
+namespace {
+
+// Every retrace to the page, from the first on. Unwatched (a test's run), no one presses the
+// closing line's key, so it answers itself as in a headless run.
 class PageSink : public show::FrameSink {
   public:
+    explicit PageSink(bool watched) : watched_(watched) {}
     std::int64_t FramesFrom() const override { return 0; }
+    bool Watched() const override { return watched_; }
+    void StepStarted(const show::StepStart& start) override {
+        HostStep(start.step, start.name.data(), static_cast<std::uint32_t>(start.name.size()),
+                 static_cast<std::int32_t>(start.first));
+    }
     void Frame(std::int64_t retrace, const machine::SharedState& state) override {
         HostFrame(static_cast<std::int32_t>(retrace), &state);
     }
     void Ended(std::int64_t length) override { HostEnded(static_cast<std::int32_t>(length)); }
+
+  private:
+    bool watched_;
 };
 
 // The container the page put in as the current directory's ZORVEN.EXE.
@@ -79,7 +144,9 @@ int main() {
     show::SetRunningName(*s, container::kLauncherEntry);
     web::WebPartRunner runner(*s);
     show::Show show(*c, show::Settings{}, *s, runner);
-    PageSink sink;
+    PageSink sink(HostWatched() != 0);
+    playing = &show;
     const show::ShowOutcome outcome = show.Play(sink);
+    playing = nullptr;
     return outcome.kind == show::ShowOutcome::Ended ? 0 : 1;
 }

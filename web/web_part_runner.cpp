@@ -18,6 +18,7 @@ struct RunReport {
 constexpr std::int32_t kHandedOver = 0;  // a retrace is in capturedRetrace
 constexpr std::int32_t kExited = 1;      // the program ended with report.code
 constexpr std::int32_t kTrapped = 2;     // the instance stopped on a trap, report.why says which
+constexpr std::int32_t kHung = 3;        // no retrace came for the part time limit; still there
 
 extern "C" {
 // Why the image is not a part this page can run (written at `why`, at most `capacity` bytes: the
@@ -72,6 +73,7 @@ show::PartEnd WebPartRunner::Wait(show::PartHost& host) {
             if (host.Interrupted()) return {show::PartEnd::Interrupted, 0, {}};
             continue;
         }
+        if (result == kHung) return {show::PartEnd::Hung, 0, {}};
         running_ = false;
         PartEndNow();
         if (result == kExited) return {show::PartEnd::Exited, report.code, {}};

@@ -42,6 +42,22 @@ export function checkPartImage(bytes) {
     } catch (e) {
         return { why: 'not a WebAssembly part image' };
     }
+    return checkPartModule(module);
+}
+
+// The same, compiling without blocking (a page's main thread may not compile a large module at
+// once).
+export async function checkPartImageAsync(bytes) {
+    let module;
+    try {
+        module = await WebAssembly.compile(bytes);
+    } catch (e) {
+        return { why: 'not a WebAssembly part image' };
+    }
+    return checkPartModule(module);
+}
+
+export function checkPartModule(module) {
     if (!hasMark(module)) return { why: 'not a part image (no part marker)' };
     const outside = WebAssembly.Module.imports(module)
         .map((i) => `${i.module}.${i.name}`)

@@ -4,7 +4,7 @@
 // The image is asyncified at the hand-over import: when the part hands over a retrace the
 // import unwinds the instance's stack into a buffer of its memory and _start returns; resuming
 // calls _start again to rewind the stack to the import, which then returns to the part.
-import { checkPartImage } from './door.mjs';
+import { checkPartImage, checkPartModule } from './door.mjs';
 import { ProgramExit, wasiImports } from './wasi.mjs';
 
 const UNWIND_BYTES = 64 * 1024;
@@ -15,8 +15,10 @@ export class PartInstance {
     // `files`: [{ name, bytes }] the part finds in its current directory; `write(fd, bytes)`
     // takes its standard output and error. Throws an Error with the reason when the image is
     // refused.
-    constructor(image, files, write) {
-        const checked = checkPartImage(image);
+    // `image` is the image's bytes, or its module compiled already; `machineSize` the size of
+    // the host's machine, which the part's must have (the same layout).
+    constructor(image, files, write, machineSize) {
+        const checked = image instanceof WebAssembly.Module ? checkPartModule(image) : checkPartImage(image);
         if (checked.why) throw new Error(checked.why);
         const memory = () => this.exports.memory;
         const self = this;
@@ -42,6 +44,8 @@ export class PartInstance {
             this.exports.zorven_file_done();
         }
         this.machineSize = this.exports.zorven_machine_size();
+        if (this.machineSize !== machineSize)
+            throw new Error(`its machine is ${this.machineSize} bytes, the launcher's ${machineSize}`);
     }
 
     handOver() {

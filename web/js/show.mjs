@@ -1,10 +1,20 @@
 // The show from a web container: entry 0 (the page's launcher, the show core as WebAssembly)
-// plays the playlist, and each part it starts runs as a PartInstance of its own.
+// plays the playlist, and each part it starts runs as a WebAssembly instance of its own, here
+// (LocalParts) or in a worker of its own (the page's WorkerParts). A part's run answers
+// { kind: 'frame' | 'exit' (code) | 'trap' (why) | 'hung' } and the machine as it left it.
+//
+// The launcher is asyncified at the calls that may wait (a part's start and run, a retrace
+// handed over): when the page's answer is a promise, the launcher's stack unwinds, the page's
+// event loop goes on, and the launcher is rewound to the call with the answer once it comes.
 import { checkPartImage } from './door.mjs';
 import { PartInstance } from './part_instance.mjs';
 import { ProgramExit, wasiImports } from './wasi.mjs';
 
 const CONTAINER_NAME = 'ZORVEN.EXE';
+const UNWIND_BYTES = 64 * 1024;
+const ASYNCIFY_UNWINDING = 1;
+const ASYNCIFY_REWINDING = 2;
+const KEY_NAME_BYTES = 16;
 
 // The directory of a container's bytes: [{ name, offset, size }] (20-byte records before the
 // 16-bit count at the end), or null when it does not fit the file.
@@ -26,72 +36,145 @@ export function readDirectory(bytes) {
     return entries;
 }
 
-// Plays the whole show of `container` (its bytes). `frame(retrace, digest)` takes every retrace
-// handed over with its digest (a BigInt); `write(fd, bytes)` what launcher and parts write to
-// standard output and error. Returns { exitCode, length }.
-export function playShow(container, { frame, write }) {
+// Parts run in this thread, each a PartInstance: every answer comes at once.
+export class LocalParts {
+    constructor(write) {
+        this.write = write;
+        this.part = null;
+    }
+    refusal(image) {
+        return checkPartImage(image).why;
+    }
+    start(image, files, machineSize) {
+        this.part = new PartInstance(image, files, this.write, machineSize);
+    }
+    run(machine) {
+        return this.part.run(machine);
+    }
+    end() {
+        this.part = null;
+    }
+}
+
+// Plays the whole show of `container` (its bytes). `frame(retrace, show)` takes every retrace
+// handed over (show.digest() gives its digest as a BigInt, show.render() its picture when it
+// changed); `write(fd, bytes)` what the launcher writes to standard output and error; `parts`
+// runs the parts (LocalParts by default); `watched`: someone can press the closing line's key.
+// Any of frame and parts' calls may answer with a promise. `started(show)` is called once the
+// launcher is there, before it plays; `step({ step, name, first })` as each step begins (the
+// closing line's name is "closing"). Resolves to { exitCode, length }.
+export async function playShow(container, { frame, write, parts, watched = false, started, step }) {
     const directory = readDirectory(container);
     if (directory === null) throw new Error('Error loading Datafile! (its directory does not fit the file)');
+    parts ??= new LocalParts(write);
     const launcherEntry = directory[0];
     const launcherImage = container.subarray(launcherEntry.offset, launcherEntry.offset + launcherEntry.size);
     const files = [{ name: CONTAINER_NAME, bytes: container }];
 
     let exports;
     const bytes = () => new Uint8Array(exports.memory.buffer);
-    const decoder = new TextDecoder();
+    const encoder = new TextEncoder();
     const say = (text, at, capacity) => {
-        const encoded = new TextEncoder().encode(text).subarray(0, capacity);
+        const encoded = encoder.encode(text).subarray(0, capacity);
         bytes().set(encoded, at);
         return encoded.length;
     };
-    let part = null;
     let machineSize = 0;
     let length = -1;
     let digestArea = 0;  // 8 bytes of the launcher's memory that the digest is written to
+    let unwindArea = 0;
+    let keyNameArea = 0;  // KEY_NAME_BYTES for a key's name
+    let pending = null;  // the promise the launcher unwound for
+    let answer;  // and its answer, for the rewind
+
+    // An import that may wait: its answer, or (for a promise) an unwind of the launcher.
+    const waiting = (call) => (...args) => {
+        if (exports.asyncify_get_state() === ASYNCIFY_REWINDING) {
+            exports.asyncify_stop_rewind();
+            return answer;
+        }
+        const result = call(...args);
+        if (!(result instanceof Promise)) return result;
+        pending = result;
+        const view = new DataView(exports.memory.buffer);
+        view.setUint32(unwindArea, unwindArea + 8, true);
+        view.setUint32(unwindArea + 4, unwindArea + UNWIND_BYTES, true);
+        exports.asyncify_start_unwind(unwindArea);
+        return 0;
+    };
+    const then = (result, use) => (result instanceof Promise ? result.then(use) : use(result));
+
+    const showApi = {
+        state: 0,
+        digest() {
+            exports.zorven_frame_digest(this.state, digestArea);
+            const view = new DataView(exports.memory.buffer);
+            return (BigInt(view.getUint32(digestArea + 4, true)) << 32n) | BigInt(view.getUint32(digestArea, true));
+        },
+        // RGBA bytes of 640 x 400 (a copy), or null when the picture is the one rendered last.
+        render() {
+            const at = exports.zorven_render(this.state);
+            return at === 0 ? null : bytes().slice(at, at + 640 * 400 * 4);
+        },
+        // The BIOS code of the key named `name` (machine/bios_keys.h) with those modifiers, 0
+        // for none.
+        key(name, shift, ctrl, alt) {
+            const encoded = encoder.encode(name).subarray(0, KEY_NAME_BYTES);
+            bytes().set(encoded, keyNameArea);
+            return exports.zorven_key(keyNameArea, encoded.length, shift ? 1 : 0, ctrl ? 1 : 0, alt ? 1 : 0);
+        },
+        type(code) {
+            exports.zorven_type(code);
+        },
+    };
 
     const host = {
-        part_refusal(image, size, why, capacity) {
-            const checked = checkPartImage(bytes().slice(image, image + size));
-            return checked.why ? say(checked.why, why, capacity) : 0;
-        },
-        part_start(image, size, name, nameSize, why, capacity) {
+        part_refusal: waiting((image, size, why, capacity) =>
+            then(parts.refusal(bytes().slice(image, image + size)), (reason) =>
+                reason ? say(reason, why, capacity) : 0)),
+        part_start: waiting((image, size, name, nameSize, why, capacity) => {
+            const fail = (error) => say(error.message, why, capacity);
             try {
-                part = new PartInstance(bytes().slice(image, image + size), files, write);
-                part.name = decoder.decode(bytes().subarray(name, name + nameSize));
-                return 0;
+                const started = parts.start(bytes().slice(image, image + size), files, machineSize);
+                return started instanceof Promise ? started.then(() => 0, fail) : 0;
             } catch (error) {
-                part = null;
-                return say(error.message, why, capacity);
+                return fail(error);
             }
-        },
-        part_run(state, report) {
+        }),
+        part_run: waiting((state, report) => {
             const machine = bytes().slice(state, state + machineSize);
-            const result = part.run(machine);
-            bytes().set(machine, state);
-            const view = new DataView(exports.memory.buffer);
-            if (result.kind === 'frame') return 0;
-            if (result.kind === 'exit') {
-                view.setInt32(report, result.code, true);
-                return 1;
-            }
-            view.setInt32(report + 4, say(result.why, report + 8, 200), true);
-            return 2;
-        },
+            return then(parts.run(machine), (result) => {
+                bytes().set(result.machine ?? machine, state);
+                const view = new DataView(exports.memory.buffer);
+                if (result.kind === 'frame') return 0;
+                if (result.kind === 'hung') return 3;
+                if (result.kind === 'exit') {
+                    view.setInt32(report, result.code, true);
+                    return 1;
+                }
+                view.setInt32(report + 4, say(result.why, report + 8, 200), true);
+                return 2;
+            });
+        }),
         part_end() {
-            part = null;
+            parts.end();
         },
-        frame(retrace, state) {
-            exports.zorven_frame_digest(state, digestArea);
-            const view = new DataView(exports.memory.buffer);
-            const digest = (BigInt(view.getUint32(digestArea + 4, true)) << 32n) |
-                BigInt(view.getUint32(digestArea, true));
-            frame(retrace, digest);
+        frame: waiting((retrace, state) => {
+            showApi.state = state;
+            return frame(retrace, showApi);
+        }),
+        step(k, name, nameSize, first) {
+            step?.({ step: k, name: new TextDecoder().decode(bytes().subarray(name, name + nameSize)), first });
+        },
+        watched() {
+            return watched ? 1 : 0;
         },
         ended(retraces) {
             length = retraces;
         },
     };
-    const instance = new WebAssembly.Instance(new WebAssembly.Module(launcherImage), {
+    const module = await WebAssembly.compile(launcherImage);
+    const instance = new WebAssembly.Instance(module, {
         zorven_host: host,
         zorven: {
             hand_over() {
@@ -104,19 +187,29 @@ export function playShow(container, { frame, write }) {
     exports = instance.exports;
     machineSize = exports.zorven_machine_size();
     digestArea = exports.malloc(8);
+    unwindArea = exports.malloc(UNWIND_BYTES);
+    keyNameArea = exports.malloc(KEY_NAME_BYTES);
     for (const file of files) {
-        const name = new TextEncoder().encode(file.name);
+        const name = encoder.encode(file.name);
         const at = exports.zorven_file(name.length, file.bytes.length);
         bytes().set(name, at);
         bytes().set(file.bytes, at + name.length);
         exports.zorven_file_done();
     }
+    started?.(showApi);
     let exitCode = 0;
-    try {
-        exports._start();
-    } catch (error) {
-        if (!(error instanceof ProgramExit)) throw error;
-        exitCode = error.code;
+    for (let rewinding = false; ; rewinding = true) {
+        try {
+            if (rewinding) exports.asyncify_start_rewind(unwindArea);
+            exports._start();
+        } catch (error) {
+            if (!(error instanceof ProgramExit)) throw error;
+            exitCode = error.code;
+            break;
+        }
+        if (exports.asyncify_get_state() !== ASYNCIFY_UNWINDING) break;
+        exports.asyncify_stop_unwind();
+        answer = await pending;
     }
     return { exitCode, length };
 }

@@ -6,6 +6,7 @@ import { test } from 'node:test';
 
 import { checkPartImage } from '../js/door.mjs';
 import { playShow, readDirectory } from '../js/show.mjs';
+import { fixtureContainer, fixtureModule, PART_MARK } from './fixtures.mjs';
 
 const containerPath = process.env.ZORVEN_WEB_CONTAINER;
 const digestsPath = process.env.ZORVEN_FRAME_DIGESTS;
@@ -22,64 +23,14 @@ function entryBytes(container, entry) {
     return container.subarray(entry.offset, entry.offset + entry.size);
 }
 
-// --- Fixtures: a hand-made module and container ------------------------------------------------
-
-function leb(n) {
-    const out = [];
-    do {
-        let b = n & 0x7f;
-        n >>>= 7;
-        if (n) b |= 0x80;
-        out.push(b);
-    } while (n);
-    return out;
-}
-const text = (s) => [...new TextEncoder().encode(s)];
-const vector = (bytes) => [...leb(bytes.length), ...bytes];
-const section = (id, body) => [id, ...vector(body)];
-const PART_MARK = [...text('ZORVEN'), 1, 0, 0, 0, 1, 0, 0, 0];
-
-// A module with one function type () -> (), importing each "module.name" as such a function,
-// with the part marker section when `mark` holds its bytes.
-function fixtureModule(imports, mark) {
-    const bytes = [0, 0x61, 0x73, 0x6d, 1, 0, 0, 0];
-    bytes.push(...section(1, [1, 0x60, 0, 0]));
-    const records = imports.flatMap((full) => {
-        const [module, name] = full.split('.');
-        return [...vector(text(module)), ...vector(text(name)), 0, 0];
-    });
-    bytes.push(...section(2, [...leb(imports.length), ...records]));
-    if (mark) bytes.push(...section(0, [...vector(text('zorven.part')), ...mark]));
-    return new Uint8Array(bytes);
-}
-
-// A container in the show's layout: the entries back to back, then their 20-byte records
-// (name blank-padded to 12, offset, size), then the count. The last entry is the playlist.
-function fixtureContainer(entries) {
-    const total = entries.reduce((n, e) => n + e.bytes.length, 0);
-    const out = new Uint8Array(total + 20 * entries.length + 2);
-    const view = new DataView(out.buffer);
-    let offset = 0;
-    entries.forEach((entry, i) => {
-        out.set(entry.bytes, offset);
-        const record = total + 20 * i;
-        out.set(text(entry.name.padEnd(12, ' ')), record);
-        view.setUint32(record + 12, offset, true);
-        view.setUint32(record + 16, entry.bytes.length, true);
-        offset += entry.bytes.length;
-    });
-    view.setUint16(out.length - 2, entries.length, true);
-    return out;
-}
-
 // --- Tests -------------------------------------------------------------------------------------
 
-test('every retrace of the whole show equals the Linux headless run', () => {
+test('every retrace of the whole show equals the Linux headless run', async () => {
     const reference = readFileSync(digestsPath, 'utf8').trim().split('\n');
     const lines = [];
-    const result = playShow(webContainer(), {
-        frame(retrace, digest) {
-            lines.push(`${retrace} ${digest.toString(16).padStart(16, '0')}`);
+    const result = await playShow(webContainer(), {
+        frame(retrace, show) {
+            lines.push(`${retrace} ${show.digest().toString(16).padStart(16, '0')}`);
         },
         write() {},
     });
@@ -119,7 +70,7 @@ test('the door: only part images that import nothing beyond it are run', () => {
         assert.equal(checkPartImage(entryBytes(container, entry)).why, undefined, entry.name);
 });
 
-test('the show skips a part image that imports more than the door, and goes on', () => {
+test('the show skips a part image that imports more than the door, and goes on', async () => {
     const container = webContainer();
     const shows = fixtureContainer([
         { name: 'KELPRUN.EXE', bytes: entryBytes(container, readDirectory(container)[0]) },
@@ -128,7 +79,7 @@ test('the show skips a part image that imports more than the door, and goes on',
     ]);
     let said = '';
     let frames = 0;
-    const result = playShow(shows, {
+    const result = await playShow(shows, {
         frame() {
             ++frames;
         },
