@@ -1,11 +1,12 @@
 # Zorven: set-up, build, play and test. See README.md.
 BUILD   ?= build
 DEBUG   ?= build-debug
-JOBS    ?= 3
+# As many compile jobs as the machine has cores; JOBS=N on the command line overrides.
+JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ    ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build run check debug check-debug format-check fuzz bench contact-sheet clean
+.PHONY: all deps show build run check debug check-debug format-check fuzz bench contact-sheet clean
 
 all: build
 
@@ -15,10 +16,15 @@ deps:
 $(BUILD)/CMakeCache.txt:
 	cmake --preset release
 
+# Only what the show needs: ZORVEN.EXE and what it holds (the launcher, the data, the parts).
+show: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) --target zorven_container -j$(JOBS)
+
+# Everything: the show, the tools, the tests, the benchmarks and the fuzz seeds.
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j$(JOBS)
 
-run: build
+run: show
 	cd $(BUILD) && ./ZORVEN.EXE $(ARGS)
 
 check: build
