@@ -1,13 +1,14 @@
 # Zorven: set-up, build, play and test. See README.md.
 BUILD   ?= build
 DEBUG   ?= build-debug
-JOBS    ?= 3
+# As many compile jobs as the machine has cores; JOBS=N on the command line overrides.
+JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ    ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
 WEB     ?= $(BUILD)/web
 
-.PHONY: all deps build web serve run check debug check-debug format-check fuzz bench contact-sheet \
+.PHONY: all deps show build web serve run check debug check-debug format-check fuzz bench contact-sheet \
         gallery install package clean
 
 all: build
@@ -18,6 +19,11 @@ deps:
 $(BUILD)/CMakeCache.txt:
 	cmake --preset release
 
+# Only what the show needs: ZORVEN.EXE and what it holds (the launcher, the data, the parts).
+show: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) --target zorven_container -j$(JOBS)
+
+# Everything: the show, the tools, the tests, the benchmarks and the fuzz seeds.
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j$(JOBS)
 
@@ -35,7 +41,7 @@ PORT ?= 8070
 serve: web
 	node web/tools/serve.mjs $(WEB) $(PORT)
 
-run: build
+run: show
 	cd $(BUILD) && ./ZORVEN.EXE $(ARGS)
 
 check: build web

@@ -6,9 +6,11 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "host/desktop.h"
 #include "host/keyboard.h"
 #include "host/renderer_probe.h"
 #include "machine/platform.h"
@@ -43,18 +45,46 @@ bool ShowsNothing(const char* driver) {
     return false;
 }
 
-// The largest whole multiple of 320 x 240 that fits on the desktop, 640 x 480 at least.
-void DefaultSize(int* width, int* height) {
-    SDL_Rect usable{0, 0, 640, 480};
-    SDL_GetDisplayUsableBounds(0, &usable);
-    *width = 640;
-    *height = 480;
+constexpr int kMinWidth = 320, kMinHeight = 240;
+// How long a window manager that draws frames may take to say how large this one's is.
+constexpr int kFrameWaitMillis = 1000;
+
+// The largest whole multiple of 320 x 240 from 640 x 480 to 1600 x 1200 that fits in `room`;
+// in a smaller room the largest 4:3 size that fits, 320 x 240 at least.
+void DefaultSize(const SDL_Rect& room, int* width, int* height) {
     for (int k = 5; k >= 2; --k)
-        if (k * 320 <= usable.w && k * 240 <= usable.h) {
+        if (k * 320 <= room.w && k * 240 <= room.h) {
             *width = k * 320;
             *height = k * 240;
             return;
         }
+    const int k = std::min(room.w / 4, room.h / 3);
+    *width = std::max(kMinWidth, 4 * k);
+    *height = std::max(kMinHeight, 3 * k);
+}
+
+// `width` x `height` made small enough for `room`, keeping its proportions; 320 x 240 at least.
+void FitSize(const SDL_Rect& room, int* width, int* height) {
+    if (*width <= room.w && *height <= room.h) return;
+    const std::int64_t w = *width, h = *height;
+    if (room.w * h <= room.h * w) {
+        *width = room.w;
+        *height = static_cast<int>(h * room.w / w);
+    } else {
+        *width = static_cast<int>(w * room.h / h);
+        *height = room.h;
+    }
+    *width = std::max(kMinWidth, *width);
+    *height = std::max(kMinHeight, *height);
+}
+
+// The desktop's usable area (without panels and docks) of the display the window is on.
+SDL_Rect UsableArea(SDL_Window* window) {
+    const int display = window ? std::max(0, SDL_GetWindowDisplayIndex(window)) : 0;
+    SDL_Rect usable{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(display, &usable) != 0 || usable.w <= 0 || usable.h <= 0)
+        SDL_GetDisplayBounds(display, &usable);
+    return usable;
 }
 
 std::string GlRendererString() {
@@ -117,11 +147,14 @@ std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string
         return nullptr;
     }
 
+    // A first guess without the frame, which the window manager draws once the window shows.
+    const bool sizeAsked = settings.width > 0 && settings.height > 0;
     int width = settings.width, height = settings.height;
-    if (width <= 0 || height <= 0) DefaultSize(&width, &height);
+    if (!sizeAsked) DefaultSize(UsableArea(nullptr), &width, &height);
+    // Full screen is asked for once the window is there: without a window manager to carry out
+    // SDL's request the window does it itself, and it needs a size to come back to.
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (accelerated) flags |= SDL_WINDOW_OPENGL;
-    if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     w->window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                   height, flags);
     if (!w->window_ && accelerated) {
@@ -139,7 +172,9 @@ std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string
         *error = std::string("no display: \"") + driver + "\" cannot show a window";
         return nullptr;
     }
-    SDL_SetWindowMinimumSize(w->window_, 320, 240);
+    SDL_SetWindowMinimumSize(w->window_, kMinWidth, kMinHeight);
+    w->FitDesktop(sizeAsked);
+    if (settings.fullscreen) w->SetFullscreen(true);
     SDL_StopTextInput();  // key presses only: no input method in between
 
     if (accelerated) {
@@ -407,14 +442,63 @@ PictureArea Window::ShownArea() const {
     return PlacePicture(*shown_, scale_, width, height);
 }
 
-void Window::ToggleFullscreen() {
-    SDL_SetWindowFullscreen(window_, IsFullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+void Window::FitDesktop(bool sizeAsked) {
+    const SDL_Rect usable = UsableArea(window_);
+    const WindowFrame frame = FrameOf(window_, kFrameWaitMillis);
+    const SDL_Rect room{usable.x + frame.left, usable.y + frame.top,
+                        std::max(1, usable.w - frame.left - frame.right),
+                        std::max(1, usable.h - frame.top - frame.bottom)};
+    int asked = 0, askedHeight = 0;
+    SDL_GetWindowSize(window_, &asked, &askedHeight);
+    int width = asked, height = askedHeight;
+    if (sizeAsked) {
+        FitSize(room, &width, &height);
+        if (width != asked || height != askedHeight)
+            std::fprintf(stderr,
+                         "ZORVEN: --window-size %dx%d does not fit on the desktop (%dx%d inside "
+                         "the window's frame): the window opens at %dx%d\n",
+                         asked, askedHeight, room.w, room.h, width, height);
+    } else {
+        DefaultSize(room, &width, &height);
+    }
+    if (width != asked || height != askedHeight) SDL_SetWindowSize(window_, width, height);
+    // The frame centred in the usable area. Window managers place the frame where a window asks
+    // to be (the hints' north-west gravity); with none the window is its own frame.
+    SDL_SetWindowPosition(window_, usable.x + std::max(0, (room.w - width) / 2),
+                          usable.y + std::max(0, (room.h - height) / 2));
+}
+
+void Window::SetFullscreen(bool on) {
+    if (on == IsFullscreen()) return;
+    if (on && !CarriesOutFullscreen(window_)) {
+        // No one to carry out the request: the window covers the display itself, and SDL keeps
+        // the size the X window really has.
+        SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+        SDL_GetWindowSize(window_, &windowed_.width, &windowed_.height);
+        SDL_Rect bounds{0, 0, 0, 0};
+        SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &bounds);
+        SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+        SDL_SetWindowSize(window_, bounds.w, bounds.h);
+        SDL_RaiseWindow(window_);
+        coversDisplay_ = true;
+    } else if (!on && coversDisplay_) {
+        SDL_SetWindowSize(window_, windowed_.width, windowed_.height);
+        SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+        coversDisplay_ = false;
+    } else {
+        SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    }
     redraw_ = true;
+    if (renderer_) settleDraws_ = 2;
+}
+
+void Window::ToggleFullscreen() {
+    SetFullscreen(!IsFullscreen());
 }
 
 bool Window::IsFullscreen() const {
-    return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
-           SDL_WINDOW_FULLSCREEN_DESKTOP;
+    return coversDisplay_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
+                                 SDL_WINDOW_FULLSCREEN_DESKTOP;
 }
 
 void Window::OutputSize(int* width, int* height) const {

@@ -26,8 +26,10 @@ struct WindowSettings {
     RendererChoice renderer = RendererChoice::Auto;
     ScaleMode scale = ScaleMode::Sharp;
     bool fullscreen = false;
-    int width = 0,
-        height = 0;  // the first size; 0: the largest whole multiple of 320 x 240 that fits
+    // The first size, fitted (its proportions kept, with a message) where it and the window's
+    // frame do not fit in the desktop's usable area; 0: the largest whole multiple of 320 x 240
+    // up to 1600 x 1200 that fits there with the frame.
+    int width = 0, height = 0;
 };
 
 // What the mouse did in the window, where the pointer was: device pixels of the output, as
@@ -85,7 +87,10 @@ class Window {
     // Where the picture lies in the output as it is drawn now (the bar lies over its bottom).
     PictureArea ShownArea() const;
 
+    // Full screen on the window's display and back to the window as it was. Where no window
+    // manager carries out SDL's request (X11 without one), the window covers the display itself.
     void ToggleFullscreen();
+    void SetFullscreen(bool on);
     // The next scaler, its name in the title for 2 s.
     void CycleScale();
     // "Zorven: `text`" in the title for `millis` ms, then the plain title again.
@@ -116,6 +121,9 @@ class Window {
     void Draw();
     bool PresentAllowed();
     void PointerAt(int windowX, int windowY, int* x, int* y) const;
+    // The window and its frame inside the desktop's usable area.
+    void FitDesktop(bool sizeAsked);
+    void ShowTitle();
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
@@ -138,6 +146,8 @@ class Window {
     int slowPresents_ = 0;
     std::uint64_t titleUntil_ = 0;
     std::int64_t presents_ = 0;
+    bool coversDisplay_ = false;  // full screen done by the window itself
+    PictureArea windowed_{};      // where it was before
 };
 
 }  // namespace host

@@ -6,13 +6,13 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev
+  libsdl2-dev libx11-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
   libpng-dev zlib1g-dev
   libfreetype-dev fonts-dejavu-core fonts-dejavu-extra
   console-setup-linux
   imagemagick
-  xvfb xauth xdotool
+  xvfb xauth xdotool openbox
   ffmpeg
   clang-14 libclang-rt-14-dev
   clang-format-14

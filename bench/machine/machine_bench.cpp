@@ -9,7 +9,7 @@
 namespace {
 
 void BM_PlainByteWrite(benchmark::State& state) {
-    static volatile std::uint8_t sink;
+    [[maybe_unused]] static volatile std::uint8_t sink;
     std::uint8_t v = 0;
     for (auto _ : state) sink = v++;
 }

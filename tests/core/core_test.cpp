@@ -319,8 +319,11 @@ TEST(ShowPlay, SeeksLandOnTheFrameOfAStraightRun) {
         // From there on every retrace once, each as a straight run has it, to the end.
         for (std::size_t i = 0; i < rest.size(); ++i)
             ASSERT_EQ(rest[i].retrace, c.next + static_cast<std::int64_t>(i)) << c.what;
-        for (const Seen& f : rest)
-            if (f.retrace <= 1050) ASSERT_EQ(f, Straight(f.retrace)) << c.what;
+        for (const Seen& f : rest) {
+            if (f.retrace <= 1050) {
+                ASSERT_EQ(f, Straight(f.retrace)) << c.what;
+            }
+        }
         EXPECT_EQ(play.outcome.length, 1261) << c.what;
     }
 }
@@ -349,8 +352,9 @@ TEST(ShowPlay, ASeekBackKeepsTheKeysBeforeItsTargetAndForgetsThoseAfter) {
         bool laidOutWhole = false;
         sink.onFrame = [&](std::int64_t retrace) {
             if (retrace == 600 && typed++ == 0) show.Type(0x1E61);
-            if (retrace == 612 && pressed++ == 0)
+            if (retrace == 612 && pressed++ == 0) {
                 for (K key : c.keys) EXPECT_TRUE(show.Seek(key)) << c.what;
+            }
             // Back at 700 after the seek, before B's end: where does the bar put the closing line?
             if (retrace == 700 && pressed > 0) {
                 const show::BarModel bar = show.Bar(false);

@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -84,52 +86,62 @@ TEST(Window, SoftwareRasterisersAreKnownByTheirOpenGLName) {
         host::IsSoftwareRasteriser("AMD Radeon RX 580 (polaris10, LLVM 15.0.6, DRM 3.49)"));
 }
 
-// One Xvfb for the tests of a process, stopped when they are done.
+// An X server of its own (Xvfb, on the display number it picks) with a screen of `screen`
+// (WxHxD): DISPLAY names it. Its process id, 0 when it did not start.
+pid_t StartXvfb(const char* screen) {
+    int fds[2];
+    if (pipe(fds) != 0) return 0;
+    const std::string fd = std::to_string(fds[1]);
+    // -displayfd: the server takes the first free display number and writes it to fd;
+    // -noreset: it does not restart (and refuse connections) each time its last client goes.
+    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen",  "0",
+                          screen, "-nolisten",  "tcp",      "-noreset", nullptr};
+    const pid_t pid = fork();
+    if (pid < 0) return 0;
+    if (pid == 0) {
+        // The server goes with this test program, even when the program crashes.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        close(fds[0]);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execv(XVFB_PATH, const_cast<char**>(argv));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    char c;
+    while (poll(&p, 1, 20000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) return 0;
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    return pid;
+}
+
+// SIGTERM, and SIGKILL a second later: the server may only notice SIGTERM when its wait for
+// clients next returns (minutes later).
+void Stop(pid_t pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    for (int i = 0; i < 100 && waitpid(pid, nullptr, WNOHANG) == 0; ++i) usleep(10'000);
+    if (waitpid(pid, nullptr, WNOHANG) == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+}
+
+// One Xvfb for the tests of a process, with no window manager, stopped when they are done.
 class WindowTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        const std::string fd = std::to_string(fds[1]);
-        // -displayfd: the server takes the first free display number and writes it to fd;
-        // -noreset: it does not restart (and refuse connections) each time its last client goes.
-        const char* argv[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen",  "0",
-                              "1280x1024x24", "-nolisten",  "tcp",      "-noreset", nullptr};
-        xvfb_ = fork();
-        ASSERT_GE(xvfb_, 0);
-        if (xvfb_ == 0) {
-            // The server goes with this test program, even when the program crashes.
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            close(fds[0]);
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            dup2(null, 2);
-            execv(XVFB_PATH, const_cast<char**>(argv));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        char c;
-        while (poll(&p, 1, 20000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        ASSERT_FALSE(number.empty())
-            << XVFB_PATH << " did not start (is the package xvfb installed?)";
-        setenv("DISPLAY", (":" + number).c_str(), 1);
-        setenv("SDL_VIDEODRIVER", "x11", 1);
+        xvfb_ = StartXvfb("1280x1024x24");
+        ASSERT_NE(xvfb_, 0) << XVFB_PATH << " did not start (is the package xvfb installed?)";
     }
     static void TearDownTestSuite() {
-        if (xvfb_ > 0) {
-            // The server may only notice SIGTERM when its wait for clients next returns
-            // (minutes later): it gets a second to go, then SIGKILL.
-            kill(xvfb_, SIGTERM);
-            for (int i = 0; i < 100 && waitpid(xvfb_, nullptr, WNOHANG) == 0; ++i) usleep(10'000);
-            if (waitpid(xvfb_, nullptr, WNOHANG) == 0) {
-                kill(xvfb_, SIGKILL);
-                waitpid(xvfb_, nullptr, 0);
-            }
-            xvfb_ = 0;
-        }
+        Stop(xvfb_);
+        xvfb_ = 0;
     }
 
     void SetUp() override {
@@ -272,6 +284,67 @@ class WindowTest : public ::testing::Test {
         return s;
     }
 
+    // Where the X server has the window: its content's size and the rectangle of its outermost
+    // window (the window manager's frame, or the window itself without one) on the screen.
+    struct Placement {
+        int width = 0, height = 0;
+        host::PictureArea outer{};
+    };
+    Placement Placed() {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        Placement p;
+        if (!SDL_GetWindowWMInfo(window->Handle(), &info)) return p;
+        Display* display = info.info.x11.display;
+        XSync(display, 0);
+        XWindowAttributes a;
+        XGetWindowAttributes(display, info.info.x11.window, &a);
+        p.width = a.width;
+        p.height = a.height;
+        ::Window w = info.info.x11.window, root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        for (;;) {
+            if (!XQueryTree(display, w, &root, &parent, &children, &count)) break;
+            if (children) XFree(children);
+            if (parent == root || parent == 0) break;
+            w = parent;
+        }
+        XGetWindowAttributes(display, w, &a);
+        int x = 0, y = 0;
+        ::Window child = 0;
+        XTranslateCoordinates(display, w, root, 0, 0, &x, &y, &child);
+        p.outer = {x - a.border_width, y - a.border_width, a.width + 2 * a.border_width,
+                   a.height + 2 * a.border_width};
+        return p;
+    }
+    // Pumps events until the X server has the window's content at `width` x `height`.
+    bool WaitForPlacedSize(int width, int height) {
+        for (int tries = 0; tries < 500; ++tries) {
+            window->Poll();
+            const Placement p = Placed();
+            if (p.width == width && p.height == height) return true;
+            SDL_Delay(10);
+        }
+        return false;
+    }
+
+    // What the screen shows of `snapshot` at `width` x `height` is what the headless scaler
+    // makes of it, pixel for pixel.
+    void ExpectOnScreen(const host::DisplaySnapshot& snapshot, int width, int height) {
+        const Screen screen = Capture();
+        ASSERT_EQ(screen.width, width);
+        ASSERT_EQ(screen.height, height);
+        ASSERT_EQ(screen.pixels.size(), static_cast<std::size_t>(width) * height);
+        std::vector<std::uint32_t> want(screen.pixels.size());
+        host::ScaleDisplay(snapshot, window->Scale(), want.data(), width, height, width);
+        int wrong = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (screen.At(x, y) != want[static_cast<std::size_t>(y) * width + x] && ++wrong < 5)
+                    ADD_FAILURE() << "at " << x << "," << y;
+        EXPECT_EQ(wrong, 0);
+    }
+
     static pid_t xvfb_;
     std::unique_ptr<host::Window> window;
     std::unique_ptr<machine::SharedState> state = std::make_unique<machine::SharedState>();
@@ -320,8 +393,9 @@ TEST_F(WindowTest, TheChosenRendererDraws) {
     Open({.renderer = host::RendererChoice::Auto});
     EXPECT_FALSE(window->Accelerated()) << window->RendererDescription();
     const std::string& why = window->RendererDescription();
-    if (why.find("OpenGL: ") != std::string::npos)
+    if (why.find("OpenGL: ") != std::string::npos) {
         EXPECT_TRUE(host::IsSoftwareRasteriser(why)) << why;
+    }
     Open({.renderer = host::RendererChoice::Gpu});
     if (!window->Accelerated())
         GTEST_SKIP() << "no OpenGL on this X server: " << window->RendererDescription();
@@ -645,32 +719,76 @@ TEST_F(WindowTest, CtrlSCyclesTheScalersAndNamesThemInTheTitle) {
     EXPECT_GE(SDL_GetTicks64() - lastNamed, 2000u);
 }
 
-TEST_F(WindowTest, F11AndAltEnterSwitchFullscreen) {
-    // Xvfb runs no window manager to carry out a fullscreen request, so the X window itself
-    // keeps its size; the software path draws into a surface of the size SDL gives the window,
-    // which shows the fullscreen layout.
-    Open({.renderer = host::RendererChoice::Software});
-    ASSERT_FALSE(window->IsFullscreen());
+TEST_F(WindowTest, F11AndAltEnterSwitchFullscreenAndBackWithTheWholePicture) {
+    // Xvfb runs no window manager to carry out SDL's fullscreen request: the window covers the
+    // 1280 x 1024 screen itself, and comes back to its 1280 x 960, the picture whole both times.
+    const auto busy = Busy();
+    for (host::RendererChoice renderer : kRenderers) {
+        SCOPED_TRACE(Name(renderer));
+        Open({.renderer = renderer});
+        ASSERT_TRUE(WaitForPlacedSize(1280, 960));
+        ASSERT_FALSE(window->IsFullscreen());
 
-    PushKey(SDL_SCANCODE_F11, KMOD_NONE);
-    host::PollResult result = window->Poll();
-    EXPECT_TRUE(result.keys.empty());
-    ASSERT_EQ(result.actions, (std::vector<host::HostAction>{host::HostAction::ToggleFullscreen}));
-    window->ToggleFullscreen();
-    EXPECT_TRUE(window->IsFullscreen());
-    EXPECT_EQ(SDL_GetWindowFlags(window->Handle()) & SDL_WINDOW_FULLSCREEN_DESKTOP,
-              SDL_WINDOW_FULLSCREEN_DESKTOP);
-    // The whole 1280 x 1024 screen: 960 rows of picture, 32 black rows above and below.
-    ASSERT_TRUE(WaitForOutputSize(1280, 1024));
-    ExpectPicture({0, 32, 1280, 960});
+        PushKey(SDL_SCANCODE_F11, KMOD_NONE);
+        host::PollResult result = window->Poll();
+        EXPECT_TRUE(result.keys.empty());
+        ASSERT_EQ(result.actions,
+                  (std::vector<host::HostAction>{host::HostAction::ToggleFullscreen}));
+        window->ToggleFullscreen();
+        EXPECT_TRUE(window->IsFullscreen());
+        ASSERT_TRUE(WaitForPlacedSize(1280, 1024));
+        ASSERT_TRUE(WaitForOutputSize(1280, 1024));
+        EXPECT_EQ(Placed().outer.x, 0);
+        EXPECT_EQ(Placed().outer.y, 0);
+        window->Show(*busy, nullptr);
+        ExpectOnScreen(*busy, 1280, 1024);
 
-    PushKey(SDL_SCANCODE_RETURN, KMOD_LALT);
-    result = window->Poll();
-    EXPECT_TRUE(result.keys.empty());
-    ASSERT_EQ(result.actions, (std::vector<host::HostAction>{host::HostAction::ToggleFullscreen}));
-    window->ToggleFullscreen();
-    EXPECT_FALSE(window->IsFullscreen());
-    EXPECT_EQ(SDL_GetWindowFlags(window->Handle()) & SDL_WINDOW_FULLSCREEN, 0u);
+        PushKey(SDL_SCANCODE_RETURN, KMOD_LALT);
+        result = window->Poll();
+        EXPECT_TRUE(result.keys.empty());
+        ASSERT_EQ(result.actions,
+                  (std::vector<host::HostAction>{host::HostAction::ToggleFullscreen}));
+        window->ToggleFullscreen();
+        EXPECT_FALSE(window->IsFullscreen());
+        ASSERT_TRUE(WaitForPlacedSize(1280, 960));
+        ASSERT_TRUE(WaitForOutputSize(1280, 960));
+        window->Show(*busy, nullptr);
+        ExpectOnScreen(*busy, 1280, 960);
+    }
+}
+
+TEST_F(WindowTest, ASizeLargerThanTheDesktopIsFittedWithAMessage) {
+    // No window manager, no frame: the 1280 x 1024 screen is the room. Proportions kept.
+    struct Case {
+        int width, height, fittedWidth, fittedHeight;
+    } cases[] = {
+        {16384, 16384, 1024, 1024},
+        {3000, 2250, 1280, 960},
+        {2000, 600, 1280, 384},
+        {1280, 1024, 1280, 1024},  // fits: taken as it is, without a word
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        testing::internal::CaptureStderr();
+        Open({.renderer = host::RendererChoice::Software, .width = c.width, .height = c.height});
+        const std::string said = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(WaitForPlacedSize(c.fittedWidth, c.fittedHeight));
+        const Placement p = Placed();
+        EXPECT_GE(p.outer.x, 0);
+        EXPECT_GE(p.outer.y, 0);
+        EXPECT_LE(p.outer.x + p.outer.width, 1280);
+        EXPECT_LE(p.outer.y + p.outer.height, 1024);
+        if (c.width == c.fittedWidth && c.height == c.fittedHeight) {
+            EXPECT_EQ(said, "");
+        } else {
+            const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+            const std::string used =
+                std::to_string(c.fittedWidth) + "x" + std::to_string(c.fittedHeight);
+            EXPECT_EQ(said.rfind("ZORVEN: --window-size " + size, 0), 0u) << said;
+            EXPECT_NE(said.find("opens at " + used), std::string::npos) << said;
+            EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        }
+    }
 }
 
 TEST_F(WindowTest, StartsInFullscreenAndAtTheSizeAsked) {
@@ -682,6 +800,10 @@ TEST_F(WindowTest, StartsInFullscreenAndAtTheSizeAsked) {
     Open({.renderer = host::RendererChoice::Software, .fullscreen = true});
     EXPECT_TRUE(window->IsFullscreen());
     ASSERT_TRUE(WaitForOutputSize(1280, 1024));
+    ASSERT_TRUE(WaitForPlacedSize(1280, 1024));
+    // Back to the first size the desktop gives.
+    window->ToggleFullscreen();
+    ASSERT_TRUE(WaitForPlacedSize(1280, 960));
 }
 
 TEST_F(WindowTest, ClosingTheWindowQuits) {
@@ -696,6 +818,120 @@ TEST_F(WindowTest, ClosingTheWindowQuits) {
     SDL_PushEvent(&event);
     EXPECT_TRUE(window->Poll().Has(host::HostAction::Quit));
     EXPECT_FALSE(window->Poll().Has(host::HostAction::Quit));
+}
+
+// The same on a 1600 x 1200 desktop where a window manager (openbox) runs, framing windows with a
+// title bar and carrying out fullscreen requests.
+class WindowManagerTest : public WindowTest {
+  protected:
+    static void SetUpTestSuite() {
+        xvfb_ = StartXvfb("1600x1200x24");
+        ASSERT_NE(xvfb_, 0) << XVFB_PATH << " did not start (is the package xvfb installed?)";
+        manager_ = fork();
+        ASSERT_GE(manager_, 0);
+        if (manager_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            execl(OPENBOX_PATH, "openbox", "--sm-disable", nullptr);
+            _exit(127);
+        }
+        // Ready once it names its check window on the root.
+        Display* display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr);
+        const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", 0);
+        bool ready = false;
+        for (int tries = 0; tries < 2000 && !ready; ++tries) {
+            Atom type = 0;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            ready =
+                XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, 0,
+                                   AnyPropertyType, &type, &format, &count, &after, &data) == 0 &&
+                count == 1;
+            if (data) XFree(data);
+            if (!ready) {
+                if (waitpid(manager_, nullptr, WNOHANG) != 0) break;
+                usleep(10'000);
+            }
+        }
+        XCloseDisplay(display);
+        ASSERT_TRUE(ready) << OPENBOX_PATH << " did not start (is the package openbox installed?)";
+    }
+    static void TearDownTestSuite() {
+        Stop(manager_);
+        manager_ = 0;
+        WindowTest::TearDownTestSuite();
+    }
+    // The window manager's frame may still be on its way to where the window asked to be.
+    bool WaitForFrameInside(int width, int height) {
+        for (int tries = 0; tries < 500; ++tries) {
+            window->Poll();
+            const host::PictureArea o = Placed().outer;
+            if (o.x >= 0 && o.y >= 0 && o.x + o.width <= width && o.y + o.height <= height &&
+                o.height > Placed().height)
+                return true;
+            SDL_Delay(10);
+        }
+        return false;
+    }
+    static pid_t manager_;
+};
+
+pid_t WindowManagerTest::manager_ = 0;
+
+TEST_F(WindowManagerTest, TheFirstWindowFitsTheDesktopWithItsTitleBar) {
+    // 1600 x 1200 does not fit under a title bar: the next multiple down, 1280 x 960, frame and
+    // all on the screen.
+    for (host::RendererChoice renderer : kRenderers) {
+        SCOPED_TRACE(Name(renderer));
+        Open({.renderer = renderer});
+        ASSERT_TRUE(WaitForPlacedSize(1280, 960));
+        EXPECT_TRUE(WaitForFrameInside(1600, 1200));
+    }
+}
+
+TEST_F(WindowManagerTest, ASizeLargerThanTheDesktopIsFittedInsideTheFrame) {
+    for (const auto& [width, height] : {std::pair{3000, 2250}, std::pair{16384, 16384}}) {
+        SCOPED_TRACE(testing::Message() << width << "x" << height);
+        testing::internal::CaptureStderr();
+        Open({.renderer = host::RendererChoice::Software, .width = width, .height = height});
+        const std::string said = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(WaitForFrameInside(1600, 1200))
+            << said << Placed().outer.x << "," << Placed().outer.y << " " << Placed().outer.width
+            << "x" << Placed().outer.height << " " << Placed().width << "x" << Placed().height;
+        const Placement p = Placed();
+        // The proportions kept, to a pixel, and the room filled on one axis at least.
+        EXPECT_NEAR(static_cast<double>(p.width) / p.height, static_cast<double>(width) / height,
+                    1.0 / p.height + 1.0 / p.width);
+        EXPECT_TRUE(p.outer.width == 1600 || p.outer.height == 1200)
+            << p.outer.width << "x" << p.outer.height;
+        const std::string used = std::to_string(p.width) + "x" + std::to_string(p.height);
+        EXPECT_NE(said.find("opens at " + used), std::string::npos) << said;
+    }
+}
+
+TEST_F(WindowManagerTest, FullscreenAndBackKeepThePictureWhole) {
+    const auto busy = Busy();
+    for (host::RendererChoice renderer : kRenderers) {
+        SCOPED_TRACE(Name(renderer));
+        Open({.renderer = renderer, .width = 1000, .height = 750});
+        ASSERT_TRUE(WaitForPlacedSize(1000, 750));
+        window->ToggleFullscreen();
+        EXPECT_TRUE(window->IsFullscreen());
+        ASSERT_TRUE(WaitForPlacedSize(1600, 1200));
+        ASSERT_TRUE(WaitForOutputSize(1600, 1200));
+        window->Show(*busy, nullptr);
+        ExpectOnScreen(*busy, 1600, 1200);
+        window->ToggleFullscreen();
+        EXPECT_FALSE(window->IsFullscreen());
+        ASSERT_TRUE(WaitForPlacedSize(1000, 750));
+        ASSERT_TRUE(WaitForOutputSize(1000, 750));
+        window->Show(*busy, nullptr);
+        ExpectOnScreen(*busy, 1000, 750);
+    }
 }
 
 }  // namespace

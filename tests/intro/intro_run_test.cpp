@@ -64,7 +64,7 @@ TEST(IntroRun, EndsInMode13WithABlackPaletteAndACleanScreen) {
     char key[64];
     std::snprintf(key, sizeof key, "%.3f:Enter", end / 1e9 + 1.0);
     showrun::RunPart("ANFANG.EXE", {"--frames", dir, "--frame-range", range, "--keys", key});
-    const std::string name = "/" + testsupport::DumpName(frame);
+    const std::string name = std::string("/").append(testsupport::DumpName(frame));
     testsupport::Frame f;
     ASSERT_TRUE(testsupport::ReadFrame(dir + name, f)) << dir + name;
     EXPECT_EQ(f.mode, "13h");

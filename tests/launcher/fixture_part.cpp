@@ -70,8 +70,8 @@ int main(int, char** argv) {
         std::signal(SIGILL, SIG_DFL);
         __builtin_trap();
     } else if (name == "HANG.EXE") {
-        for (volatile unsigned spin = 0;; spin = spin + 1) {
-        }
+        volatile unsigned spin = 0;
+        for (;;) spin = spin + 1;
     } else if (name == "MESS.EXE") {
         machine::SetVideoMode(machine::kModeGraphics);
         machine::OutDacWriteIndex(0);

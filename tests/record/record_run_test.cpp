@@ -155,7 +155,10 @@ TEST(RecordRun, TheMasterIsTheFrameDumpUpscaledFiveBySixThroughItsPalette) {
     const int frames[] = {0, 2, 5, 10, 25};
     std::string select;
     for (int k : frames)
-        select += (select.empty() ? "" : "+") + std::string("eq(n\\,") + std::to_string(k) + ")";
+        select.append(select.empty() ? "" : "+")
+            .append("eq(n\\,")
+            .append(std::to_string(k))
+            .append(")");
     const fs::path raw = run.video.parent_path() / "frames.rgb";
     const Output decoded = Tool(
         FFMPEG_PATH, {"-v", "error", "-i", run.video.string(), "-vf", "select='" + select + "'",

@@ -112,7 +112,7 @@ std::vector<std::string> CompareWithDumps(const std::string& entry,
         }
         for (std::size_t i = first; i < end; ++i) {
             const Shot& want = shots[i];
-            const std::string name = "/" + testsupport::DumpName(want.retrace);
+            const std::string name = std::string("/").append(testsupport::DumpName(want.retrace));
             std::ostringstream where;
             where << "'" << want.scene << "' retrace " << want.frame << " (show retrace "
                   << want.retrace << "): ";

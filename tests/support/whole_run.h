@@ -109,7 +109,7 @@ inline std::map<std::int64_t, testsupport::Frame> DumpRetraces(const std::string
         }
         for (std::int64_t r : wanted) {
             if (r < first || r > last) continue;
-            const std::string name = "/" + testsupport::DumpName(start + r);
+            const std::string name = std::string("/").append(testsupport::DumpName(start + r));
             EXPECT_TRUE(testsupport::ReadFrame(dir + name, frames[r]))
                 << "no dump of retrace " << start + r << " (" << r << " of the part)";
         }

@@ -69,7 +69,7 @@ TEST(Timeline, FramesFromAStartPointAreTheWholeRunsFrames) {
     const std::vector<Case> cases = {
         {"r2000", "r5", 2000, 5, "inside the tunnel"},
         {"FAHNE.EXE", "r3", flag, 3, "a part's first retrace"},
-        {"r" + std::to_string(members + 4), "r4", members + 4, 4,
+        {std::string("r").append(std::to_string(members + 4)), "r4", members + 4, 4,
          "inside the member list's dissolve"},
         {"1:12.5", "0.1", 5075, 7, "minutes and seconds"},
     };

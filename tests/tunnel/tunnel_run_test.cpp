@@ -144,7 +144,7 @@ TEST(TunnelRun, EndsInMode13WithABlackPalette) {
     char key[64];
     std::snprintf(key, sizeof key, "%.3f:Enter", end / 1e9 + 1.0);
     showrun::RunPart("TUNNEL6.EXE", {"--frames", dir, "--frame-range", range, "--keys", key});
-    const std::string name = "/" + testsupport::DumpName(after);
+    const std::string name = std::string("/").append(testsupport::DumpName(after));
     testsupport::Frame last;
     ASSERT_TRUE(testsupport::ReadFrame(dir + name, last)) << dir + name;
     EXPECT_EQ(last.mode, "13h");
