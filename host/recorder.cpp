@@ -128,16 +128,19 @@ void PublishCutNote(const std::string& path) {
     gCutNote.store(gCutNoteText);
 }
 
-// Whether the address space has no room for `threads` more threads' stacks and some working
-// memory besides: the likely cause when a library fails to start without saying why (x264
-// reports a thread or an allocation it could not get as a generic error). A reservation that
-// is never touched, given back at once.
-bool AddressSpaceShort(int threads) {
+// A thread's stack as pthreads gives it: the stack limit, 8 MiB where there is none.
+std::size_t StackBytes() {
     rlimit stack{};
-    std::size_t stackBytes = 8u << 20;
     if (getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY)
-        stackBytes = std::max<std::size_t>(stack.rlim_cur, 1u << 20);
-    const std::size_t bytes = static_cast<std::size_t>(threads + 4) * stackBytes + (64u << 20);
+        return std::max<std::size_t>(stack.rlim_cur, 1u << 20);
+    return 8u << 20;
+}
+
+// Whether the address space has no room left for `bytes`: the likely cause when a library fails
+// to start without saying why (x264 reports a thread or an allocation it could not get as a
+// generic error, after giving back what it had). A reservation that is never touched, given
+// back at once.
+bool AddressSpaceShort(std::size_t bytes) {
     void* probe =
         mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (probe == MAP_FAILED) return errno == ENOMEM;
@@ -158,7 +161,7 @@ std::string AddressSpaceLimit() {
 // "malloc of size ... failed").
 bool OutOfMemory(int code, const std::string& logged) {
     if (code == AVERROR(ENOMEM)) return true;
-    for (const char* sign : {"malloc", "alloc", "memory"})
+    for (const char* sign : {"malloc", "allocate", "out of memory"})
         if (logged.find(sign) != std::string::npos) return true;
     return false;
 }
@@ -500,7 +503,11 @@ struct Recorder::Encoder {
             codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         kind->setUp(codec, settings, cores);
         const int rc = avcodec_open2(codec, encoder, nullptr);
-        if (rc < 0 && AddressSpaceShort(codec->thread_count))
+        // What an encoder needs at the least: its threads' stacks and a few pictures each.
+        const std::size_t needs = static_cast<std::size_t>(codec->thread_count + 4) *
+                                      (StackBytes() + std::size_t{4} * width * height) +
+                                  (std::size_t{64} << 20);
+        if (rc < 0 && AddressSpaceShort(needs))
             Fail(codecName + " could not start at " + SizeText(width, height), AVERROR(ENOMEM));
         if (rc < 0) Fail(codecName + " does not take " + SizeText(width, height), rc);
 
@@ -711,7 +718,7 @@ Recorder::Recorder(const std::filesystem::path& path, const RecordSettings& sett
         for (int i = 0; i < painterCount; ++i) e.painters.emplace_back([&e] { e.PainterLoop(); });
         e.writer = std::thread([&e] { e.WriterLoop(); });
     } catch (const std::system_error& error) {
-        if (AddressSpaceShort(1)) e.Fail("cannot start a thread", AVERROR(ENOMEM));
+        if (AddressSpaceShort(StackBytes())) e.Fail("cannot start a thread", AVERROR(ENOMEM));
         e.Fail(std::string("cannot start a thread: ") + error.what());
     }
 }

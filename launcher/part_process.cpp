@@ -70,6 +70,14 @@ struct ChildStart {
     int execError;
 };
 
+// Ends the child with `code`. The exit system call itself: a call of _exit, which never
+// returns, has the address sanitizer check the stack it runs on, and the child's own small
+// stack makes it warn into the launcher's standard error.
+int ExitChild(int code) {
+    syscall(SYS_exit_group, code);
+    return code;
+}
+
 int ChildMain(void* arg) {
     auto* start = static_cast<ChildStart*>(arg);
     // The launcher's handlers would run here on its memory: the child takes the defaults (exec
@@ -90,13 +98,13 @@ int ChildMain(void* arg) {
     sigaction(SIGINT, &ignore, nullptr);
     sigaction(SIGHUP, &ignore, nullptr);
     prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != start->parent) _exit(127);
+    if (getppid() != start->parent) return ExitChild(127);
     KeepAcrossExec(start->machineFd);
     KeepAcrossExec(start->traceFd);
     sigprocmask(SIG_SETMASK, &start->mask, nullptr);
     fexecve(start->imageFd, start->argv, start->envp);
     start->execError = errno;
-    _exit(127);
+    return ExitChild(127);
 }
 
 // The child's stack: exec needs little, and the launcher starts one part at a time.
