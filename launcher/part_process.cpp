@@ -198,7 +198,9 @@ std::string ExecFailure(std::span<const std::uint8_t> image, int error) {
     const std::optional<std::string> interpreter = Interpreter(image, &damaged);
     if (interpreter && (error == ENOENT || error == ENOEXEC || error == ELIBBAD ||
                         error == EACCES || error == ENOTDIR || error == ENAMETOOLONG)) {
-        const std::string shown = "'" + container::PrintableName(*interpreter) + "'";
+        std::string shown = container::PrintableName(*interpreter);
+        shown.insert(shown.begin(), '\'');
+        shown.push_back('\'');
         if (damaged) return "its program interpreter's path is damaged (" + shown + ")";
         struct stat st {};
         if (stat(interpreter->c_str(), &st) != 0)
