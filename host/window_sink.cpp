@@ -77,7 +77,7 @@ void WindowSink::SetPace(int pace) {
         anchorNanos_ = MonotonicNanos();
     }
     overlayUntil_ = std::max(overlayUntil_, MonotonicNanos() + kBarAfterSeekNanos);
-    machine::TraceEvent("pace", PaceText(pace_));
+    machine::TraceEvent("speed", PaceText(pace_));
 }
 
 void WindowSink::Idle() {
