@@ -299,7 +299,9 @@ TEST(TimelineBar, TheHintOfTheKeysAtStart) {
         host::DrawTimelineBar(bar, area, p.pixels.data(), c.width);
         const host::PictureArea panel = host::TimelinePanel(bar, area);
         EXPECT_TRUE(FindText(p, panel, 1, c.shown)) << c.width;
-        if (!c.notShown.empty()) EXPECT_FALSE(FindText(p, panel, 1, c.notShown)) << c.width;
+        if (!c.notShown.empty()) {
+            EXPECT_FALSE(FindText(p, panel, 1, c.notShown)) << c.width;
+        }
     }
 }
 
@@ -314,7 +316,9 @@ TEST(TimelineBar, SaysThePaceWhenItIsNotTheShowsOwn) {
         const host::PictureArea panel = host::TimelinePanel(bar, area);
         const std::string where = "SECOND  0:15.00  r1050";
         EXPECT_TRUE(FindText(p, panel, 1, *pace ? where + "  " + pace : where + "  ")) << pace;
-        if (!*pace) EXPECT_FALSE(FindText(p, panel, 1, where + "  1")) << pace;
+        if (!*pace) {
+            EXPECT_FALSE(FindText(p, panel, 1, where + "  1")) << pace;
+        }
     }
 }
 
