@@ -64,7 +64,7 @@ show=
 ./ZORVEN.EXE --frames ref --frame-range "$retrace:$retrace" >/dev/null
 if cmp -s "$shot" "ref/$(printf '%06d' "$retrace").png"; then same=equal; else same=DIFFERENT; fi
 
-echo "drag across the bar ${BACK:+(right to left) }of $(traced hover | sort -n | tail -n 1) retraces: $steps moves in $took ms"
+echo "drag across the bar ${BACK:+(right to left) }from r0 to r$(traced hover | sort -n | tail -n 1): $steps moves in $took ms"
 echo "distinct frames shown: $frames (target: at least 50)"
 echo "seek to frame on screen: median $median ms, worst $worst ms"
 echo "last frame r$retrace: $same to the headless frame"
