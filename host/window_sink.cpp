@@ -77,7 +77,7 @@ void WindowSink::SetPace(int pace) {
         anchorNanos_ = MonotonicNanos();
     }
     overlayUntil_ = std::max(overlayUntil_, MonotonicNanos() + kBarAfterSeekNanos);
-    machine::TraceEvent("pace", PaceText(pace_));
+    machine::TraceEvent("speed", PaceText(pace_));
 }
 
 void WindowSink::Idle() {
@@ -162,8 +162,9 @@ void WindowSink::HandlePointer(const PointerEvent& event, std::int64_t now) {
     }
     pointerUntil_ = now + kPointerNanos;
     overlayUntil_ = std::max(overlayUntil_, pointerUntil_);
-    // Where the pointer is on the bar, laid out as the bar is drawn now.
-    show::BarModel bar = show_.Bar(paused_);
+    // Where the pointer is on the bar, laid out as the bar is drawn now; during a drag, as it was
+    // when the drag began (the survey may lengthen the bar meanwhile).
+    const show::BarModel bar = scrubbing_ ? dragBar_ : show_.Bar(paused_);
     const PictureArea area = window_->ShownArea();
     const PictureArea panel = TimelinePanel(bar, area);
     const bool onBar = event.y >= panel.y && event.y < panel.y + panel.height &&
@@ -181,6 +182,7 @@ void WindowSink::HandlePointer(const PointerEvent& event, std::int64_t now) {
         case PointerEvent::Press:
             if (!onBar) break;
             scrubbing_ = true;
+            dragBar_ = bar;
             scrubTo_ = at;
             break;
         case PointerEvent::Release:

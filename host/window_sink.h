@@ -81,6 +81,7 @@ class WindowSink : public show::FrameSink {
     bool pointerShown_ = true;
     std::int64_t pointerUntil_ = 0;
     bool scrubbing_ = false;
+    show::BarModel dragBar_;     // the bar as it was when the drag began
     std::int64_t scrubTo_ = -1;  // the retrace the pointer asks for, not sought yet
     std::int64_t hover_ = -1;    // the retrace under the pointer on the bar, -1: not over it
 };

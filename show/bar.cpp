@@ -6,11 +6,11 @@
 namespace show {
 
 BarModel MakeBar(const StepTable& table, const std::vector<std::string>& names,
-                 std::int64_t position, bool paused) {
+                 std::int64_t position, bool paused, std::int64_t reached) {
     BarModel bar;
     // A known length holds while the closing line waits past it for a key (the marker stays at
     // the end); unknown, the bar reaches as far as the show has come.
-    bar.length = table.Length() > 0 ? table.Length() : position + 1;
+    bar.length = table.Length() > 0 ? table.Length() : std::max(position, reached) + 1;
     bar.position = position;
     bar.paused = paused;
     const int steps = table.Steps();

@@ -30,8 +30,9 @@ struct BarModel {
 // The bar at retrace `position`: each step whose start is known runs to the next known start
 // (or the show's end); `names` are the planned steps' names, the closing line is "closing". The
 // length is the survey's when it is known (the closing line's key wait may go on past it), else
-// position + 1.
+// as far as the show has come: one past `reached` (the furthest retrace handed over) or the
+// position, so that a seek back does not shorten the bar.
 BarModel MakeBar(const StepTable& table, const std::vector<std::string>& names,
-                 std::int64_t position, bool paused);
+                 std::int64_t position, bool paused, std::int64_t reached = -1);
 
 }  // namespace show

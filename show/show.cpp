@@ -111,7 +111,7 @@ bool Show::LetGo(std::int64_t retrace) {
 }
 
 BarModel Show::Bar(bool paused) {
-    return MakeBar(Steps(), names_, position_, paused);
+    return MakeBar(Steps(), names_, position_, paused, reached_);
 }
 
 // --- Frames ------------------------------------------------------------------------------------
@@ -151,6 +151,7 @@ void Show::Frame(std::int64_t retrace) {
     DeliverTypedKeys(retrace);
     ++framesSeen_;
     position_ = retrace;
+    reached_ = std::max(reached_, retrace);
     if (seeking_ && retrace >= seekTarget_) seeking_ = false;
     sink_->Frame(retrace, state_);
 }

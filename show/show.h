@@ -134,6 +134,7 @@ class Show : private PartHost {
     bool closingSaid_ = false;
     std::int64_t framesSeen_ = 0;
     std::int64_t position_ = -1;
+    std::int64_t reached_ = -1;  // the furthest retrace handed over (a seek back keeps it)
     std::int64_t wantedFrom_ = 0;
     std::int64_t endRetrace_ = kNoFrames;  // --duration: the first retrace not played
     bool captureFrames_ = false;           // what the machine is to hand over (see SetCapture)

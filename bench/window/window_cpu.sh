@@ -7,7 +7,9 @@
 # usage: bench/window/window_cpu.sh [ZORVEN.EXE]        (default: ./ZORVEN.EXE, else build/ZORVEN.EXE)
 # environment: SCREENS="800x600 1280x1024" (the window is the largest whole multiple of 320 x 240
 #   that fits: 640 x 480 and 1280 x 960), RENDERERS="gpu software", FLAG_SECONDS=10,
-#   WAIT_SECONDS=20, SETTLE_SECONDS=2.
+#   WAIT_SECONDS=20, SETTLE_SECONDS=4 (past the 3 s the bar shows at start), BAR=hidden (or
+#   shown: the mouse is moved over the picture twice a second while measuring, so the pointer
+#   and the bar stay up).
 # Needs xvfb, xdotool and python3. Not a test: it takes about a minute a screen and renderer.
 set -euo pipefail
 
@@ -21,7 +23,8 @@ screens=${SCREENS:-"800x600 1280x1024"}
 renderers=${RENDERERS:-"gpu software"}
 flag_seconds=${FLAG_SECONDS:-10}
 wait_seconds=${WAIT_SECONDS:-20}
-settle=${SETTLE_SECONDS:-2}
+settle=${SETTLE_SECONDS:-4}
+bar=${BAR:-hidden}
 
 work=$(mktemp -d)
 xvfb=""
@@ -85,8 +88,20 @@ measure() {
     local pid=$1 seconds=$2
     local c0 s0 t0 c1 s1 t1
     alive "$pid"
+    local mover=""
+    if [ "$bar" = shown ]; then
+        (while :; do
+            xdotool mousemove --window "$window" 300 200 2>/dev/null
+            sleep 0.25
+            xdotool mousemove --window "$window" 310 210 2>/dev/null
+            sleep 0.25
+        done) &
+        mover=$!
+        sleep 0.5
+    fi
     c0=$(cpu_ns "$pid"); s0=$(cpu_ns "$pid" self); t0=$(date +%s%N)
     sleep "$seconds"
+    [ -z "$mover" ] || { kill "$mover"; wait "$mover" 2>/dev/null || true; }
     alive "$pid"
     c1=$(cpu_ns "$pid"); s1=$(cpu_ns "$pid" self); t1=$(date +%s%N)
     python3 -c "print(f'{100 * ($c1 - $c0) / ($t1 - $t0):.2f}/{100 * ($s1 - $s0) / ($t1 - $t0):.2f}')"
@@ -162,4 +177,4 @@ for screen in $screens; do
         kill "$xvfb"; wait "$xvfb" 2>/dev/null || true; xvfb=""
     done
 done
-echo "started with $starts_with FAHNE.EXE; $flag_seconds s of the flag part, $wait_seconds s of the closing wait; $(nproc) cores"
+echo "started with $starts_with FAHNE.EXE; $flag_seconds s of the flag part, $wait_seconds s of the closing wait; the bar $bar; $(nproc) cores"

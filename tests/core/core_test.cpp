@@ -66,23 +66,33 @@ TEST(SeekRules, EachKeyFromARetraceOfAStep) {
 }
 
 // The bar's parts run from each known start to the next; a known length stays the length while
-// the closing line waits past it, an unknown one reaches the retrace on screen.
+// the closing line waits past it, an unknown one reaches as far as the show has come.
 TEST(BarModel, PartsAlongTheShowAndAFixedTotal) {
     using S = show::BarSegment;
     const std::vector<std::string> names = {"A.EXE", "B.EXE"};
     const struct {
         bool lengthKnown;
-        std::int64_t position;
+        std::int64_t position, reached;
         std::int64_t length;
         std::vector<S> parts;
     } cases[] = {
-        {true, 500, 1261, {{"A.EXE", 0, 351}, {"B.EXE", 351, 1051}, {"closing", 1051, 1261}}},
-        {true, 1500, 1261, {{"A.EXE", 0, 351}, {"B.EXE", 351, 1051}, {"closing", 1051, 1261}}},
-        {false, 1100, 1101, {{"A.EXE", 0, 351}, {"B.EXE", 351, 1051}, {"closing", 1051, 1101}}},
+        {true, 500, 500, 1261, {{"A.EXE", 0, 351}, {"B.EXE", 351, 1051}, {"closing", 1051, 1261}}},
+        {true,
+         1500,
+         1500,
+         1261,
+         {{"A.EXE", 0, 351}, {"B.EXE", 351, 1051}, {"closing", 1051, 1261}}},
+        {false, 1100, -1, 1101, {{"A.EXE", 0, 351}, {"B.EXE", 351, 1051}, {"closing", 1051, 1101}}},
+        // Sought back from 1200: the bar still reaches there.
+        {false,
+         100,
+         1200,
+         1201,
+         {{"A.EXE", 0, 351}, {"B.EXE", 351, 1051}, {"closing", 1051, 1201}}},
     };
     for (const auto& c : cases) {
         const show::BarModel bar =
-            show::MakeBar(ThreeSteps(c.lengthKnown, true), names, c.position, false);
+            show::MakeBar(ThreeSteps(c.lengthKnown, true), names, c.position, false, c.reached);
         EXPECT_EQ(bar.length, c.length) << c.position;
         EXPECT_EQ(bar.parts, c.parts) << c.position;
         EXPECT_EQ(bar.position, c.position);

@@ -299,7 +299,26 @@ TEST(TimelineBar, TheHintOfTheKeysAtStart) {
         host::DrawTimelineBar(bar, area, p.pixels.data(), c.width);
         const host::PictureArea panel = host::TimelinePanel(bar, area);
         EXPECT_TRUE(FindText(p, panel, 1, c.shown)) << c.width;
-        if (!c.notShown.empty()) EXPECT_FALSE(FindText(p, panel, 1, c.notShown)) << c.width;
+        if (!c.notShown.empty()) {
+            EXPECT_FALSE(FindText(p, panel, 1, c.notShown)) << c.width;
+        }
+    }
+}
+
+// A pace other than the show's own is said after the time; the show's own pace is not.
+TEST(TimelineBar, SaysThePaceWhenItIsNotTheShowsOwn) {
+    show::BarModel bar{{{"FIRST.EXE", 0, 700}, {"SECOND.EXE", 700, 2100}}, 2100, 1050, false};
+    const host::PictureArea area{0, 0, 640, 480};
+    for (const char* pace : {"", "1/8x", "4x"}) {
+        bar.pace = pace;
+        Picture p{640, 480, std::vector<std::uint32_t>(640 * 480, 0xFF000000u)};
+        host::DrawTimelineBar(bar, area, p.pixels.data(), 640);
+        const host::PictureArea panel = host::TimelinePanel(bar, area);
+        const std::string where = "SECOND  0:15.00  r1050";
+        EXPECT_TRUE(FindText(p, panel, 1, *pace ? where + "  " + pace : where + "  ")) << pace;
+        if (!*pace) {
+            EXPECT_FALSE(FindText(p, panel, 1, where + "  1")) << pace;
+        }
     }
 }
 

@@ -37,8 +37,10 @@ first=$(move_then $strip_x $strip_y hover)
 last=$(move_then $((strip_x + strip_w)) $strip_y hover)
 length=$((last + 1))
 middle=$(move_then $((strip_x + strip_w / 2)) $strip_y hover)
+# (The bar is the show's length once the survey has come in, else as far as the show has come:
+# either way it holds still while paused.)
 [ "$first" -eq 0 ] || { echo "the bar's left end names retrace $first"; exit 1; }
-[ "$length" -gt $((paused + 1)) ] || { echo "the bar is $length retraces long, paused at $paused"; exit 1; }
+[ "$length" -gt "$paused" ] || { echo "the bar is $length retraces long, paused at $paused"; exit 1; }
 [ "$middle" -eq $((strip_w / 2 * length / strip_w)) ] || { echo "the bar's middle names $middle of $length"; exit 1; }
 
 # A click seeks to the retrace the hover named, and that frame is on the screen.
@@ -64,14 +66,20 @@ on=$(next paused "$before")
 # A drag from a quarter to three quarters of the bar: frames follow the pointer on the way,
 # one after another further on, and the last is where the pointer let go.
 from_x=$((strip_x + strip_w / 4)) to_x=$((strip_x + 3 * strip_w / 4))
-want=$(((to_x - strip_x) * length / strip_w))
 before=$(count seekshown)
+pointers=$(count pointer)
 xdotool mousemove --window "$window" $from_x $strip_y mousedown 1
 for x in $(seq $from_x 12 $to_x) $to_x; do
     xdotool mousemove --window "$window" "$x" $strip_y
     sleep 0.02  # the pace of a hand, not a wait for anything
 done
 xdotool mouseup 1
+# Once the pointer hides, every move has been taken: the last hover is the retrace the pointer
+# named where it let go (the bar may have grown since the click, as the survey came in; a drag
+# keeps the bar as it was when the button went down).
+wait_for "traced pointer | tail -n +$((pointers + 1)) | grep -qx 0" ||
+    { echo "the pointer did not hide after the drag"; exit 1; }
+want=$(traced hover | tail -n 1)
 wait_for "traced seekshown | tail -n +$((before + 1)) | cut -d' ' -f1 | grep -qx $want" ||
     { echo "the drag never showed retrace $want: $(traced seekshown | tail -n +$((before + 1)) | tr '\n' ' ')"; exit 1; }
 traced seekshown | tail -n +$((before + 1)) | cut -d' ' -f1 >drag.txt

@@ -32,17 +32,17 @@ back3=$((back - 3))
 # The pace: down to 1/8x and no lower (the next step up from there is 1/4x), up to 4x and no
 # higher (the next step down from there is 2x).
 for want in 1/2x 1/4x 1/8x; do
-    got=$(key_then ctrl+Down pace)
+    got=$(key_then ctrl+Down speed)
     [ "$got" = "$want" ] || { echo "Ctrl+Down gave pace $got, not $want"; exit 1; }
 done
 key ctrl+Down
-[ "$(key_then ctrl+Up pace)" = 1/4x ] || { echo "the pace went below 1/8x"; exit 1; }
+[ "$(key_then ctrl+Up speed)" = 1/4x ] || { echo "the pace went below 1/8x"; exit 1; }
 for want in 1/2x 1x 2x 4x; do
-    got=$(key_then ctrl+Up pace)
+    got=$(key_then ctrl+Up speed)
     [ "$got" = "$want" ] || { echo "Ctrl+Up gave pace $got, not $want"; exit 1; }
 done
 key ctrl+Up
-[ "$(key_then ctrl+Down pace)" = 2x ] || { echo "the pace went above 4x"; exit 1; }
+[ "$(key_then ctrl+Down speed)" = 2x ] || { echo "the pace went above 4x"; exit 1; }
 
 # A minute back and forward.
 minute=$(key_then ctrl+shift+Left seekshown | cut -d' ' -f1)
