@@ -1,6 +1,9 @@
 // The page's launcher, entry 0 of the web container: the show core over parts that run as
 // WebAssembly instances, each retrace handed to the page's scripts.
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +46,39 @@ namespace {
 
 show::Show* playing = nullptr;
 
+// What the page's survey (the same show run once more in a worker of its own) has told and the
+// show's table has not taken yet. Plain arrays: the page may call before the program's own
+// constructors have run.
+constexpr int kMaxSurveyed = 64;
+std::int64_t surveyedFirst[kMaxSurveyed];
+bool surveyedNew[kMaxSurveyed];
+std::int64_t surveyedLength = -1;
+
+class PageSurvey : public show::Survey {
+  public:
+    void Update(show::StepTable& table) override {
+        for (int k = 0; k < kMaxSurveyed; ++k) {
+            if (!surveyedNew[k]) continue;
+            surveyedNew[k] = false;
+            if (k <= table.Steps()) table.Surveyed(k, surveyedFirst[k]);
+        }
+        if (surveyedLength >= 0) table.SurveyedLength(surveyedLength);
+    }
+};
+
+// Where the show starts and the parts it plays instead of the playlist, as the page's address
+// asks; set before the program starts.
+constexpr std::size_t kNameBytes = 16;
+constexpr int kMaxOnly = 32;
+std::int64_t startRetrace = -1;
+char startEntry[kNameBytes + 1];
+char onlyEntries[kMaxOnly][kNameBytes + 1];
+int onlyCount = 0;
+
+// The bar's model as text for the page: "length position paused", then "first end name" for
+// each part along it.
+std::string barText;
+
 // The picture presented last, to tell a changed one from the same.
 host::DisplaySnapshot shown;
 host::DisplaySnapshot next;
@@ -79,6 +115,76 @@ __attribute__((export_name("zorven_key"))) std::uint32_t ZorvenKey(
     const machine::BiosKey* key = machine::FindBiosKey(std::string_view(name, size));
     if (key == nullptr) return 0;
     return alt ? key->alt : ctrl ? key->ctrl : shift ? key->shift : key->normal;
+}
+
+// The show starts at retrace `retrace`, or, with a name, at that entry's first retrace.
+__attribute__((export_name("zorven_set_start"))) void ZorvenSetStart(std::int32_t retrace,
+                                                                     const char* name,
+                                                                     std::uint32_t size) {
+    startRetrace = retrace;
+    const std::size_t n = std::min<std::size_t>(size, kNameBytes);
+    std::memcpy(startEntry, name, n);
+    startEntry[n] = 0;
+}
+
+// The show plays this entry (one more of a list given in order) instead of the playlist.
+__attribute__((export_name("zorven_add_only"))) void ZorvenAddOnly(const char* name,
+                                                                   std::uint32_t size) {
+    if (onlyCount == kMaxOnly) return;
+    const std::size_t n = std::min<std::size_t>(size, kNameBytes);
+    std::memcpy(onlyEntries[onlyCount], name, n);
+    onlyEntries[onlyCount][n] = 0;
+    ++onlyCount;
+}
+
+// The survey found step `step` (the closing line after the last) beginning at retrace `first`.
+__attribute__((export_name("zorven_surveyed"))) void ZorvenSurveyed(std::int32_t step,
+                                                                    std::int32_t first) {
+    if (step < 0 || step >= kMaxSurveyed) return;
+    surveyedFirst[step] = first;
+    surveyedNew[step] = true;
+}
+
+// The survey found the show's length in retraces.
+__attribute__((export_name("zorven_surveyed_length"))) void ZorvenSurveyedLength(
+    std::int32_t length) {
+    surveyedLength = length;
+}
+
+// Moves the timeline (a show::SeekKey); 1 when it goes somewhere.
+__attribute__((export_name("zorven_seek"))) std::int32_t ZorvenSeek(std::int32_t key) {
+    if (playing == nullptr || key < 0 || key > static_cast<int>(show::SeekKey::MinuteForward))
+        return 0;
+    return playing->Seek(static_cast<show::SeekKey>(key)) ? 1 : 0;
+}
+
+// Moves the timeline to retrace `retrace` (a place on the bar); 1 when it goes somewhere.
+__attribute__((export_name("zorven_seek_to"))) std::int32_t ZorvenSeekTo(std::int32_t retrace) {
+    return playing != nullptr && playing->SeekTo(retrace) ? 1 : 0;
+}
+
+// Whether the page holding retrace `retrace` should let go of it (a seek or the end asked).
+__attribute__((export_name("zorven_let_go"))) std::int32_t ZorvenLetGo(std::int32_t retrace) {
+    return playing != nullptr && playing->LetGo(retrace) ? 1 : 0;
+}
+
+// Ends the show at once (another container is to play).
+__attribute__((export_name("zorven_quit"))) void ZorvenQuit() {
+    if (playing != nullptr) playing->Quit();
+}
+
+// The bar's model (see barText) at `size`; null before the show plays.
+__attribute__((export_name("zorven_bar"))) const char* ZorvenBar(std::int32_t paused,
+                                                                 std::uint32_t* size) {
+    if (playing == nullptr) return nullptr;
+    const show::BarModel bar = playing->Bar(paused != 0);
+    barText = std::to_string(bar.length) + " " + std::to_string(bar.position) + " " +
+              (bar.paused ? "1" : "0") + "\n";
+    for (const show::BarSegment& part : bar.parts)
+        barText +=
+            std::to_string(part.first) + " " + std::to_string(part.end) + " " + part.name + "\n";
+    *size = static_cast<std::uint32_t>(barText.size());
+    return barText.data();
 }
 
 // A key typed into the show (a BIOS code).
@@ -143,7 +249,14 @@ int main() {
     }
     show::SetRunningName(*s, container::kLauncherEntry);
     web::WebPartRunner runner(*s);
-    show::Show show(*c, show::Settings{}, *s, runner);
+    show::Settings settings;
+    for (int i = 0; i < onlyCount; ++i) settings.only.emplace_back(onlyEntries[i]);
+    if (startEntry[0] != 0)
+        settings.start = show::ShowPoint{0, startEntry};
+    else if (startRetrace >= 0)
+        settings.start = show::ShowPoint{startRetrace, {}};
+    show::Show show(*c, settings, *s, runner);
+    show.SetSurvey(std::make_unique<PageSurvey>());
     PageSink sink(HostWatched() != 0);
     playing = &show;
     const show::ShowOutcome outcome = show.Play(sink);

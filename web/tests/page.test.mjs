@@ -13,7 +13,7 @@ import { chromium } from 'playwright-core';
 
 import { readDirectory } from '../js/show.mjs';
 import { serve } from '../tools/serve.mjs';
-import { fixtureContainer, hangingPart } from './fixtures.mjs';
+import { PART_MARK, fixtureContainer, fixtureModule, hangingPart } from './fixtures.mjs';
 
 const webDir = process.env.ZORVEN_WEB_DIR;
 const digestsPath = process.env.ZORVEN_FRAME_DIGESTS;
@@ -130,4 +130,165 @@ test('a part that hangs is ended after the part time limit and the next one play
         hangServer.server.close();
         rmSync(folder, { recursive: true, force: true });
     }
+});
+
+// The Linux headless run's digest of each retrace, and the show's length.
+function referenceDigests() {
+    const lines = readFileSync(digestsPath, 'utf8').trim().split('\n');
+    const length = Number(lines.pop().split(' ')[1]);
+    return { digests: lines.map((line) => line.split(' ')[1]), length };
+}
+
+const held = (page) => page.evaluate(() => window.zorven.held);
+// Presses `key` and waits until the pause holds retrace `retrace`; its digest is the Linux one.
+async function pressAndHold(page, key, retrace, digests) {
+    await page.keyboard.press(key);
+    await page.waitForFunction((r) => window.zorven.held?.retrace === r || window.zorven.error, retrace, { timeout: TIMEOUT_MS });
+    const now = await held(page);
+    assert.equal(now.retrace, retrace, `${key}: held ${JSON.stringify(now)}`);
+    assert.equal(now.digest, digests[retrace], `${key}: the picture of retrace ${retrace}`);
+}
+
+test('the timeline: a pause holds, steps, seeks and a click on the bar land on the right retrace', { timeout: TIMEOUT_MS }, async () => {
+    const { digests, length } = referenceDigests();
+    const { page, errors } = await openPage(url);
+    // The survey tells the length and the parts before the show gets far.
+    await page.waitForFunction(() => (window.zorven.surveyed > 0 && window.zorven.retrace >= 70) || window.zorven.error, null, { timeout: TIMEOUT_MS });
+    assert.equal(await page.evaluate(() => window.zorven.error), null);
+    assert.equal(await page.evaluate(() => window.zorven.surveyed), length);
+    const starts = (await page.evaluate(() => window.zorven.surveySteps)).map((s) => s.first);
+
+    await page.keyboard.press('Control+KeyP');
+    await page.waitForFunction(() => window.zorven.held !== null, null, { timeout: TIMEOUT_MS });
+    const at = (await held(page)).retrace;
+    assert.equal((await held(page)).digest, digests[at]);
+    assert.ok(at < starts[1] - 350, `paused at ${at}, the second part starts at ${starts[1]}`);
+    // Paused, nothing is computed past the retrace held.
+    assert.equal(await page.evaluate(() => window.zorven.retrace), at);
+
+    // Each move from the retrace held before it, as the timeline's rules say.
+    const moves = [
+        ['Control+Period', at + 1],  // one retrace forward
+        ['Control+Comma', at],  // one back, from the start of the part
+        ['Alt+PageDown', starts[1]],  // the next part's start
+        ['Control+ArrowRight', starts[1] + 350],  // 5 s forward
+        ['Control+ArrowLeft', starts[1]],  // 5 s back
+        ['Control+ArrowLeft', starts[1] - 350],  // 5 s back into the part before
+        ['Control+Home', 0],
+    ];
+    for (const [key, retrace] of moves) await pressAndHold(page, key, retrace, digests);
+
+    // The middle of the bar is the middle of the show.
+    const box = await page.locator('#bar').boundingBox();
+    await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+    const middle = Math.floor(length / 2);
+    await page.waitForFunction((r) => window.zorven.held?.retrace === r, middle, { timeout: TIMEOUT_MS });
+    assert.equal((await held(page)).digest, digests[middle]);
+
+    // The link to the moment held, and play goes on from there.
+    await page.keyboard.press('Control+KeyK');
+    await page.waitForFunction(() => window.zorven.link !== null, null, { timeout: TIMEOUT_MS });
+    assert.ok((await page.evaluate(() => window.zorven.link)).endsWith(`#t=r${middle}`));
+    await page.keyboard.press('Control+KeyP');
+    await page.waitForFunction((r) => window.zorven.retrace > r + 10, middle, { timeout: TIMEOUT_MS });
+    assert.equal(await held(page), null);
+    assert.deepEqual(errors, []);
+    await page.close();
+});
+
+test('a link with a moment starts the show there', { timeout: TIMEOUT_MS }, async () => {
+    const { digests } = referenceDigests();
+    // The start of a time is the retrace on screen then: 95.5 s is retrace 6685 (95.5 * 70).
+    const cases = [
+        ['#t=r6650', 6650],
+        ['#t=1:35.5', 6685],
+        ['#t=95.5', 6685],
+        ['#t=FAHNE.EXE', 'FAHNE.EXE'],
+    ];
+    for (const [hash, where] of cases) {
+        const { page, errors } = await openPage(`${url}${hash}`);
+        await page.waitForFunction(() => window.zorven.first !== null || window.zorven.error, null, { timeout: TIMEOUT_MS });
+        assert.equal(await page.evaluate(() => window.zorven.error), null, hash);
+        const first = await page.evaluate(() => window.zorven.first);
+        const retrace = typeof where === 'number' ? where
+            : (await page.evaluate(() => window.zorven.steps)).find((s) => s.name === where).first;
+        assert.equal(first.retrace, retrace, hash);
+        assert.equal(first.digest, digests[retrace], hash);
+        assert.deepEqual(errors, [], hash);
+        await page.close();
+    }
+});
+
+test('a link may name the parts to play, and a part or time it cannot play is said', { timeout: TIMEOUT_MS }, async () => {
+    const cases = [
+        ['#only=FAHNE.EXE', null, ['FAHNE.EXE']],
+        ['#only=nosuch.exe', 'NOSUCH.EXE is not a part of ZORVEN.EXE', null],
+        ['#t=1:75', '#t=1:75: not a time', null],
+        ['#t=r12x', '#t=r12x: a retrace is r and its number', null],
+    ];
+    for (const [hash, why, steps] of cases) {
+        const { page } = await openPage(`${url}${hash}`);
+        await page.waitForFunction(() => window.zorven.steps.length > 0 || window.zorven.error, null, { timeout: TIMEOUT_MS });
+        const error = await page.evaluate(() => window.zorven.error);
+        if (why) {
+            assert.ok(error?.startsWith(why), `${hash}: ${error}`);
+            assert.equal(await page.textContent('#status'), error);
+        } else {
+            assert.equal(error, null, hash);
+            assert.deepEqual((await page.evaluate(() => window.zorven.steps)).map((s) => s.name), steps, hash);
+        }
+        await page.close();
+    }
+});
+
+// The entries of the built container, the directory left out.
+function builtEntries() {
+    const show = new Uint8Array(readFileSync(join(webDir, 'ZORVEN.EXE')));
+    return readDirectory(show).slice(0, -1).map((e) => ({ name: e.name, bytes: show.subarray(e.offset, e.offset + e.size) }));
+}
+
+test('a dropped container that is damaged is refused with the reason, as the launcher does', { timeout: TIMEOUT_MS }, async () => {
+    const small = fixtureContainer([{ name: 'A.EXE', bytes: new Uint8Array(8) }, { name: 'ZORVEN_Q.RUN', bytes: new Uint8Array([0]) }]);
+    const count = (n) => {
+        const bytes = small.slice();
+        new DataView(bytes.buffer).setUint16(bytes.length - 2, n, true);
+        return bytes;
+    };
+    const cases = [
+        [new Uint8Array(10), 'file too short for a directory'],
+        [count(0), 'entry count is 0'],
+        [count(500), 'directory larger than the file'],
+    ];
+    const { page } = await openPage(url);
+    await page.waitForFunction(() => window.zorven.first !== null || window.zorven.error, null, { timeout: TIMEOUT_MS });
+    for (const [bytes, why] of cases) {
+        await page.evaluate((data) => {
+            const dropped = new DataTransfer();
+            dropped.items.add(new File([new Uint8Array(data)], 'ZORVEN.EXE'));
+            document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: dropped, bubbles: true, cancelable: true }));
+        }, [...bytes]);
+        await page.waitForFunction(() => window.zorven.ended !== null || window.zorven.error, null, { timeout: TIMEOUT_MS });
+        assert.equal(await page.evaluate(() => window.zorven.ended.exitCode), 255, why);
+        assert.equal(await page.textContent('#status'), `Error loading Datafile! ZORVEN: ${why}`);
+    }
+    await page.close();
+});
+
+test('a container opened with the file button plays, and a part that imports more than the door is refused', { timeout: TIMEOUT_MS }, async () => {
+    const kept = builtEntries();
+    const fire = kept.findIndex((e) => e.name === 'FIRE7.EXE');
+    const entries = [...kept, { name: 'CLOCK.EXE', bytes: fixtureModule(['zorven.hand_over', 'wasi_snapshot_preview1.clock_time_get'], PART_MARK) }];
+    entries.push({ name: 'ZORVEN_Q.RUN', bytes: new Uint8Array([entries.length - 1, fire, 0]) });
+    const { page, said } = await openPage(`${url}#t=r100`);
+    await page.waitForFunction(() => window.zorven.first !== null || window.zorven.error, null, { timeout: TIMEOUT_MS });
+    await page.setInputFiles('#file', { name: 'OTHER.EXE', mimeType: 'application/octet-stream', buffer: Buffer.from(fixtureContainer(entries)) });
+    await page.waitForFunction(() => window.zorven.steps.some((s) => s.name === 'FIRE7.EXE') && window.zorven.first !== null, null, { timeout: TIMEOUT_MS });
+    const line = 'ZORVEN: skipping CLOCK.EXE: it imports wasi_snapshot_preview1.clock_time_get, which a part is not given';
+    assert.ok(said.includes(line), said.join('\n'));
+    // The other container's show starts at its own beginning, whatever the address said before.
+    assert.equal(await page.evaluate(() => window.zorven.first.retrace), 0);
+    // The refused part is a step that passes no retrace.
+    const steps = await page.evaluate(() => window.zorven.steps);
+    assert.deepEqual(steps.map((s) => [s.name, s.first]), [['CLOCK.EXE', 0], ['FIRE7.EXE', 0]]);
+    await page.close();
 });
