@@ -108,6 +108,50 @@ __attribute__((export_name("zorven_render"))) const std::uint8_t* ZorvenRender(
     return rgba.data();
 }
 
+// The frame of the machine `state` as a screenshot keeps it (the frame dumps' layout): in mode 13h
+// the 320 x 200 colour indices and the DAC scaled to 8 bits as palette, in text mode the 640 x
+// 400 picture as RGB and the screen's 25 lines. At the pointer returned: the mode (0x13, 3 or
+// another), the display (1: on), register 9, the running program's name (its length, then its
+// bytes), then the DAC's 768 bytes, then the picture (64,000
+// indices or 768,000 RGB bytes), then the lines, each ended by '\n' but the last; `size` the
+// whole.
+__attribute__((export_name("zorven_screenshot"))) const std::uint8_t* ZorvenScreenshot(
+    const machine::SharedState* state, std::uint32_t* size) {
+    static std::vector<std::uint8_t> shot;
+    host::TakeSnapshot(*state, &next);
+    shot.assign({next.videoMode, static_cast<std::uint8_t>(next.displayEnabled ? 1 : 0),
+                 next.crtcMaxScanLine});
+    const std::size_t nameSize = strnlen(state->runningName, sizeof state->runningName);
+    shot.push_back(static_cast<std::uint8_t>(nameSize));
+    shot.insert(shot.end(), state->runningName, state->runningName + nameSize);
+    for (const auto& colour : next.dac)
+        for (std::uint8_t v : colour) shot.push_back(host::DacTo8(v));
+    if (next.videoMode == machine::kModeText) {
+        host::Render(next, std::span<std::uint32_t, host::kDisplayPixels>(argb));
+        for (std::uint32_t pixel : argb) {
+            shot.push_back(static_cast<std::uint8_t>(pixel >> 16));
+            shot.push_back(static_cast<std::uint8_t>(pixel >> 8));
+            shot.push_back(static_cast<std::uint8_t>(pixel));
+        }
+        for (int row = 0; row < machine::kTextRows; ++row) {
+            std::string line;
+            for (int column = 0; column < machine::kTextColumns; ++column) {
+                const auto ch = static_cast<unsigned char>(
+                    next.textCells[row * machine::kTextColumns + column] & 0xFF);
+                line += ch < 0x20 ? ' ' : static_cast<char>(ch);
+            }
+            line.erase(line.find_last_not_of(' ') + 1);
+            shot.insert(shot.end(), line.begin(), line.end());
+            if (row + 1 < machine::kTextRows) shot.push_back('\n');
+        }
+    } else {
+        shot.insert(shot.end(), next.video,
+                    next.video + machine::kScreenWidth * machine::kScreenHeight);
+    }
+    *size = static_cast<std::uint32_t>(shot.size());
+    return shot.data();
+}
+
 // The BIOS code of the key named `name` (machine/bios_keys.h) with the modifiers held, or 0
 // when the BIOS gives none.
 __attribute__((export_name("zorven_key"))) std::uint32_t ZorvenKey(

@@ -156,6 +156,28 @@ export async function playShow(container, { frame, write, parts, watched = false
         surveyedLength(retraces) {
             exports.zorven_surveyed_length(retraces);
         },
+        // The frame as a screenshot keeps it: { mode ('13h', 'text' or '..h'), display, crtc9,
+        // part, palette, pixels, text } (see zorven_screenshot).
+        screenshot() {
+            const at = exports.zorven_screenshot(this.state, digestArea);
+            const size = new DataView(exports.memory.buffer).getUint32(digestArea, true);
+            const shot = bytes().slice(at, at + size);
+            const [mode, display, crtc9, nameSize] = shot;
+            const part = new TextDecoder('latin1').decode(shot.subarray(4, 4 + nameSize));
+            const palette = shot.subarray(4 + nameSize, 4 + nameSize + 768);
+            const picture = 4 + nameSize + 768;
+            const text = mode === 3;
+            const pixelBytes = text ? 640 * 400 * 3 : 320 * 200;
+            return {
+                mode: mode === 0x13 ? '13h' : text ? 'text' : `${mode.toString(16).toUpperCase().padStart(2, '0')}h`,
+                display: display === 1,
+                crtc9,
+                part,
+                palette: text ? null : palette,
+                pixels: shot.subarray(picture, picture + pixelBytes),
+                text: text ? new TextDecoder('latin1').decode(shot.subarray(picture + pixelBytes)) : null,
+            };
+        },
         // The bar: { length, position, paused, parts: [{ name, first, end }] }.
         bar(paused) {
             const at = exports.zorven_bar(paused ? 1 : 0, digestArea);

@@ -9,6 +9,7 @@
 // compare them with the Linux run's.
 import { checkPartImageAsync } from './js/door.mjs';
 import { momentLink, readMoment } from './js/moment.mjs';
+import { encodePng } from './js/png.mjs';
 import { playShow, readDirectory } from './js/show.mjs';
 
 const RETRACES_PER_SECOND = 70;
@@ -177,6 +178,10 @@ async function frame(retrace, api) {
     if (due > now) await hold(due - now);
     if (api.letGo(retrace)) return undefined;  // a seek went past it: not shown
     present(api.render());
+    if (shotAsked) {
+        shotAsked = false;
+        saveScreenshot(api, retrace);
+    }
     if (zorven.first === null)
         zorven.first = { retrace, digest: digestOf(api), ms: performance.now() };
     drawBar();
@@ -254,7 +259,33 @@ const ACTIONS = {
     beginning: () => seek('beginning'),
     link: copyLink,
     fullscreen: toggleFullscreen,
+    screenshot() {
+        // Held, the machine is that of the retrace shown; playing, the next one shown is taken.
+        if (zorven.held && show) saveScreenshot(show, zorven.held.retrace);
+        else shotAsked = true;
+    },
 };
+
+// The retrace shown as a PNG download, as the window's screenshot saves it: in mode 13h the
+// 320 x 200 indexed frame with the DAC as its palette, in text mode the 640 x 400 picture; text
+// chunks for the part, the mode, register 9, the display and the text screen's lines.
+let shotAsked = false;
+function saveScreenshot(api, retrace) {
+    const shot = api.screenshot();
+    const texts = [['part', shot.part], ['mode', shot.mode], ['crtc9', String(shot.crtc9)], ['display', shot.display ? 'on' : 'off']];
+    if (shot.text !== null) texts.push(['text', shot.text]);
+    const size = shot.palette ? { width: 320, height: 200 } : { width: 640, height: 400 };
+    const name = `${String(retrace).padStart(6, '0')}.png`;
+    encodePng({ ...size, pixels: shot.pixels, palette: shot.palette, texts }).then((png) => {
+        const link = document.createElement('a');
+        link.href = URL.createObjectURL(new Blob([png], { type: 'image/png' }));
+        link.download = name;
+        link.click();
+        setTimeout(() => URL.revokeObjectURL(link.href), 60_000);  // once the download has it
+        status.textContent = `Screenshot ${name}`;
+        zorven.screenshot = name;
+    }, failed);
+}
 function seek(key) {
     if (show?.seek(key)) wakeHeld();
 }
@@ -275,6 +306,7 @@ const PAGE_KEYS = [
     { action: 'partForward', code: 'PageDown', alt: true, name: 'Alt+PageDown', says: 'one part forward (the window: Ctrl+PageDown)' },
     { action: 'beginning', code: 'Home', ctrl: true, name: 'Ctrl+Home', says: 'back to the beginning' },
     { action: 'link', code: 'KeyK', ctrl: true, name: 'Ctrl+K', says: 'copy a link to the moment shown' },
+    { action: 'screenshot', code: 'F12', ctrl: true, name: 'Ctrl+F12', says: 'save the retrace shown as a PNG (the window: F12, which opens the browser\'s tools)' },
     { action: 'fullscreen', code: 'Enter', alt: true, name: 'Alt+Enter', says: 'full screen and back (the window: F11; also a double-click)' },
 ];
 function pageKey(event) {

@@ -3,11 +3,13 @@
 // to the Linux headless run's digests, the closing line waiting for a key; and the one line a
 // page opened from a file says.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
+import { inflateSync } from 'node:zlib';
 
 import { chromium } from 'playwright-core';
 
@@ -140,10 +142,12 @@ function referenceDigests() {
 }
 
 const held = (page) => page.evaluate(() => window.zorven.held);
-// Presses `key` and waits until the pause holds retrace `retrace`; its digest is the Linux one.
+// Presses `key` and waits until the pause holds another retrace: `retrace`, with the Linux run's
+// digest.
 async function pressAndHold(page, key, retrace, digests) {
+    const before = (await held(page)).retrace;
     await page.keyboard.press(key);
-    await page.waitForFunction((r) => window.zorven.held?.retrace === r || window.zorven.error, retrace, { timeout: TIMEOUT_MS });
+    await page.waitForFunction((r) => (window.zorven.held && window.zorven.held.retrace !== r) || window.zorven.error, before, { timeout: TIMEOUT_MS });
     const now = await held(page);
     assert.equal(now.retrace, retrace, `${key}: held ${JSON.stringify(now)}`);
     assert.equal(now.digest, digests[retrace], `${key}: the picture of retrace ${retrace}`);
@@ -291,4 +295,70 @@ test('a container opened with the file button plays, and a part that imports mor
     const steps = await page.evaluate(() => window.zorven.steps);
     assert.deepEqual(steps.map((s) => [s.name, s.first]), [['CLOCK.EXE', 0], ['FIRE7.EXE', 0]]);
     await page.close();
+});
+
+// A PNG's header, palette, text chunks and rows (filters undone, as the format defines them).
+function readPng(bytes) {
+    const png = { texts: {} };
+    const data = [];
+    for (let at = 8; at < bytes.length;) {
+        const size = bytes.readUInt32BE(at);
+        const type = bytes.toString('latin1', at + 4, at + 8);
+        const body = bytes.subarray(at + 8, at + 8 + size);
+        if (type === 'IHDR') Object.assign(png, { width: body.readUInt32BE(0), height: body.readUInt32BE(4), depth: body[8], colour: body[9] });
+        if (type === 'PLTE') png.palette = [...body];
+        if (type === 'tEXt') {
+            const zero = body.indexOf(0);
+            png.texts[body.toString('latin1', 0, zero)] = body.toString('latin1', zero + 1);
+        }
+        if (type === 'IDAT') data.push(body);
+        at += 12 + size;
+    }
+    const raw = inflateSync(Buffer.concat(data));
+    const stride = png.width * (png.colour === 3 ? 1 : 3);
+    const step = png.colour === 3 ? 1 : 3;
+    const rows = new Uint8Array(stride * png.height);
+    for (let y = 0; y < png.height; ++y) {
+        const filter = raw[y * (stride + 1)];
+        for (let x = 0; x < stride; ++x) {
+            const a = x >= step ? rows[y * stride + x - step] : 0;
+            const b = y > 0 ? rows[(y - 1) * stride + x] : 0;
+            const c = x >= step && y > 0 ? rows[(y - 1) * stride + x - step] : 0;
+            const p = a + b - c;
+            const pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+            const predict = [0, a, b, (a + b) >> 1, pa <= pb && pa <= pc ? a : pb <= pc ? b : c][filter];
+            rows[y * stride + x] = (raw[y * (stride + 1) + 1 + x] + predict) & 0xff;
+        }
+    }
+    png.rows = Buffer.from(rows).toString('base64');
+    return png;
+}
+
+test('the screenshot key offers the retrace held as the Linux frame dump has it', { timeout: TIMEOUT_MS }, async () => {
+    const linuxBuild = join(digestsPath, '..', '..');
+    const folder = mkdtempSync(join(tmpdir(), 'zorven-shot-'));
+    try {
+        // A retrace of the first part (mode 13h) and one of the closing screen (text mode).
+        for (const retrace of [1000, 13700]) {
+            const { page, errors } = await openPage(`${url}#t=r${retrace}`);
+            await page.waitForFunction(() => window.zorven.first !== null || window.zorven.error, null, { timeout: TIMEOUT_MS });
+            await page.keyboard.press('Control+KeyP');
+            await page.waitForFunction(() => window.zorven.held !== null, null, { timeout: TIMEOUT_MS });
+            const at = (await held(page)).retrace;
+            const downloaded = page.waitForEvent('download', { timeout: TIMEOUT_MS });
+            await page.keyboard.press('Control+F12');
+            const download = await downloaded;
+            assert.equal(download.suggestedFilename(), `${String(at).padStart(6, '0')}.png`);
+            const frames = join(folder, String(retrace));
+            execFileSync('./ZORVEN.EXE', ['--headless', '--frames', frames, '--frame-range', `${at}:${at}`], { cwd: linuxBuild, stdio: 'ignore' });
+            const expected = readPng(readFileSync(join(frames, `${String(at).padStart(6, '0')}.png`)));
+            const got = readPng(readFileSync(await download.path()));
+            assert.equal(got.colour, retrace === 1000 ? 3 : 2);
+            assert.deepEqual(got, expected, `retrace ${at}`);
+            assert.deepEqual(errors, []);
+            await page.close();
+        }
+    } finally {
+        rmSync(folder, { recursive: true, force: true });
+    }
 });
