@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "container/container.h"
 #include "container/show_layout.h"
 #include "host/display.h"
+#include "host/scaler.h"
 #include "machine/bios_keys.h"
 #include "machine/host_side.h"
 #include "machine/machine.h"
@@ -150,6 +152,38 @@ __attribute__((export_name("zorven_screenshot"))) const std::uint8_t* ZorvenScre
     }
     *size = static_cast<std::uint32_t>(shot.size());
     return shot.data();
+}
+
+// The display's picture of the machine `state` drawn by scaler `scaler` (the order of
+// host::kScalers) into `width` x `height` device pixels, as RGBA bytes for a canvas; null when
+// the picture, the scaler and the size are those drawn last: only a change is presented.
+__attribute__((export_name("zorven_render_scaled"))) const std::uint8_t* ZorvenRenderScaled(
+    const machine::SharedState* state, std::int32_t scaler, std::int32_t width,
+    std::int32_t height) {
+    static std::vector<std::uint32_t> scaled;
+    static std::vector<std::uint8_t> out;
+    static std::int32_t drawnScaler = -1, drawnWidth = 0, drawnHeight = 0;
+    constexpr auto kCount = static_cast<std::int32_t>(std::size(host::kScalers));
+    if (scaler < 0 || scaler >= kCount || width < 1 || height < 1 || width > 8192 || height > 8192)
+        return nullptr;
+    host::TakeSnapshot(*state, &next);
+    if (anyShown && host::SamePicture(next, shown) && scaler == drawnScaler &&
+        width == drawnWidth && height == drawnHeight)
+        return nullptr;
+    shown = next;
+    anyShown = true;
+    drawnScaler = scaler, drawnWidth = width, drawnHeight = height;
+    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    scaled.resize(pixels);
+    out.resize(pixels * 4);
+    host::ScaleDisplay(shown, host::kScalers[scaler].mode, scaled.data(), width, height, width);
+    for (std::size_t i = 0; i < pixels; ++i) {
+        out[4 * i] = static_cast<std::uint8_t>(scaled[i] >> 16);
+        out[4 * i + 1] = static_cast<std::uint8_t>(scaled[i] >> 8);
+        out[4 * i + 2] = static_cast<std::uint8_t>(scaled[i]);
+        out[4 * i + 3] = 0xFF;
+    }
+    return out.data();
 }
 
 // The BIOS code of the key named `name` (machine/bios_keys.h) with the modifiers held, or 0

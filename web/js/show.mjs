@@ -15,6 +15,8 @@ const UNWIND_BYTES = 64 * 1024;
 const ASYNCIFY_UNWINDING = 1;
 const ASYNCIFY_REWINDING = 2;
 const KEY_NAME_BYTES = 16;
+// The scalers, as the launcher numbers them (host::kScalers).
+export const SCALERS = ['sharp', 'pixel-perfect', 'nearest'];
 // The timeline's moves, as the launcher numbers them (show::SeekKey).
 export const SEEK = {
     beginning: 0, back: 1, forward: 2, partBack: 3, partForward: 4, retraceBack: 5, minuteBack: 6, minuteForward: 7,
@@ -124,6 +126,12 @@ export async function playShow(container, { frame, write, parts, watched = false
         render() {
             const at = exports.zorven_render(this.state);
             return at === 0 ? null : bytes().slice(at, at + 640 * 400 * 4);
+        },
+        // RGBA bytes of `width` x `height` drawn by scaler `scaler` (SCALERS' order), a view of the
+        // launcher's memory, or null when nothing changed since the last drawing.
+        renderScaled(scaler, width, height) {
+            const at = exports.zorven_render_scaled(this.state, scaler, width, height);
+            return at === 0 ? null : bytes().subarray(at, at + width * height * 4);
         },
         // The BIOS code of the key named `name` (machine/bios_keys.h) with those modifiers, 0
         // for none.

@@ -10,7 +10,7 @@
 import { checkPartImageAsync } from './js/door.mjs';
 import { momentLink, readMoment } from './js/moment.mjs';
 import { encodePng } from './js/png.mjs';
-import { playShow, readDirectory } from './js/show.mjs';
+import { SCALERS, playShow, readDirectory } from './js/show.mjs';
 
 const RETRACES_PER_SECOND = 70;
 // The launcher's part time limit (--part-timeout's default), in wall time.
@@ -27,7 +27,7 @@ const decoder = new TextDecoder();
 // `surveyed`: the show's length once the survey has told it; `link`: the link copied last.
 const zorven = (window.zorven = {
     digests: [], steps: [], retrace: -1, ended: null, error: null, first: null, held: null,
-    paused: false, surveyed: -1, surveySteps: [], link: null,
+    paused: false, surveyed: -1, surveySteps: [], link: null, scaler: 'sharp',
 });
 
 // Parts in workers: each call answers with a promise of the worker's reply.
@@ -100,9 +100,26 @@ function write(fd, bytes) {
     }
 }
 
-function present(picture) {
-    if (picture) context.putImageData(new ImageData(new Uint8ClampedArray(picture.buffer), 640, 400), 0, 0);
+// The picture of the retrace handed over, drawn by the scaler chosen at the canvas's device size,
+// when it changed (the picture, the scaler or the size).
+function present(api) {
+    const { width, height } = canvas;
+    const picture = api.renderScaled(scaler, width, height);
+    if (picture) context.putImageData(new ImageData(new Uint8ClampedArray(picture.buffer, picture.byteOffset, picture.length), width, height), 0, 0);
 }
+
+// The canvas holds as many pixels as the screen shows of it; held, the picture is drawn again
+// at the new size at once.
+let scaler = 0;  // SCALERS' order
+new ResizeObserver(() => {
+    const ratio = devicePixelRatio || 1;
+    const width = Math.max(1, Math.round(canvas.clientWidth * ratio));
+    const height = Math.max(1, Math.round(canvas.clientHeight * ratio));
+    if (width === canvas.width && height === canvas.height) return;
+    canvas.width = width;
+    canvas.height = height;
+    if (zorven.held && show) present(show);
+}).observe(canvas);
 
 let show = null;  // the show playing (its api), null between shows
 let only = [];  // the parts it plays instead of the playlist
@@ -168,7 +185,7 @@ async function frame(retrace, api) {
     if (fast) {
         zorven.digests.push(api.digest().toString(16).padStart(16, '0'));
         if (retrace % 256 !== 0) return undefined;
-        present(api.render());
+        present(api);
         return new Promise((resolve) => setTimeout(resolve, 0));
     }
     const now = performance.now();
@@ -177,7 +194,7 @@ async function frame(retrace, api) {
     const due = anchor.at + ((retrace - anchor.retrace) * 1000) / RETRACES_PER_SECOND;
     if (due > now) await hold(due - now);
     if (api.letGo(retrace)) return undefined;  // a seek went past it: not shown
-    present(api.render());
+    present(api);
     if (shotAsked) {
         shotAsked = false;
         saveScreenshot(api, retrace);
@@ -259,6 +276,13 @@ const ACTIONS = {
     beginning: () => seek('beginning'),
     link: copyLink,
     fullscreen: toggleFullscreen,
+    nextScaler() {
+        scaler = (scaler + 1) % SCALERS.length;
+        zorven.scaler = SCALERS[scaler];
+        document.getElementById('scaler').textContent = `scaler: ${SCALERS[scaler]}`;
+        status.textContent = `Scaler: ${SCALERS[scaler]}`;
+        if (zorven.held && show) present(show);
+    },
     screenshot() {
         // Held, the machine is that of the retrace shown; playing, the next one shown is taken.
         if (zorven.held && show) saveScreenshot(show, zorven.held.retrace);
@@ -306,6 +330,7 @@ const PAGE_KEYS = [
     { action: 'partForward', code: 'PageDown', alt: true, name: 'Alt+PageDown', says: 'one part forward (the window: Ctrl+PageDown)' },
     { action: 'beginning', code: 'Home', ctrl: true, name: 'Ctrl+Home', says: 'back to the beginning' },
     { action: 'link', code: 'KeyK', ctrl: true, name: 'Ctrl+K', says: 'copy a link to the moment shown' },
+    { action: 'nextScaler', code: 'KeyS', ctrl: true, name: 'Ctrl+S', says: 'the next scaler: sharp (whole multiples, then a one-pixel blend to 4:3), pixel-perfect (whole multiples only, black borders), nearest (stretched)' },
     { action: 'screenshot', code: 'F12', ctrl: true, name: 'Ctrl+F12', says: 'save the retrace shown as a PNG (the window: F12, which opens the browser\'s tools)' },
     { action: 'fullscreen', code: 'Enter', alt: true, name: 'Alt+Enter', says: 'full screen and back (the window: F11; also a double-click)' },
 ];

@@ -69,16 +69,18 @@ test('the whole show in workers equals the Linux headless run, and the closing l
     assert.equal(ended.exitCode, 0);
     assert.ok(ended.length > length, `ended at ${ended.length}, the headless run at ${length}`);
     assert.equal(await page.textContent('#status'), 'The show has ended.');
-    // The closing line is on the canvas: light pixels in its first text row (scan lines 0-15),
-    // none below its second.
+    // The closing line is on the canvas: light pixels in its first text row (scan lines 0-15 of
+    // 400, drawn at the canvas's size), none below its second.
     const [lit, litBelow] = await page.evaluate(() => {
-        const pixels = document.getElementById('screen').getContext('2d').getImageData(0, 0, 640, 400).data;
+        const screen = document.getElementById('screen');
+        const { width, height } = screen;
+        const pixels = screen.getContext('2d').getImageData(0, 0, width, height).data;
         const light = (from, to) => {
             let n = 0;
-            for (let i = from * 640 * 4; i < to * 640 * 4; i += 4) if (pixels[i] > 128) ++n;
+            for (let i = from * width * 4; i < to * width * 4; i += 4) if (pixels[i] > 128) ++n;
             return n;
         };
-        return [light(0, 16), light(32, 400)];
+        return [light(0, Math.floor((16 * height) / 400)), light(Math.ceil((32 * height) / 400), height)];
     });
     assert.ok(lit > 100, `${lit} light pixels in the closing line's row`);
     assert.equal(litBelow, 0);
@@ -361,4 +363,40 @@ test('the screenshot key offers the retrace held as the Linux frame dump has it'
     } finally {
         rmSync(folder, { recursive: true, force: true });
     }
+});
+
+test('the scalers draw the picture at the canvas size: pixel-perfect in whole blocks with black borders, sharp to 4:3', { timeout: TIMEOUT_MS }, async () => {
+    const { page, errors } = await openPage(`${url}#t=r1000`);
+    await page.waitForFunction(() => window.zorven.first !== null || window.zorven.error, null, { timeout: TIMEOUT_MS });
+    await page.keyboard.press('Control+KeyP');
+    await page.waitForFunction(() => window.zorven.held !== null, null, { timeout: TIMEOUT_MS });
+    const downloaded = page.waitForEvent('download', { timeout: TIMEOUT_MS });
+    await page.keyboard.press('Control+F12');
+    const shot = readPng(readFileSync(await (await downloaded).path()));
+    const indices = Buffer.from(shot.rows, 'base64');
+    const canvas = () => page.evaluate(() => {
+        const screen = document.getElementById('screen');
+        const data = screen.getContext('2d').getImageData(0, 0, screen.width, screen.height).data;
+        return { width: screen.width, height: screen.height, rgb: [...data].filter((_, i) => i % 4 !== 3) };
+    });
+    const colour = (x, y) => shot.palette.slice(3 * indices[y * 320 + x], 3 * indices[y * 320 + x] + 3);
+
+    // Sharp at 640 x 480: the whole canvas is the 4:3 picture; its first and last rows are the
+    // picture's, not a border.
+    const sharp = await canvas();
+    assert.deepEqual([sharp.width, sharp.height], [640, 480]);
+    assert.deepEqual(sharp.rgb.slice(0, 3), colour(0, 0));
+
+    // Pixel-perfect: k = 2 (640 / 320) across, round(1.2 k) = 2 device rows for each mode 13h
+    // pixel row (two scan lines), so 640 x 400 centred, 40 black rows above and below.
+    await page.keyboard.press('Control+KeyS');
+    await page.waitForFunction(() => window.zorven.scaler === 'pixel-perfect', null, { timeout: TIMEOUT_MS });
+    const perfect = await canvas();
+    const at = (x, y) => perfect.rgb.slice(3 * (y * 640 + x), 3 * (y * 640 + x) + 3);
+    for (const y of [0, 39, 440, 479]) for (const x of [0, 320, 639]) assert.deepEqual(at(x, y), [0, 0, 0], `border at ${x},${y}`);
+    for (const [x, y] of [[0, 0], [319, 0], [160, 100], [0, 199], [319, 199], [77, 33]])
+        for (const [dx, dy] of [[0, 0], [1, 1]])
+            assert.deepEqual(at(2 * x + dx, 40 + 2 * y + dy), colour(x, y), `pixel ${x},${y}`);
+    assert.deepEqual(errors, []);
+    await page.close();
 });
