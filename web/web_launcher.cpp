@@ -339,5 +339,10 @@ int main() {
     playing = &show;
     const show::ShowOutcome outcome = show.Play(sink);
     playing = nullptr;
+    if (outcome.kind == show::ShowOutcome::PastTheEnd) {
+        // The page says it with the start its address gave; the length is the show's.
+        HostEnded(static_cast<std::int32_t>(outcome.length));
+        return 2;
+    }
     return outcome.kind == show::ShowOutcome::Ended ? 0 : 1;
 }

@@ -465,6 +465,10 @@ async function play(container, start) {
         // The launcher said why it cannot read the container ("Error loading Datafile!" and the
         // reason), as it does on Linux.
         status.textContent = said.join(' ').trim();
+    } else if (result.exitCode === 2 && start) {
+        const asked = new URLSearchParams(location.hash.replace(/^#/, '')).get('t');
+        status.textContent = `#t=${asked} is past the end of the show: it lasts ${timeText(result.length)} (r${result.length})`;
+        zorven.error = status.textContent;
     } else if (result.exitCode === 0) {
         status.textContent = 'The show has ended.';
     } else if (!zorven.replaced) {

@@ -231,10 +231,11 @@ test('a link may name the parts to play, and a part or time it cannot play is sa
         ['#only=nosuch.exe', 'NOSUCH.EXE is not a part of ZORVEN.EXE', null],
         ['#t=1:75', '#t=1:75: not a time', null],
         ['#t=r12x', '#t=r12x: a retrace is r and its number', null],
+        ['#t=r20000', '#t=r20000 is past the end of the show: it lasts 3:17.19 (r13803)', null],
     ];
     for (const [hash, why, steps] of cases) {
         const { page } = await openPage(`${url}${hash}`);
-        await page.waitForFunction(() => window.zorven.steps.length > 0 || window.zorven.error, null, { timeout: TIMEOUT_MS });
+        await page.waitForFunction((failing) => (!failing && window.zorven.steps.length > 0) || window.zorven.error, why !== null, { timeout: TIMEOUT_MS });
         const error = await page.evaluate(() => window.zorven.error);
         if (why) {
             assert.ok(error?.startsWith(why), `${hash}: ${error}`);
