@@ -71,7 +71,9 @@ for (const k of order) {
     const target = Math.floor((x / box.width) * length);
     const start = Date.now();
     await page.mouse.click(box.x + x, box.y + box.height / 2);
-    await page.waitForFunction((r) => Math.abs((window.zorven.held?.retrace ?? -1e9) - r) <= 1, target, { polling: 'raf', timeout: 60_000 });
+    await page.waitForFunction((r) => Math.abs((window.zorven.held?.retrace ?? -1e9) - r) <= 1, target, { polling: 'raf', timeout: 60_000 }).catch(async (error) => {
+        throw new Error(`the seek to retrace ${target} (place ${k}): ${JSON.stringify(await page.evaluate(() => [window.zorven.held, window.zorven.retrace]))}`, { cause: error });
+    });
     seeks.push({ ms: Date.now() - start, target });
 }
 seeks.sort((a, b) => b.ms - a.ms);

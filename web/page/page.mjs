@@ -246,9 +246,11 @@ function drawBar() {
     const clock = document.getElementById('clock');
     clock.textContent = `${timeText(model.position)} / ${model.length > model.position + 1 ? timeText(model.length) : '…'}${model.paused ? ' paused' : ''}`;
 }
+// m:ss.cc of a retrace's start, the hundredths cut as --list writes them.
 const timeText = (retrace) => {
-    const seconds = retrace / RETRACES_PER_SECOND;
-    return `${Math.floor(seconds / 60)}:${(seconds % 60).toFixed(2).padStart(5, '0')}`;
+    const hundredths = Math.floor((retrace * 100) / RETRACES_PER_SECOND);
+    const seconds = hundredths % 6000;
+    return `${Math.floor(hundredths / 6000)}:${String(Math.floor(seconds / 100)).padStart(2, '0')}.${String(seconds % 100).padStart(2, '0')}`;
 };
 
 // The page's timeline actions, each also a button.

@@ -175,7 +175,7 @@ test('the timeline: a pause holds, steps, seeks and a click on the bar land on t
     // Each move from the retrace held before it, as the timeline's rules say.
     const moves = [
         ['Control+Period', at + 1],  // one retrace forward
-        ['Control+Comma', at],  // one back, from the start of the part
+        ['Control+Comma', at],  // one back
         ['Alt+PageDown', starts[1]],  // the next part's start
         ['Control+ArrowRight', starts[1] + 350],  // 5 s forward
         ['Control+ArrowLeft', starts[1]],  // 5 s back
@@ -231,7 +231,8 @@ test('a link may name the parts to play, and a part or time it cannot play is sa
         ['#only=nosuch.exe', 'NOSUCH.EXE is not a part of ZORVEN.EXE', null],
         ['#t=1:75', '#t=1:75: not a time', null],
         ['#t=r12x', '#t=r12x: a retrace is r and its number', null],
-        ['#t=r20000', '#t=r20000 is past the end of the show: it lasts 3:17.19 (r13803)', null],
+        // 13803 retraces are 197.1857 s: 3:17.18, the hundredths cut as --list writes them.
+        ['#t=r20000', '#t=r20000 is past the end of the show: it lasts 3:17.18 (r13803)', null],
     ];
     for (const [hash, why, steps] of cases) {
         const { page } = await openPage(`${url}${hash}`);
