@@ -425,11 +425,13 @@ for (const button of document.querySelectorAll('button[data-action]'))
 
 let launcherImage = null;  // the page's own launcher, entry 0 of its ZORVEN.EXE
 let playing = null;  // the run now, a promise of its end
+let current = null;  // the latest run begun
 
 // Plays `container` (its bytes) with the page's launcher from `start` ({ retrace } or
 // { entry }, or null), ending the show playing first.
 async function play(container, start) {
     if (playing) {
+        current = null;  // the run ended here says nothing of its end
         show?.quit();
         wakeHeld();
         await playing;
@@ -441,7 +443,7 @@ async function play(container, start) {
     said.length = 0;
     unsaid = '';
     if (!fast) startSurvey(container, launcherImage);
-    const run = playShow(container, {
+    const run = (current = playShow(container, {
         frame,
         write,
         launcher: launcherImage,
@@ -455,7 +457,7 @@ async function play(container, start) {
         started(api) {
             show = api;
         },
-    });
+    }));
     playing = run.then((result) => {
         show = null;
         return result;
@@ -473,7 +475,7 @@ async function play(container, start) {
         zorven.error = status.textContent;
     } else if (result.exitCode === 0) {
         status.textContent = 'The show has ended.';
-    } else if (!zorven.replaced) {
+    } else if (run === current) {  // not ended for another container
         status.textContent = `The show ended with exit code ${result.exitCode}.`;
     }
     return result;
@@ -517,7 +519,6 @@ main().catch((error) => {
 // and with its own playlist, by the page's own launcher (which reads it as the Linux one does).
 async function playFile(file) {
     const container = new Uint8Array(await file.arrayBuffer());
-    zorven.replaced = true;
     only = [];
     history.replaceState(null, '', location.pathname + location.search);
     status.textContent = '';

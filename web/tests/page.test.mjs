@@ -298,6 +298,11 @@ test('a container opened with the file button plays, and a part that imports mor
     // The refused part is a step that passes no retrace.
     const steps = await page.evaluate(() => window.zorven.steps);
     assert.deepEqual(steps.map((s) => [s.name, s.first]), [['CLOCK.EXE', 0], ['FIRE7.EXE', 0]]);
+
+    // The built container opened in turn plays, and the show it replaced says nothing of its end.
+    await page.setInputFiles('#file', join(webDir, 'ZORVEN.EXE'));
+    await page.waitForFunction(() => window.zorven.steps[0]?.name === 'ANFANG.EXE' && window.zorven.first !== null, null, { timeout: TIMEOUT_MS });
+    assert.equal(await page.textContent('#status'), '');
     await page.close();
 });
 
