@@ -1,6 +1,10 @@
 // The page's launcher, entry 0 of the web container: the show core over parts that run as
 // WebAssembly instances, each retrace handed to the page's scripts.
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,6 +12,7 @@
 #include "container/container.h"
 #include "container/show_layout.h"
 #include "host/display.h"
+#include "host/scaler.h"
 #include "machine/bios_keys.h"
 #include "machine/host_side.h"
 #include "machine/machine.h"
@@ -43,6 +48,39 @@ namespace {
 
 show::Show* playing = nullptr;
 
+// What the page's survey (the same show run once more in a worker of its own) has told and the
+// show's table has not taken yet. Plain arrays: the page may call before the program's own
+// constructors have run.
+constexpr int kMaxSurveyed = 64;
+std::int64_t surveyedFirst[kMaxSurveyed];
+bool surveyedNew[kMaxSurveyed];
+std::int64_t surveyedLength = -1;
+
+class PageSurvey : public show::Survey {
+  public:
+    void Update(show::StepTable& table) override {
+        for (int k = 0; k < kMaxSurveyed; ++k) {
+            if (!surveyedNew[k]) continue;
+            surveyedNew[k] = false;
+            if (k <= table.Steps()) table.Surveyed(k, surveyedFirst[k]);
+        }
+        if (surveyedLength >= 0) table.SurveyedLength(surveyedLength);
+    }
+};
+
+// Where the show starts and the parts it plays instead of the playlist, as the page's address
+// asks; set before the program starts.
+constexpr std::size_t kNameBytes = 16;
+constexpr int kMaxOnly = 32;
+std::int64_t startRetrace = -1;
+char startEntry[kNameBytes + 1];
+char onlyEntries[kMaxOnly][kNameBytes + 1];
+int onlyCount = 0;
+
+// The bar's model as text for the page: "length position paused", then "first end name" for
+// each part along it.
+std::string barText;
+
 // The picture presented last, to tell a changed one from the same.
 host::DisplaySnapshot shown;
 host::DisplaySnapshot next;
@@ -72,6 +110,82 @@ __attribute__((export_name("zorven_render"))) const std::uint8_t* ZorvenRender(
     return rgba.data();
 }
 
+// The frame of the machine `state` as a screenshot keeps it (the frame dumps' layout): in mode 13h
+// the 320 x 200 colour indices and the DAC scaled to 8 bits as palette, in text mode the 640 x
+// 400 picture as RGB and the screen's 25 lines. At the pointer returned: the mode (0x13, 3 or
+// another), the display (1: on), register 9, the running program's name (its length, then its
+// bytes), then the DAC's 768 bytes, then the picture (64,000
+// indices or 768,000 RGB bytes), then the lines, each ended by '\n' but the last; `size` the
+// whole.
+__attribute__((export_name("zorven_screenshot"))) const std::uint8_t* ZorvenScreenshot(
+    const machine::SharedState* state, std::uint32_t* size) {
+    static std::vector<std::uint8_t> shot;
+    host::TakeSnapshot(*state, &next);
+    shot.assign({next.videoMode, static_cast<std::uint8_t>(next.displayEnabled ? 1 : 0),
+                 next.crtcMaxScanLine});
+    const std::size_t nameSize = strnlen(state->runningName, sizeof state->runningName);
+    shot.push_back(static_cast<std::uint8_t>(nameSize));
+    shot.insert(shot.end(), state->runningName, state->runningName + nameSize);
+    for (const auto& colour : next.dac)
+        for (std::uint8_t v : colour) shot.push_back(host::DacTo8(v));
+    if (next.videoMode == machine::kModeText) {
+        host::Render(next, std::span<std::uint32_t, host::kDisplayPixels>(argb));
+        for (std::uint32_t pixel : argb) {
+            shot.push_back(static_cast<std::uint8_t>(pixel >> 16));
+            shot.push_back(static_cast<std::uint8_t>(pixel >> 8));
+            shot.push_back(static_cast<std::uint8_t>(pixel));
+        }
+        for (int row = 0; row < machine::kTextRows; ++row) {
+            std::string line;
+            for (int column = 0; column < machine::kTextColumns; ++column) {
+                const auto ch = static_cast<unsigned char>(
+                    next.textCells[row * machine::kTextColumns + column] & 0xFF);
+                line += ch < 0x20 ? ' ' : static_cast<char>(ch);
+            }
+            line.erase(line.find_last_not_of(' ') + 1);
+            shot.insert(shot.end(), line.begin(), line.end());
+            if (row + 1 < machine::kTextRows) shot.push_back('\n');
+        }
+    } else {
+        shot.insert(shot.end(), next.video,
+                    next.video + machine::kScreenWidth * machine::kScreenHeight);
+    }
+    *size = static_cast<std::uint32_t>(shot.size());
+    return shot.data();
+}
+
+// The display's picture of the machine `state` drawn by scaler `scaler` (the order of
+// host::kScalers) into `width` x `height` device pixels, as RGBA bytes for a canvas; null when
+// the picture, the scaler and the size are those drawn last: only a change is presented.
+__attribute__((export_name("zorven_render_scaled"))) const std::uint8_t* ZorvenRenderScaled(
+    const machine::SharedState* state, std::int32_t scaler, std::int32_t width,
+    std::int32_t height) {
+    static std::vector<std::uint32_t> scaled;
+    static std::vector<std::uint8_t> out;
+    static std::int32_t drawnScaler = -1, drawnWidth = 0, drawnHeight = 0;
+    constexpr auto kCount = static_cast<std::int32_t>(std::size(host::kScalers));
+    if (scaler < 0 || scaler >= kCount || width < 1 || height < 1 || width > 8192 || height > 8192)
+        return nullptr;
+    host::TakeSnapshot(*state, &next);
+    if (anyShown && host::SamePicture(next, shown) && scaler == drawnScaler &&
+        width == drawnWidth && height == drawnHeight)
+        return nullptr;
+    shown = next;
+    anyShown = true;
+    drawnScaler = scaler, drawnWidth = width, drawnHeight = height;
+    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    scaled.resize(pixels);
+    out.resize(pixels * 4);
+    host::ScaleDisplay(shown, host::kScalers[scaler].mode, scaled.data(), width, height, width);
+    for (std::size_t i = 0; i < pixels; ++i) {
+        out[4 * i] = static_cast<std::uint8_t>(scaled[i] >> 16);
+        out[4 * i + 1] = static_cast<std::uint8_t>(scaled[i] >> 8);
+        out[4 * i + 2] = static_cast<std::uint8_t>(scaled[i]);
+        out[4 * i + 3] = 0xFF;
+    }
+    return out.data();
+}
+
 // The BIOS code of the key named `name` (machine/bios_keys.h) with the modifiers held, or 0
 // when the BIOS gives none.
 __attribute__((export_name("zorven_key"))) std::uint32_t ZorvenKey(
@@ -79,6 +193,76 @@ __attribute__((export_name("zorven_key"))) std::uint32_t ZorvenKey(
     const machine::BiosKey* key = machine::FindBiosKey(std::string_view(name, size));
     if (key == nullptr) return 0;
     return alt ? key->alt : ctrl ? key->ctrl : shift ? key->shift : key->normal;
+}
+
+// The show starts at retrace `retrace`, or, with a name, at that entry's first retrace.
+__attribute__((export_name("zorven_set_start"))) void ZorvenSetStart(std::int32_t retrace,
+                                                                     const char* name,
+                                                                     std::uint32_t size) {
+    startRetrace = retrace;
+    const std::size_t n = std::min<std::size_t>(size, kNameBytes);
+    std::memcpy(startEntry, name, n);
+    startEntry[n] = 0;
+}
+
+// The show plays this entry (one more of a list given in order) instead of the playlist.
+__attribute__((export_name("zorven_add_only"))) void ZorvenAddOnly(const char* name,
+                                                                   std::uint32_t size) {
+    if (onlyCount == kMaxOnly) return;
+    const std::size_t n = std::min<std::size_t>(size, kNameBytes);
+    std::memcpy(onlyEntries[onlyCount], name, n);
+    onlyEntries[onlyCount][n] = 0;
+    ++onlyCount;
+}
+
+// The survey found step `step` (the closing line after the last) beginning at retrace `first`.
+__attribute__((export_name("zorven_surveyed"))) void ZorvenSurveyed(std::int32_t step,
+                                                                    std::int32_t first) {
+    if (step < 0 || step >= kMaxSurveyed) return;
+    surveyedFirst[step] = first;
+    surveyedNew[step] = true;
+}
+
+// The survey found the show's length in retraces.
+__attribute__((export_name("zorven_surveyed_length"))) void ZorvenSurveyedLength(
+    std::int32_t length) {
+    surveyedLength = length;
+}
+
+// Moves the timeline (a show::SeekKey); 1 when it goes somewhere.
+__attribute__((export_name("zorven_seek"))) std::int32_t ZorvenSeek(std::int32_t key) {
+    if (playing == nullptr || key < 0 || key > static_cast<int>(show::SeekKey::MinuteForward))
+        return 0;
+    return playing->Seek(static_cast<show::SeekKey>(key)) ? 1 : 0;
+}
+
+// Moves the timeline to retrace `retrace` (a place on the bar); 1 when it goes somewhere.
+__attribute__((export_name("zorven_seek_to"))) std::int32_t ZorvenSeekTo(std::int32_t retrace) {
+    return playing != nullptr && playing->SeekTo(retrace) ? 1 : 0;
+}
+
+// Whether the page holding retrace `retrace` should let go of it (a seek or the end asked).
+__attribute__((export_name("zorven_let_go"))) std::int32_t ZorvenLetGo(std::int32_t retrace) {
+    return playing != nullptr && playing->LetGo(retrace) ? 1 : 0;
+}
+
+// Ends the show at once (another container is to play).
+__attribute__((export_name("zorven_quit"))) void ZorvenQuit() {
+    if (playing != nullptr) playing->Quit();
+}
+
+// The bar's model (see barText) at `size`; null before the show plays.
+__attribute__((export_name("zorven_bar"))) const char* ZorvenBar(std::int32_t paused,
+                                                                 std::uint32_t* size) {
+    if (playing == nullptr) return nullptr;
+    const show::BarModel bar = playing->Bar(paused != 0);
+    barText = std::to_string(bar.length) + " " + std::to_string(bar.position) + " " +
+              (bar.paused ? "1" : "0") + "\n";
+    for (const show::BarSegment& part : bar.parts)
+        barText +=
+            std::to_string(part.first) + " " + std::to_string(part.end) + " " + part.name + "\n";
+    *size = static_cast<std::uint32_t>(barText.size());
+    return barText.data();
 }
 
 // A key typed into the show (a BIOS code).
@@ -143,10 +327,22 @@ int main() {
     }
     show::SetRunningName(*s, container::kLauncherEntry);
     web::WebPartRunner runner(*s);
-    show::Show show(*c, show::Settings{}, *s, runner);
+    show::Settings settings;
+    for (int i = 0; i < onlyCount; ++i) settings.only.emplace_back(onlyEntries[i]);
+    if (startEntry[0] != 0)
+        settings.start = show::ShowPoint{0, startEntry};
+    else if (startRetrace >= 0)
+        settings.start = show::ShowPoint{startRetrace, {}};
+    show::Show show(*c, settings, *s, runner);
+    show.SetSurvey(std::make_unique<PageSurvey>());
     PageSink sink(HostWatched() != 0);
     playing = &show;
     const show::ShowOutcome outcome = show.Play(sink);
     playing = nullptr;
+    if (outcome.kind == show::ShowOutcome::PastTheEnd) {
+        // The page says it with the start its address gave; the length is the show's.
+        HostEnded(static_cast<std::int32_t>(outcome.length));
+        return 2;
+    }
     return outcome.kind == show::ShowOutcome::Ended ? 0 : 1;
 }

@@ -15,6 +15,12 @@ const UNWIND_BYTES = 64 * 1024;
 const ASYNCIFY_UNWINDING = 1;
 const ASYNCIFY_REWINDING = 2;
 const KEY_NAME_BYTES = 16;
+// The scalers, as the launcher numbers them (host::kScalers).
+export const SCALERS = ['sharp', 'pixel-perfect', 'nearest'];
+// The timeline's moves, as the launcher numbers them (show::SeekKey).
+export const SEEK = {
+    beginning: 0, back: 1, forward: 2, partBack: 3, partForward: 4, retraceBack: 5, minuteBack: 6, minuteForward: 7,
+};
 
 // The directory of a container's bytes: [{ name, offset, size }] (20-byte records before the
 // 16-bit count at the end), or null when it does not fit the file.
@@ -62,13 +68,18 @@ export class LocalParts {
 // runs the parts (LocalParts by default); `watched`: someone can press the closing line's key.
 // Any of frame and parts' calls may answer with a promise. `started(show)` is called once the
 // launcher is there, before it plays; `step({ step, name, first })` as each step begins (the
-// closing line's name is "closing"). Resolves to { exitCode, length }.
-export async function playShow(container, { frame, write, parts, watched = false, started, step }) {
-    const directory = readDirectory(container);
-    if (directory === null) throw new Error('Error loading Datafile! (its directory does not fit the file)');
+// closing line's name is "closing"). `start`: { retrace } or { entry } where the show begins;
+// `only`: the entry names it plays instead of the playlist; `launcher`: the launcher's image to
+// play it with (by default `container`'s entry 0). Resolves to { exitCode, length }.
+export async function playShow(container, { frame, write, parts, watched = false, started, step, start, only = [], launcher }) {
     parts ??= new LocalParts(write);
-    const launcherEntry = directory[0];
-    const launcherImage = container.subarray(launcherEntry.offset, launcherEntry.offset + launcherEntry.size);
+    let launcherImage = launcher;
+    if (!launcherImage) {
+        const directory = readDirectory(container);
+        if (directory === null) throw new Error('Error loading Datafile! (its directory does not fit the file)');
+        const launcherEntry = directory[0];
+        launcherImage = container.subarray(launcherEntry.offset, launcherEntry.offset + launcherEntry.size);
+    }
     const files = [{ name: CONTAINER_NAME, bytes: container }];
 
     let exports;
@@ -116,6 +127,12 @@ export async function playShow(container, { frame, write, parts, watched = false
             const at = exports.zorven_render(this.state);
             return at === 0 ? null : bytes().slice(at, at + 640 * 400 * 4);
         },
+        // RGBA bytes of `width` x `height` drawn by scaler `scaler` (SCALERS' order), a view of the
+        // launcher's memory, or null when nothing changed since the last drawing.
+        renderScaled(scaler, width, height) {
+            const at = exports.zorven_render_scaled(this.state, scaler, width, height);
+            return at === 0 ? null : bytes().subarray(at, at + width * height * 4);
+        },
         // The BIOS code of the key named `name` (machine/bios_keys.h) with those modifiers, 0
         // for none.
         key(name, shift, ctrl, alt) {
@@ -125,6 +142,62 @@ export async function playShow(container, { frame, write, parts, watched = false
         },
         type(code) {
             exports.zorven_type(code);
+        },
+        // The timeline: a seek key (SEEK), a retrace itself; true when it goes somewhere.
+        seek(key) {
+            return exports.zorven_seek(SEEK[key]) !== 0;
+        },
+        seekTo(retrace) {
+            return exports.zorven_seek_to(retrace) !== 0;
+        },
+        // Whether the retrace held now should be let go of (a seek or the end asked for).
+        letGo(retrace) {
+            return exports.zorven_let_go(retrace) !== 0;
+        },
+        quit() {
+            exports.zorven_quit();
+        },
+        // What the survey found: step `step` begins at `first`; the show is `length` long.
+        surveyed(k, first) {
+            exports.zorven_surveyed(k, first);
+        },
+        surveyedLength(retraces) {
+            exports.zorven_surveyed_length(retraces);
+        },
+        // The frame as a screenshot keeps it: { mode ('13h', 'text' or '..h'), display, crtc9,
+        // part, palette, pixels, text } (see zorven_screenshot).
+        screenshot() {
+            const at = exports.zorven_screenshot(this.state, digestArea);
+            const size = new DataView(exports.memory.buffer).getUint32(digestArea, true);
+            const shot = bytes().slice(at, at + size);
+            const [mode, display, crtc9, nameSize] = shot;
+            const part = new TextDecoder('latin1').decode(shot.subarray(4, 4 + nameSize));
+            const palette = shot.subarray(4 + nameSize, 4 + nameSize + 768);
+            const picture = 4 + nameSize + 768;
+            const text = mode === 3;
+            const pixelBytes = text ? 640 * 400 * 3 : 320 * 200;
+            return {
+                mode: mode === 0x13 ? '13h' : text ? 'text' : `${mode.toString(16).toUpperCase().padStart(2, '0')}h`,
+                display: display === 1,
+                crtc9,
+                part,
+                palette: text ? null : palette,
+                pixels: shot.subarray(picture, picture + pixelBytes),
+                text: text ? new TextDecoder('latin1').decode(shot.subarray(picture + pixelBytes)) : null,
+            };
+        },
+        // The bar: { length, position, paused, parts: [{ name, first, end }] }.
+        bar(paused) {
+            const at = exports.zorven_bar(paused ? 1 : 0, digestArea);
+            if (at === 0) return null;
+            const size = new DataView(exports.memory.buffer).getUint32(digestArea, true);
+            const [head, ...rest] = new TextDecoder().decode(bytes().subarray(at, at + size)).trimEnd().split('\n');
+            const [barLength, position, held] = head.split(' ').map(Number);
+            const parts = rest.map((line) => {
+                const [first, end, name] = line.split(' ');
+                return { name, first: Number(first), end: Number(end) };
+            });
+            return { length: barLength, position, paused: held === 1, parts };
         },
     };
 
@@ -196,6 +269,13 @@ export async function playShow(container, { frame, write, parts, watched = false
         bytes().set(file.bytes, at + name.length);
         exports.zorven_file_done();
     }
+    const putName = (text) => {
+        const encoded = encoder.encode(text).subarray(0, KEY_NAME_BYTES);
+        bytes().set(encoded, keyNameArea);
+        return encoded.length;
+    };
+    if (start) exports.zorven_set_start(start.retrace ?? 0, keyNameArea, start.entry ? putName(start.entry) : 0);
+    for (const entry of only) exports.zorven_add_only(keyNameArea, putName(entry));
     started?.(showApi);
     let exitCode = 0;
     for (let rewinding = false; ; rewinding = true) {

@@ -1,10 +1,16 @@
 // The page: plays ZORVEN.EXE from its own folder on the canvas, paced to 70 retraces a second,
-// each part in a worker of its own; keys go to the show as on the real PC.
+// each part in a worker of its own; keys go to the show as on the real PC, but for the page's
+// own keys (the timeline, the link, full screen) listed under the picture. A survey in a second
+// worker tells the bar the parts and the show's length up front. The address may name a moment
+// to start at (js/moment.mjs); a container dropped on the page, or opened with its file button,
+// plays instead.
 //
 // "?fast" runs unpaced and keeps every retrace's digest (window.zorven.digests): the tests
 // compare them with the Linux run's.
 import { checkPartImageAsync } from './js/door.mjs';
-import { playShow } from './js/show.mjs';
+import { momentLink, readMoment } from './js/moment.mjs';
+import { encodePng } from './js/png.mjs';
+import { SCALERS, playShow, readDirectory } from './js/show.mjs';
 
 const RETRACES_PER_SECOND = 70;
 // The launcher's part time limit (--part-timeout's default), in wall time.
@@ -17,7 +23,12 @@ const decoder = new TextDecoder();
 
 // What the tests read: the digests (fast runs), the steps as they began, the retrace handed over
 // last, the end.
-const zorven = (window.zorven = { digests: [], steps: [], retrace: -1, ended: null, error: null });
+// `first` and `held`: the first retrace shown and the one a pause holds, each with its digest;
+// `surveyed`: the show's length once the survey has told it; `link`: the link copied last.
+const zorven = (window.zorven = {
+    digests: [], steps: [], retrace: -1, ended: null, error: null, first: null, held: null,
+    paused: false, surveyed: -1, surveySteps: [], link: null, scaler: 'sharp',
+});
 
 // Parts in workers: each call answers with a promise of the worker's reply.
 class WorkerParts {
@@ -71,37 +82,311 @@ class WorkerParts {
     }
 }
 
+const said = [];  // the lines the launcher wrote to standard error in this run
+let unsaid = '';  // the start of a line still being written there
 function write(fd, bytes) {
     const text = decoder.decode(bytes);
-    (fd === 2 ? console.error : console.log)(text.trimEnd());
+    if (fd !== 2) {
+        console.log(text.trimEnd());
+        return;
+    }
+    const lines = (unsaid + text).split('\n');
+    unsaid = lines.pop();
+    for (const line of lines) {
+        said.push(line);
+        console.error(line);
+        // What the launcher says of a part (skipped, refused, ended) shows under the picture.
+        if (line.startsWith('ZORVEN:')) status.textContent = line;
+    }
 }
 
-function present(picture) {
-    if (picture) context.putImageData(new ImageData(new Uint8ClampedArray(picture.buffer), 640, 400), 0, 0);
+// The picture of the retrace handed over, drawn by the scaler chosen at the canvas's device size,
+// when it changed (the picture, the scaler or the size).
+function present(api) {
+    const { width, height } = canvas;
+    const picture = api.renderScaled(scaler, width, height);
+    if (picture) context.putImageData(new ImageData(new Uint8ClampedArray(picture.buffer, picture.byteOffset, picture.length), width, height), 0, 0);
 }
 
-let startedAt = 0;
-let show = null;
+// The canvas holds as many pixels as the screen shows of it; held, the picture is drawn again
+// at the new size at once.
+let scaler = 0;  // SCALERS' order
+new ResizeObserver(() => {
+    const ratio = devicePixelRatio || 1;
+    const width = Math.max(1, Math.round(canvas.clientWidth * ratio));
+    const height = Math.max(1, Math.round(canvas.clientHeight * ratio));
+    if (width === canvas.width && height === canvas.height) return;
+    canvas.width = width;
+    canvas.height = height;
+    if (zorven.held && show) present(show);
+}).observe(canvas);
 
-// Retrace n is shown at n / 70 s after the first; the show computes ahead of that at once and
-// waits. Unpaced, the page still lets its event loop run now and then.
-function frame(retrace, api) {
+let show = null;  // the show playing (its api), null between shows
+let only = [];  // the parts it plays instead of the playlist
+let paused = false;
+let stepping = false;  // paused, one retrace forward asked
+let anchor = null;  // { retrace, at }: the retrace shown at that moment, which paces those after
+let lastRetrace = -1;
+let wake = null;  // ends the wait of the retrace held now
+
+// Waits `ms` (Infinity: until woken).
+function hold(ms) {
+    return new Promise((resolve) => {
+        const done = () => {
+            clearTimeout(timer);
+            if (wake === done) wake = null;
+            resolve();
+        };
+        const timer = ms === Infinity ? 0 : setTimeout(done, ms);
+        wake = done;
+    });
+}
+function wakeHeld() {
+    wake?.();
+}
+
+// What the survey has told, handed to the show as its retraces go by.
+const survey = { steps: [], length: -1, given: 0, lengthGiven: false };
+function feedSurvey(api) {
+    for (; survey.given < survey.steps.length; ++survey.given) {
+        const { step, first } = survey.steps[survey.given];
+        api.surveyed(step, first);
+    }
+    if (survey.length >= 0 && !survey.lengthGiven) {
+        api.surveyedLength(survey.length);
+        survey.lengthGiven = true;
+        zorven.surveyed = survey.length;
+    }
+}
+let surveyWorker = null;
+function startSurvey(container, launcher) {
+    surveyWorker?.terminate();
+    Object.assign(survey, { steps: [], length: -1, given: 0, lengthGiven: false });
+    zorven.surveyed = -1;
+    surveyWorker = new Worker(new URL('./js/survey_worker.mjs', import.meta.url), { type: 'module' });
+    surveyWorker.onmessage = ({ data }) => {
+        if (data.step !== undefined) survey.steps.push(data);
+        zorven.surveySteps = survey.steps;
+        if (data.length !== undefined) survey.length = data.length;
+        if (data.length !== undefined || data.failed !== undefined) {
+            surveyWorker.terminate();
+            surveyWorker = null;
+        }
+    };
+    surveyWorker.postMessage({ container, launcher, only });
+}
+
+// Retrace n is shown n / 70 s after the one the pace was set by (the first, or the one a seek
+// or a pause left); the show computes ahead of that at once and waits. Unpaced, the page still
+// lets its event loop run now and then.
+async function frame(retrace, api) {
     zorven.retrace = retrace;
+    feedSurvey(api);
     if (fast) {
         zorven.digests.push(api.digest().toString(16).padStart(16, '0'));
         if (retrace % 256 !== 0) return undefined;
-        present(api.render());
+        present(api);
         return new Promise((resolve) => setTimeout(resolve, 0));
     }
-    const picture = api.render();
-    if (retrace === 0) startedAt = performance.now();
-    const due = startedAt + (retrace * 1000) / RETRACES_PER_SECOND;
-    return new Promise((resolve) =>
-        setTimeout(() => {
-            present(picture);
-            resolve();
-        }, Math.max(0, due - performance.now())));
+    const now = performance.now();
+    if (anchor === null || retrace !== lastRetrace + 1) anchor = { retrace, at: now };
+    lastRetrace = retrace;
+    const due = anchor.at + ((retrace - anchor.retrace) * 1000) / RETRACES_PER_SECOND;
+    if (due > now) await hold(due - now);
+    if (api.letGo(retrace)) return undefined;  // a seek went past it: not shown
+    present(api);
+    if (shotAsked) {
+        shotAsked = false;
+        saveScreenshot(api, retrace);
+    }
+    if (zorven.first === null)
+        zorven.first = { retrace, digest: digestOf(api), ms: performance.now() };
+    drawBar();
+    if (!paused) return undefined;
+    stepping = false;
+    zorven.held = { retrace, digest: digestOf(api) };
+    while (paused && !stepping && !api.letGo(retrace)) await hold(Infinity);
+    zorven.held = null;
+    return undefined;
 }
+const digestOf = (api) => api.digest().toString(16).padStart(16, '0');
+
+// --- The timeline ------------------------------------------------------------------------------
+
+const bar = document.getElementById('bar');
+const barContext = bar.getContext('2d');
+let barDrawn = '';
+function drawBar() {
+    const model = show?.bar(paused);
+    if (!model) return;
+    const { width, height } = bar;
+    const x = (retrace) => Math.round((retrace * width) / Math.max(1, model.length));
+    const drawn = `${model.length} ${x(model.position)} ${model.paused} ${model.parts.map((p) => p.first).join()}`;
+    if (drawn === barDrawn) return;  // nothing a pixel of it shows has changed
+    barDrawn = drawn;
+    barContext.fillStyle = '#111';
+    barContext.fillRect(0, 0, width, height);
+    barContext.font = '11px sans-serif';
+    barContext.textBaseline = 'middle';
+    model.parts.forEach((part, i) => {
+        const from = x(part.first);
+        const to = x(part.end);
+        barContext.fillStyle = i % 2 ? '#2a3550' : '#34456a';
+        barContext.fillRect(from, 4, Math.max(1, to - from - 1), height - 8);
+        barContext.save();
+        barContext.beginPath();
+        barContext.rect(from, 0, to - from - 2, height);
+        barContext.clip();
+        barContext.fillStyle = '#ccd';
+        barContext.fillText(part.name.replace(/\.EXE$/, ''), from + 3, height / 2);
+        barContext.restore();
+    });
+    barContext.fillStyle = model.paused ? '#fc4' : '#fff';
+    barContext.fillRect(Math.min(width - 2, x(model.position)), 0, 2, height);
+    const clock = document.getElementById('clock');
+    clock.textContent = `${timeText(model.position)} / ${model.length > model.position + 1 ? timeText(model.length) : '…'}${model.paused ? ' paused' : ''}`;
+}
+// m:ss.cc of a retrace's start, the hundredths cut as --list writes them.
+const timeText = (retrace) => {
+    const hundredths = Math.floor((retrace * 100) / RETRACES_PER_SECOND);
+    const seconds = hundredths % 6000;
+    return `${Math.floor(hundredths / 6000)}:${String(Math.floor(seconds / 100)).padStart(2, '0')}.${String(seconds % 100).padStart(2, '0')}`;
+};
+
+// The page's timeline actions, each also a button.
+const ACTIONS = {
+    pause() {
+        paused = !paused;
+        zorven.paused = paused;
+        if (!paused) anchor = null;  // the pace starts again from the retrace shown
+        barDrawn = '';
+        wakeHeld();
+        drawBar();
+    },
+    stepForward() {
+        if (!paused) return;
+        stepping = true;
+        wakeHeld();
+    },
+    stepBack: () => seek('retraceBack'),
+    back: () => seek('back'),
+    forward: () => seek('forward'),
+    minuteBack: () => seek('minuteBack'),
+    minuteForward: () => seek('minuteForward'),
+    partBack: () => seek('partBack'),
+    partForward: () => seek('partForward'),
+    beginning: () => seek('beginning'),
+    link: copyLink,
+    fullscreen: toggleFullscreen,
+    nextScaler() {
+        scaler = (scaler + 1) % SCALERS.length;
+        zorven.scaler = SCALERS[scaler];
+        document.getElementById('scaler').textContent = `scaler: ${SCALERS[scaler]}`;
+        status.textContent = `Scaler: ${SCALERS[scaler]}`;
+        if (zorven.held && show) present(show);
+    },
+    screenshot() {
+        // Held, the machine is that of the retrace shown; playing, the next one shown is taken.
+        if (zorven.held && show) saveScreenshot(show, zorven.held.retrace);
+        else shotAsked = true;
+    },
+};
+
+// The retrace shown as a PNG download, as the window's screenshot saves it: in mode 13h the
+// 320 x 200 indexed frame with the DAC as its palette, in text mode the 640 x 400 picture; text
+// chunks for the part, the mode, register 9, the display and the text screen's lines.
+let shotAsked = false;
+function saveScreenshot(api, retrace) {
+    const shot = api.screenshot();
+    const texts = [['part', shot.part], ['mode', shot.mode], ['crtc9', String(shot.crtc9)], ['display', shot.display ? 'on' : 'off']];
+    if (shot.text !== null) texts.push(['text', shot.text]);
+    const size = shot.palette ? { width: 320, height: 200 } : { width: 640, height: 400 };
+    const name = `${String(retrace).padStart(6, '0')}.png`;
+    encodePng({ ...size, pixels: shot.pixels, palette: shot.palette, texts }).then((png) => {
+        const link = document.createElement('a');
+        link.href = URL.createObjectURL(new Blob([png], { type: 'image/png' }));
+        link.download = name;
+        link.click();
+        setTimeout(() => URL.revokeObjectURL(link.href), 60_000);  // once the download has it
+        status.textContent = `Screenshot ${name}`;
+        zorven.screenshot = name;
+    }, failed);
+}
+function seek(key) {
+    if (show?.seek(key)) wakeHeld();
+}
+
+// The page's keys: the window's, but for those the browser keeps for itself (Ctrl+PageUp and
+// Ctrl+PageDown switch tabs, F11 is its full screen). `shift`: must be held (true) or not
+// (false); a Ctrl chord wants no Alt, an Alt chord no Ctrl.
+const PAGE_KEYS = [
+    { action: 'pause', code: 'KeyP', ctrl: true, name: 'Ctrl+P', says: 'pause and play' },
+    { action: 'pause', code: 'Pause', name: 'Pause' },
+    { action: 'stepBack', code: 'Comma', ctrl: true, name: 'Ctrl+,', says: 'one retrace back (paused)' },
+    { action: 'stepForward', code: 'Period', ctrl: true, name: 'Ctrl+.', says: 'one retrace forward (paused)' },
+    { action: 'back', code: 'ArrowLeft', ctrl: true, shift: false, name: 'Ctrl+Left', says: '5 s back' },
+    { action: 'forward', code: 'ArrowRight', ctrl: true, shift: false, name: 'Ctrl+Right', says: '5 s forward' },
+    { action: 'minuteBack', code: 'ArrowLeft', ctrl: true, shift: true, name: 'Ctrl+Shift+Left', says: '1 min back' },
+    { action: 'minuteForward', code: 'ArrowRight', ctrl: true, shift: true, name: 'Ctrl+Shift+Right', says: '1 min forward' },
+    { action: 'partBack', code: 'PageUp', alt: true, name: 'Alt+PageUp', says: 'one part back (the window: Ctrl+PageUp)' },
+    { action: 'partForward', code: 'PageDown', alt: true, name: 'Alt+PageDown', says: 'one part forward (the window: Ctrl+PageDown)' },
+    { action: 'beginning', code: 'Home', ctrl: true, name: 'Ctrl+Home', says: 'back to the beginning' },
+    { action: 'link', code: 'KeyK', ctrl: true, name: 'Ctrl+K', says: 'copy a link to the moment shown' },
+    { action: 'nextScaler', code: 'KeyS', ctrl: true, name: 'Ctrl+S', says: 'the next scaler: sharp (whole multiples, then a one-pixel blend to 4:3), pixel-perfect (whole multiples only, black borders), nearest (stretched)' },
+    { action: 'screenshot', code: 'F12', ctrl: true, name: 'Ctrl+F12', says: 'save the retrace shown as a PNG (the window: F12, which opens the browser\'s tools)' },
+    { action: 'fullscreen', code: 'Enter', alt: true, name: 'Alt+Enter', says: 'full screen and back (the window: F11; also a double-click)' },
+];
+function pageKey(event) {
+    return PAGE_KEYS.find((key) =>
+        key.code === event.code &&
+        (key.ctrl ? event.ctrlKey && !event.altKey : key.alt ? event.altKey && !event.ctrlKey : true) &&
+        (key.shift === undefined || key.shift === event.shiftKey));
+}
+function listKeys() {
+    const list = document.getElementById('keys');
+    for (const key of PAGE_KEYS) {
+        const item = document.createElement('li');
+        const same = PAGE_KEYS.filter((k) => k.action === key.action);
+        if (same[0] !== key) continue;
+        item.textContent = `${same.map((k) => k.name).join(' or ')}: ${key.says}`;
+        list.append(item);
+    }
+}
+
+bar.addEventListener('pointerdown', (event) => {
+    bar.setPointerCapture(event.pointerId);
+    seekToPointer(event);
+});
+bar.addEventListener('pointermove', (event) => {
+    if (event.buttons & 1) seekToPointer(event);
+});
+function seekToPointer(event) {
+    const model = show?.bar(paused);
+    if (!model) return;
+    const box = bar.getBoundingClientRect();
+    const fraction = Math.min(1, Math.max(0, (event.clientX - box.left) / box.width));
+    if (show.seekTo(Math.floor(fraction * model.length))) wakeHeld();
+}
+
+async function copyLink() {
+    const retrace = zorven.held?.retrace ?? lastRetrace;
+    if (retrace < 0) return;
+    const link = new URL(momentLink(retrace, only), location.href).href;
+    zorven.link = link;
+    history.replaceState(null, '', link);
+    try {
+        await navigator.clipboard.writeText(link);
+        status.textContent = `Link copied: ${link}`;
+    } catch {
+        status.textContent = `Link to this moment: ${link}`;
+    }
+}
+
+function toggleFullscreen() {
+    if (document.fullscreenElement) document.exitFullscreen();
+    else document.getElementById('stage').requestFullscreen?.().catch(() => {});
+}
+canvas.addEventListener('dblclick', toggleFullscreen);
 
 // The keyboard's keys by the name the machine knows them by (the US layout's unshifted
 // character, or a word).
@@ -119,6 +404,12 @@ function keyName(code) {
     return NAMED[code];
 }
 addEventListener('keydown', (event) => {
+    const own = pageKey(event);
+    if (own) {
+        event.preventDefault();
+        ACTIONS[own.action]();
+        return;
+    }
     if (!show) return;
     const name = keyName(event.code);
     if (!name) return;
@@ -127,32 +418,123 @@ addEventListener('keydown', (event) => {
     event.preventDefault();
     show.type(bios);
 });
+for (const button of document.querySelectorAll('button[data-action]'))
+    button.addEventListener('click', () => ACTIONS[button.dataset.action]());
 
-async function main() {
-    if (location.protocol === 'file:') return;
-    status.textContent = 'Loading ZORVEN.EXE…';
-    const response = await fetch('ZORVEN.EXE');
-    if (!response.ok) throw new Error(`ZORVEN.EXE: ${response.status} ${response.statusText}`);
-    const container = new Uint8Array(await response.arrayBuffer());
-    status.textContent = '';
-    const result = await playShow(container, {
+// --- Playing -----------------------------------------------------------------------------------
+
+let launcherImage = null;  // the page's own launcher, entry 0 of its ZORVEN.EXE
+let playing = null;  // the run now, a promise of its end
+let current = null;  // the latest run begun
+
+// Plays `container` (its bytes) with the page's launcher from `start` ({ retrace } or
+// { entry }, or null), ending the show playing first.
+async function play(container, start) {
+    if (playing) {
+        current = null;  // the run ended here says nothing of its end
+        show?.quit();
+        wakeHeld();
+        await playing;
+    }
+    Object.assign(zorven, { first: null, held: null, ended: null, steps: [], retrace: -1 });
+    anchor = null;
+    lastRetrace = -1;
+    barDrawn = '';
+    said.length = 0;
+    unsaid = '';
+    if (!fast) startSurvey(container, launcherImage);
+    const run = (current = playShow(container, {
         frame,
         write,
+        launcher: launcherImage,
         parts: new WorkerParts(write),
         watched: true,
-        step(start) {
-            zorven.steps.push(start);
+        start: start ?? undefined,
+        only,
+        step(begun) {
+            zorven.steps.push(begun);
         },
         started(api) {
             show = api;
         },
+    }));
+    playing = run.then((result) => {
+        show = null;
+        return result;
     });
-    show = null;
+    const result = await playing;
+    playing = null;
     zorven.ended = result;
-    status.textContent = result.exitCode === 0 ? 'The show has ended.' : `The show ended with exit code ${result.exitCode}.`;
+    if (result.exitCode === 255) {
+        // The launcher said why it cannot read the container ("Error loading Datafile!" and the
+        // reason), as it does on Linux.
+        status.textContent = said.join(' ').trim();
+    } else if (result.exitCode === 2 && start) {
+        const asked = new URLSearchParams(location.hash.replace(/^#/, '')).get('t');
+        status.textContent = `#t=${asked} is past the end of the show: it lasts ${timeText(result.length)} (r${result.length})`;
+        zorven.error = status.textContent;
+    } else if (result.exitCode === 0) {
+        status.textContent = 'The show has ended.';
+    } else if (run === current) {  // not ended for another container
+        status.textContent = `The show ended with exit code ${result.exitCode}.`;
+    }
+    return result;
+}
+
+// The moment the address asks for, checked against the container's entries; null with the
+// reason said when it cannot be played.
+function momentOf(container) {
+    const moment = readMoment(location.hash);
+    if (moment.why) throw new Error(moment.why);
+    const names = new Set((readDirectory(container) ?? []).map((e) => e.name.toUpperCase()));
+    for (const name of [...moment.only, ...(moment.start?.entry ? [moment.start.entry] : [])])
+        if (!names.has(name)) throw new Error(`${name} is not a part of ZORVEN.EXE`);
+    return moment;
+}
+
+async function main() {
+    if (location.protocol === 'file:') return;
+    listKeys();
+    status.textContent = 'Loading ZORVEN.EXE…';
+    const response = await fetch('ZORVEN.EXE');
+    if (!response.ok) throw new Error(`ZORVEN.EXE: ${response.status} ${response.statusText}`);
+    const container = new Uint8Array(await response.arrayBuffer());
+    const directory = readDirectory(container);
+    if (directory === null) throw new Error('Error loading Datafile! ZORVEN: ZORVEN.EXE: its directory does not fit the file');
+    launcherImage = container.slice(directory[0].offset, directory[0].offset + directory[0].size);
+    const moment = momentOf(container);
+    only = moment.only;
+    status.textContent = '';
+    await play(container, moment.start);
 }
 
 main().catch((error) => {
     zorven.error = error.message;
     status.textContent = error.message;
 });
+
+// --- Another container -------------------------------------------------------------------------
+
+// A container dropped on the page, or opened with the file button, plays instead, from its start
+// and with its own playlist, by the page's own launcher (which reads it as the Linux one does).
+async function playFile(file) {
+    const container = new Uint8Array(await file.arrayBuffer());
+    only = [];
+    history.replaceState(null, '', location.pathname + location.search);
+    status.textContent = '';
+    await play(container, null);
+}
+const fileButton = document.getElementById('file');
+fileButton.addEventListener('change', () => {
+    if (fileButton.files.length > 0 && launcherImage) playFile(fileButton.files[0]).catch(failed);
+});
+addEventListener('dragover', (event) => event.preventDefault());
+addEventListener('drop', (event) => {
+    event.preventDefault();
+    const file = event.dataTransfer?.files[0];
+    if (file && launcherImage) playFile(file).catch(failed);
+});
+function failed(error) {
+    zorven.error = error.message;
+    status.textContent = error.message;
+}

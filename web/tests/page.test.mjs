@@ -3,17 +3,19 @@
 // to the Linux headless run's digests, the closing line waiting for a key; and the one line a
 // page opened from a file says.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
+import { inflateSync } from 'node:zlib';
 
 import { chromium } from 'playwright-core';
 
 import { readDirectory } from '../js/show.mjs';
 import { serve } from '../tools/serve.mjs';
-import { fixtureContainer, hangingPart } from './fixtures.mjs';
+import { PART_MARK, fixtureContainer, fixtureModule, hangingPart } from './fixtures.mjs';
 
 const webDir = process.env.ZORVEN_WEB_DIR;
 const digestsPath = process.env.ZORVEN_FRAME_DIGESTS;
@@ -67,16 +69,18 @@ test('the whole show in workers equals the Linux headless run, and the closing l
     assert.equal(ended.exitCode, 0);
     assert.ok(ended.length > length, `ended at ${ended.length}, the headless run at ${length}`);
     assert.equal(await page.textContent('#status'), 'The show has ended.');
-    // The closing line is on the canvas: light pixels in its first text row (scan lines 0-15),
-    // none below its second.
+    // The closing line is on the canvas: light pixels in its first text row (scan lines 0-15 of
+    // 400, drawn at the canvas's size), none below its second.
     const [lit, litBelow] = await page.evaluate(() => {
-        const pixels = document.getElementById('screen').getContext('2d').getImageData(0, 0, 640, 400).data;
+        const screen = document.getElementById('screen');
+        const { width, height } = screen;
+        const pixels = screen.getContext('2d').getImageData(0, 0, width, height).data;
         const light = (from, to) => {
             let n = 0;
-            for (let i = from * 640 * 4; i < to * 640 * 4; i += 4) if (pixels[i] > 128) ++n;
+            for (let i = from * width * 4; i < to * width * 4; i += 4) if (pixels[i] > 128) ++n;
             return n;
         };
-        return [light(0, 16), light(32, 400)];
+        return [light(0, Math.floor((16 * height) / 400)), light(Math.ceil((32 * height) / 400), height)];
     });
     assert.ok(lit > 100, `${lit} light pixels in the closing line's row`);
     assert.equal(litBelow, 0);
@@ -130,4 +134,276 @@ test('a part that hangs is ended after the part time limit and the next one play
         hangServer.server.close();
         rmSync(folder, { recursive: true, force: true });
     }
+});
+
+// The Linux headless run's digest of each retrace, and the show's length.
+function referenceDigests() {
+    const lines = readFileSync(digestsPath, 'utf8').trim().split('\n');
+    const length = Number(lines.pop().split(' ')[1]);
+    return { digests: lines.map((line) => line.split(' ')[1]), length };
+}
+
+const held = (page) => page.evaluate(() => window.zorven.held);
+// Presses `key` and waits until the pause holds another retrace: `retrace`, with the Linux run's
+// digest.
+async function pressAndHold(page, key, retrace, digests) {
+    const before = (await held(page)).retrace;
+    await page.keyboard.press(key);
+    await page.waitForFunction((r) => (window.zorven.held && window.zorven.held.retrace !== r) || window.zorven.error, before, { timeout: TIMEOUT_MS });
+    const now = await held(page);
+    assert.equal(now.retrace, retrace, `${key}: held ${JSON.stringify(now)}`);
+    assert.equal(now.digest, digests[retrace], `${key}: the picture of retrace ${retrace}`);
+}
+
+test('the timeline: a pause holds, steps, seeks and a click on the bar land on the right retrace', { timeout: TIMEOUT_MS }, async () => {
+    const { digests, length } = referenceDigests();
+    const { page, errors } = await openPage(url);
+    // The survey tells the length and the parts before the show gets far.
+    await page.waitForFunction(() => (window.zorven.surveyed > 0 && window.zorven.retrace >= 70) || window.zorven.error, null, { timeout: TIMEOUT_MS });
+    assert.equal(await page.evaluate(() => window.zorven.error), null);
+    assert.equal(await page.evaluate(() => window.zorven.surveyed), length);
+    const starts = (await page.evaluate(() => window.zorven.surveySteps)).map((s) => s.first);
+
+    await page.keyboard.press('Control+KeyP');
+    await page.waitForFunction(() => window.zorven.held !== null, null, { timeout: TIMEOUT_MS });
+    const at = (await held(page)).retrace;
+    assert.equal((await held(page)).digest, digests[at]);
+    assert.ok(at < starts[1] - 350, `paused at ${at}, the second part starts at ${starts[1]}`);
+    // Paused, nothing is computed past the retrace held.
+    assert.equal(await page.evaluate(() => window.zorven.retrace), at);
+
+    // Each move from the retrace held before it, as the timeline's rules say.
+    const moves = [
+        ['Control+Period', at + 1],  // one retrace forward
+        ['Control+Comma', at],  // one back
+        ['Alt+PageDown', starts[1]],  // the next part's start
+        ['Control+ArrowRight', starts[1] + 350],  // 5 s forward
+        ['Control+ArrowLeft', starts[1]],  // 5 s back
+        ['Control+ArrowLeft', starts[1] - 350],  // 5 s back into the part before
+        ['Control+Home', 0],
+    ];
+    for (const [key, retrace] of moves) await pressAndHold(page, key, retrace, digests);
+
+    // The middle of the bar is the middle of the show.
+    const box = await page.locator('#bar').boundingBox();
+    await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+    const middle = Math.floor(length / 2);
+    await page.waitForFunction((r) => window.zorven.held?.retrace === r, middle, { timeout: TIMEOUT_MS });
+    assert.equal((await held(page)).digest, digests[middle]);
+
+    // The link to the moment held, and play goes on from there.
+    await page.keyboard.press('Control+KeyK');
+    await page.waitForFunction(() => window.zorven.link !== null, null, { timeout: TIMEOUT_MS });
+    assert.ok((await page.evaluate(() => window.zorven.link)).endsWith(`#t=r${middle}`));
+    await page.keyboard.press('Control+KeyP');
+    await page.waitForFunction((r) => window.zorven.retrace > r + 10, middle, { timeout: TIMEOUT_MS });
+    assert.equal(await held(page), null);
+    assert.deepEqual(errors, []);
+    await page.close();
+});
+
+test('a link with a moment starts the show there', { timeout: TIMEOUT_MS }, async () => {
+    const { digests } = referenceDigests();
+    // The start of a time is the retrace on screen then: 95.5 s is retrace 6685 (95.5 * 70).
+    const cases = [
+        ['#t=r6650', 6650],
+        ['#t=1:35.5', 6685],
+        ['#t=95.5', 6685],
+        ['#t=FAHNE.EXE', 'FAHNE.EXE'],
+    ];
+    for (const [hash, where] of cases) {
+        const { page, errors } = await openPage(`${url}${hash}`);
+        await page.waitForFunction(() => window.zorven.first !== null || window.zorven.error, null, { timeout: TIMEOUT_MS });
+        assert.equal(await page.evaluate(() => window.zorven.error), null, hash);
+        const first = await page.evaluate(() => window.zorven.first);
+        const retrace = typeof where === 'number' ? where
+            : (await page.evaluate(() => window.zorven.steps)).find((s) => s.name === where).first;
+        assert.equal(first.retrace, retrace, hash);
+        assert.equal(first.digest, digests[retrace], hash);
+        assert.deepEqual(errors, [], hash);
+        await page.close();
+    }
+});
+
+test('a link may name the parts to play, and a part or time it cannot play is said', { timeout: TIMEOUT_MS }, async () => {
+    const cases = [
+        ['#only=FAHNE.EXE', null, ['FAHNE.EXE']],
+        ['#only=nosuch.exe', 'NOSUCH.EXE is not a part of ZORVEN.EXE', null],
+        ['#t=1:75', '#t=1:75: not a time', null],
+        ['#t=r12x', '#t=r12x: a retrace is r and its number', null],
+        // 13803 retraces are 197.1857 s: 3:17.18, the hundredths cut as --list writes them.
+        ['#t=r20000', '#t=r20000 is past the end of the show: it lasts 3:17.18 (r13803)', null],
+    ];
+    for (const [hash, why, steps] of cases) {
+        const { page } = await openPage(`${url}${hash}`);
+        await page.waitForFunction((failing) => (!failing && window.zorven.steps.length > 0) || window.zorven.error, why !== null, { timeout: TIMEOUT_MS });
+        const error = await page.evaluate(() => window.zorven.error);
+        if (why) {
+            assert.ok(error?.startsWith(why), `${hash}: ${error}`);
+            assert.equal(await page.textContent('#status'), error);
+        } else {
+            assert.equal(error, null, hash);
+            assert.deepEqual((await page.evaluate(() => window.zorven.steps)).map((s) => s.name), steps, hash);
+        }
+        await page.close();
+    }
+});
+
+// The entries of the built container, the directory left out.
+function builtEntries() {
+    const show = new Uint8Array(readFileSync(join(webDir, 'ZORVEN.EXE')));
+    return readDirectory(show).slice(0, -1).map((e) => ({ name: e.name, bytes: show.subarray(e.offset, e.offset + e.size) }));
+}
+
+test('a dropped container that is damaged is refused with the reason, as the launcher does', { timeout: TIMEOUT_MS }, async () => {
+    const small = fixtureContainer([{ name: 'A.EXE', bytes: new Uint8Array(8) }, { name: 'ZORVEN_Q.RUN', bytes: new Uint8Array([0]) }]);
+    const count = (n) => {
+        const bytes = small.slice();
+        new DataView(bytes.buffer).setUint16(bytes.length - 2, n, true);
+        return bytes;
+    };
+    const cases = [
+        [new Uint8Array(10), 'file too short for a directory'],
+        [count(0), 'entry count is 0'],
+        [count(500), 'directory larger than the file'],
+    ];
+    const { page } = await openPage(url);
+    await page.waitForFunction(() => window.zorven.first !== null || window.zorven.error, null, { timeout: TIMEOUT_MS });
+    for (const [bytes, why] of cases) {
+        await page.evaluate((data) => {
+            const dropped = new DataTransfer();
+            dropped.items.add(new File([new Uint8Array(data)], 'ZORVEN.EXE'));
+            document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: dropped, bubbles: true, cancelable: true }));
+        }, [...bytes]);
+        await page.waitForFunction(() => window.zorven.ended !== null || window.zorven.error, null, { timeout: TIMEOUT_MS });
+        assert.equal(await page.evaluate(() => window.zorven.ended.exitCode), 255, why);
+        assert.equal(await page.textContent('#status'), `Error loading Datafile! ZORVEN: ${why}`);
+    }
+    await page.close();
+});
+
+test('a container opened with the file button plays, and a part that imports more than the door is refused', { timeout: TIMEOUT_MS }, async () => {
+    const kept = builtEntries();
+    const fire = kept.findIndex((e) => e.name === 'FIRE7.EXE');
+    const entries = [...kept, { name: 'CLOCK.EXE', bytes: fixtureModule(['zorven.hand_over', 'wasi_snapshot_preview1.clock_time_get'], PART_MARK) }];
+    entries.push({ name: 'ZORVEN_Q.RUN', bytes: new Uint8Array([entries.length - 1, fire, 0]) });
+    const { page, said } = await openPage(`${url}#t=r100`);
+    await page.waitForFunction(() => window.zorven.first !== null || window.zorven.error, null, { timeout: TIMEOUT_MS });
+    await page.setInputFiles('#file', { name: 'OTHER.EXE', mimeType: 'application/octet-stream', buffer: Buffer.from(fixtureContainer(entries)) });
+    await page.waitForFunction(() => window.zorven.steps.some((s) => s.name === 'FIRE7.EXE') && window.zorven.first !== null, null, { timeout: TIMEOUT_MS });
+    const line = 'ZORVEN: skipping CLOCK.EXE: it imports wasi_snapshot_preview1.clock_time_get, which a part is not given';
+    assert.ok(said.includes(line), said.join('\n'));
+    // The other container's show starts at its own beginning, whatever the address said before.
+    assert.equal(await page.evaluate(() => window.zorven.first.retrace), 0);
+    // The refused part is a step that passes no retrace.
+    const steps = await page.evaluate(() => window.zorven.steps);
+    assert.deepEqual(steps.map((s) => [s.name, s.first]), [['CLOCK.EXE', 0], ['FIRE7.EXE', 0]]);
+
+    // The built container opened in turn plays, and the show it replaced says nothing of its end.
+    await page.setInputFiles('#file', join(webDir, 'ZORVEN.EXE'));
+    await page.waitForFunction(() => window.zorven.steps[0]?.name === 'ANFANG.EXE' && window.zorven.first !== null, null, { timeout: TIMEOUT_MS });
+    assert.equal(await page.textContent('#status'), '');
+    await page.close();
+});
+
+// A PNG's header, palette, text chunks and rows (filters undone, as the format defines them).
+function readPng(bytes) {
+    const png = { texts: {} };
+    const data = [];
+    for (let at = 8; at < bytes.length;) {
+        const size = bytes.readUInt32BE(at);
+        const type = bytes.toString('latin1', at + 4, at + 8);
+        const body = bytes.subarray(at + 8, at + 8 + size);
+        if (type === 'IHDR') Object.assign(png, { width: body.readUInt32BE(0), height: body.readUInt32BE(4), depth: body[8], colour: body[9] });
+        if (type === 'PLTE') png.palette = [...body];
+        if (type === 'tEXt') {
+            const zero = body.indexOf(0);
+            png.texts[body.toString('latin1', 0, zero)] = body.toString('latin1', zero + 1);
+        }
+        if (type === 'IDAT') data.push(body);
+        at += 12 + size;
+    }
+    const raw = inflateSync(Buffer.concat(data));
+    const stride = png.width * (png.colour === 3 ? 1 : 3);
+    const step = png.colour === 3 ? 1 : 3;
+    const rows = new Uint8Array(stride * png.height);
+    for (let y = 0; y < png.height; ++y) {
+        const filter = raw[y * (stride + 1)];
+        for (let x = 0; x < stride; ++x) {
+            const a = x >= step ? rows[y * stride + x - step] : 0;
+            const b = y > 0 ? rows[(y - 1) * stride + x] : 0;
+            const c = x >= step && y > 0 ? rows[(y - 1) * stride + x - step] : 0;
+            const p = a + b - c;
+            const pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+            const predict = [0, a, b, (a + b) >> 1, pa <= pb && pa <= pc ? a : pb <= pc ? b : c][filter];
+            rows[y * stride + x] = (raw[y * (stride + 1) + 1 + x] + predict) & 0xff;
+        }
+    }
+    png.rows = Buffer.from(rows).toString('base64');
+    return png;
+}
+
+test('the screenshot key offers the retrace held as the Linux frame dump has it', { timeout: TIMEOUT_MS }, async () => {
+    const linuxBuild = join(digestsPath, '..', '..');
+    const folder = mkdtempSync(join(tmpdir(), 'zorven-shot-'));
+    try {
+        // A retrace of the first part (mode 13h) and one of the closing screen (text mode).
+        for (const retrace of [1000, 13700]) {
+            const { page, errors } = await openPage(`${url}#t=r${retrace}`);
+            await page.waitForFunction(() => window.zorven.first !== null || window.zorven.error, null, { timeout: TIMEOUT_MS });
+            await page.keyboard.press('Control+KeyP');
+            await page.waitForFunction(() => window.zorven.held !== null, null, { timeout: TIMEOUT_MS });
+            const at = (await held(page)).retrace;
+            const downloaded = page.waitForEvent('download', { timeout: TIMEOUT_MS });
+            await page.keyboard.press('Control+F12');
+            const download = await downloaded;
+            assert.equal(download.suggestedFilename(), `${String(at).padStart(6, '0')}.png`);
+            const frames = join(folder, String(retrace));
+            execFileSync('./ZORVEN.EXE', ['--headless', '--frames', frames, '--frame-range', `${at}:${at}`], { cwd: linuxBuild, stdio: 'ignore' });
+            const expected = readPng(readFileSync(join(frames, `${String(at).padStart(6, '0')}.png`)));
+            const got = readPng(readFileSync(await download.path()));
+            assert.equal(got.colour, retrace === 1000 ? 3 : 2);
+            assert.deepEqual(got, expected, `retrace ${at}`);
+            assert.deepEqual(errors, []);
+            await page.close();
+        }
+    } finally {
+        rmSync(folder, { recursive: true, force: true });
+    }
+});
+
+test('the scalers draw the picture at the canvas size: pixel-perfect in whole blocks with black borders, sharp to 4:3', { timeout: TIMEOUT_MS }, async () => {
+    const { page, errors } = await openPage(`${url}#t=r1000`);
+    await page.waitForFunction(() => window.zorven.first !== null || window.zorven.error, null, { timeout: TIMEOUT_MS });
+    await page.keyboard.press('Control+KeyP');
+    await page.waitForFunction(() => window.zorven.held !== null, null, { timeout: TIMEOUT_MS });
+    const downloaded = page.waitForEvent('download', { timeout: TIMEOUT_MS });
+    await page.keyboard.press('Control+F12');
+    const shot = readPng(readFileSync(await (await downloaded).path()));
+    const indices = Buffer.from(shot.rows, 'base64');
+    const canvas = () => page.evaluate(() => {
+        const screen = document.getElementById('screen');
+        const data = screen.getContext('2d').getImageData(0, 0, screen.width, screen.height).data;
+        return { width: screen.width, height: screen.height, rgb: [...data].filter((_, i) => i % 4 !== 3) };
+    });
+    const colour = (x, y) => shot.palette.slice(3 * indices[y * 320 + x], 3 * indices[y * 320 + x] + 3);
+
+    // Sharp at 640 x 480: the whole canvas is the 4:3 picture; its first and last rows are the
+    // picture's, not a border.
+    const sharp = await canvas();
+    assert.deepEqual([sharp.width, sharp.height], [640, 480]);
+    assert.deepEqual(sharp.rgb.slice(0, 3), colour(0, 0));
+
+    // Pixel-perfect: k = 2 (640 / 320) across, round(1.2 k) = 2 device rows for each mode 13h
+    // pixel row (two scan lines), so 640 x 400 centred, 40 black rows above and below.
+    await page.keyboard.press('Control+KeyS');
+    await page.waitForFunction(() => window.zorven.scaler === 'pixel-perfect', null, { timeout: TIMEOUT_MS });
+    const perfect = await canvas();
+    const at = (x, y) => perfect.rgb.slice(3 * (y * 640 + x), 3 * (y * 640 + x) + 3);
+    for (const y of [0, 39, 440, 479]) for (const x of [0, 320, 639]) assert.deepEqual(at(x, y), [0, 0, 0], `border at ${x},${y}`);
+    for (const [x, y] of [[0, 0], [319, 0], [160, 100], [0, 199], [319, 199], [77, 33]])
+        for (const [dx, dy] of [[0, 0], [1, 1]])
+            assert.deepEqual(at(2 * x + dx, 40 + 2 * y + dy), colour(x, y), `pixel ${x},${y}`);
+    assert.deepEqual(errors, []);
+    await page.close();
 });
