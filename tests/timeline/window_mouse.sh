@@ -63,16 +63,18 @@ xdotool click 4
 on=$(next paused "$before")
 [ "$on" -eq "$middle" ] || { echo "the wheel went on from $back to $on"; exit 1; }
 
-# A drag from a quarter to three quarters of the bar: frames follow the pointer on the way,
-# one after another further on, and the last is where the pointer let go.
+# A drag from a quarter to three quarters of the bar, in seven moves: the frame at the pointer
+# comes after each move (whatever the machine's speed, a scrub shows each place it stops at), one
+# after another further on, and the last is where the pointer let go.
 from_x=$((strip_x + strip_w / 4)) to_x=$((strip_x + 3 * strip_w / 4))
 before=$(count seekshown)
-pointers=$(count pointer)
 xdotool mousemove --window "$window" $from_x $strip_y mousedown 1
-for x in $(seq $from_x 12 $to_x) $to_x; do
-    xdotool mousemove --window "$window" "$x" $strip_y
-    sleep 0.02  # the pace of a hand, not a wait for anything
+for k in 1 2 3 4 5 6 7; do
+    shown=$(count seekshown)
+    xdotool mousemove --window "$window" $((from_x + k * (to_x - from_x) / 7)) $strip_y
+    wait_for "[ \$(count seekshown) -gt $shown ]" || { echo "the drag showed nothing after move $k"; exit 1; }
 done
+pointers=$(count pointer)
 xdotool mouseup 1
 # Once the pointer hides, every move has been taken: the last hover is the retrace the pointer
 # named where it let go (the bar may have grown since the click, as the survey came in; a drag
