@@ -6,7 +6,9 @@
 # and the show is ended by a signal at the end, not by a key. Prints every target, then the
 # worst and the median, backwards and forwards.
 # usage: bench/timeline/seek_latency.sh [BUILD_DIR]   (needs xvfb and xdotool; not a test)
-# environment: TARGETS=52 (clicks; at least 50), START=r5000 (where the show is paused)
+# environment: TARGETS=52 (clicks; at least 50), START=r5000 (where the show is paused),
+#   SPAN=FROM:TO (retraces: the clicks spread over this stretch only, e.g. 7759:13592 for the
+#   flag part; the bar is taken to be linear in retraces)
 set -uo pipefail
 build=$(cd "${1:-build}" && pwd)
 if [ -z "${DISPLAY:-}" ]; then exec "$(dirname "$0")/../../tests/support/with_xvfb.sh" 1024x768 "$0" "$build"; fi
@@ -40,6 +42,11 @@ until [ "$(count paused)" -gt 0 ]; do
     kill -0 $show 2>/dev/null || { echo "the show ended before it paused"; exit 1; }
 done
 
+x0=$((left + 1)) x1=$((left + width - 2))
+if [ -n "${SPAN:-}" ]; then
+    total=$(./ZORVEN.EXE --list 2>/dev/null | sed -n 's/.*(\([0-9]*\) retraces.*/\1/p')
+    x0=$((left + width * ${SPAN%:*} / total + 1)) x1=$((left + width * ${SPAN#*:} / total - 1))
+fi
 printf '%-4s %-8s %-13s %-8s %10s\n' click target part way "latency ms"
 : >latency.txt
 shown=$(traced seekshown | tail -n 1 | cut -d' ' -f1)
@@ -47,7 +54,7 @@ start=${START:-r5000}
 shown=${shown:-${start#r}}
 for i in $(seq 0 $((targets - 1))); do
     # Steps of 23/52 of the bar: each click lands far from the one before, back or forward.
-    x=$((left + 1 + (width - 3) * ((i * 23) % targets) / (targets - 1)))
+    x=$((x0 + (x1 - x0) * ((i * 23) % targets) / (targets - 1)))
     seeks=$(count mouseseek)
     xdotool mousemove --window "$window" $x $y click 1
     if ! wait_for '[ "$(count mouseseek)" -gt "$seeks" ]' 30; then
