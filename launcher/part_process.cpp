@@ -10,6 +10,7 @@
 
 #include <elf.h>
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
@@ -20,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -255,6 +257,8 @@ std::string ProcessRunner::Refuse(std::span<const std::uint8_t> image) const {
 }
 
 std::string ProcessRunner::Start(std::span<const std::uint8_t> image, const std::string& name) {
+    state_.checkpointEvery = checkpointEvery_;
+    state_.checkpointHost = getpid();
     framesTaken_ = 0;
     state_.frameReady = 0;
     state_.frameTaken = 0;
@@ -347,6 +351,97 @@ show::PartEnd ProcessRunner::End() {
 
 int ProcessRunner::StopAsked() const {
     return StopSignal();
+}
+
+void ProcessRunner::KeepCheckpoints(std::int64_t retraces) {
+    checkpointEvery_ = std::max<std::int64_t>(retraces, 0);
+}
+
+bool ProcessRunner::Waiting(std::uint32_t i) {
+    // The table is in the parts' reach: only a process that is a child of ours, not the running
+    // part, and not ended yet is taken for a checkpoint.
+    const pid_t pid = state_.checkpoints[i].pid;
+    if (pid <= 0 || pid == pid_) return false;
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+        return false;
+    if (info.si_pid == 0) return true;
+    waitpid(pid, nullptr, WNOHANG);  // ended: reaped, and forgotten
+    state_.checkpoints[i].pid = 0;
+    return false;
+}
+
+void ProcessRunner::Drop(std::uint32_t i) {
+    if (Waiting(i)) {
+        const pid_t pid = state_.checkpoints[i].pid;
+        kill(pid, SIGKILL);
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    state_.checkpoints[i].pid = 0;
+    state_.checkpoints[i].boundary = -1;
+}
+
+show::PartRunner::Checkpoint ProcessRunner::CheckpointAtOrBefore(std::int64_t retrace) {
+    Checkpoint found;
+    const std::uint32_t count =
+        std::min<std::uint32_t>(state_.checkpointCount, machine::kMaxCheckpoints);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const auto& c = state_.checkpoints[i];
+        if (c.nextRetrace > retrace || (found.index >= 0 && c.nextRetrace <= found.nextRetrace))
+            continue;
+        if (!Waiting(i)) continue;
+        found = {static_cast<int>(i), c.nextRetrace, c.virtualNanos};
+    }
+    return found;
+}
+
+std::string ProcessRunner::Resume(const Checkpoint& checkpoint) {
+    const auto i = static_cast<std::uint32_t>(checkpoint.index);
+    if (checkpoint.index < 0 || i >= machine::kMaxCheckpoints || !Waiting(i))
+        return "the checkpoint is gone";
+    const pid_t from = state_.checkpoints[i].pid;
+    state_.checkpointEvery = checkpointEvery_;
+    state_.checkpointHost = getpid();
+    framesTaken_ = 0;
+    state_.frameReady = 0;
+    state_.frameTaken = 0;
+    beatAtStart_ = state_.heartbeat.load();
+    state_.resumedPid.store(0);
+    state_.checkpoints[i].go.store(1);
+    machine::FutexWake(state_.checkpoints[i].go);
+    // The checkpoint answers within microseconds; a generous bound for a loaded machine.
+    const std::int64_t giveUp = machine::MonotonicNanos() + 5 * machine::kNanosPerSecond;
+    pid_t resumed = 0;
+    while ((resumed = state_.resumedPid.load()) == 0) {
+        if (machine::MonotonicNanos() > giveUp || !Waiting(i)) break;
+        const timespec wait{0, 10'000'000};
+        syscall(SYS_futex, reinterpret_cast<std::int32_t*>(&state_.resumedPid), FUTEX_WAIT, 0,
+                &wait, nullptr, 0);
+    }
+    siginfo_t info{};
+    if (resumed <= 0 || resumed == from ||
+        waitid(P_PID, static_cast<id_t>(resumed), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+        Drop(i);
+        return "the checkpoint did not resume";
+    }
+    pid_ = resumed;
+    execFailed_ = false;
+    return {};
+}
+
+void ProcessRunner::DropCheckpointsAfter(std::int64_t retrace) {
+    const std::uint32_t count =
+        std::min<std::uint32_t>(state_.checkpointCount, machine::kMaxCheckpoints);
+    for (std::uint32_t i = 0; i < count; ++i)
+        if (state_.checkpoints[i].nextRetrace > retrace) Drop(i);
+}
+
+void ProcessRunner::DropCheckpoints() {
+    const std::uint32_t count =
+        std::min<std::uint32_t>(state_.checkpointCount, machine::kMaxCheckpoints);
+    for (std::uint32_t i = 0; i < count; ++i) Drop(i);
+    state_.checkpointCount = 0;
 }
 
 }  // namespace launcher

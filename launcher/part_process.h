@@ -56,8 +56,21 @@ class ProcessRunner : public show::PartRunner {
     show::PartEnd Wait(show::PartHost& host) override;
     show::PartEnd End() override;
     int StopAsked() const override;
+    ~ProcessRunner() override { DropCheckpoints(); }
+
+    // Checkpoints are copies of the part's process, children of the launcher like the part
+    // (see SharedState::Checkpoint); they end with the launcher.
+    void KeepCheckpoints(std::int64_t retraces) override;
+    Checkpoint CheckpointAtOrBefore(std::int64_t retrace) override;
+    std::string Resume(const Checkpoint& checkpoint) override;
+    void DropCheckpointsAfter(std::int64_t retrace) override;
+    void DropCheckpoints() override;
 
   private:
+    // Whether the table's entry `i` is a checkpoint of ours that still waits.
+    bool Waiting(std::uint32_t i);
+    void Drop(std::uint32_t i);
+
     machine::SharedState& state_;
     int machineFd_;
     double timeoutSeconds_;
@@ -66,6 +79,7 @@ class ProcessRunner : public show::PartRunner {
     bool execFailed_ = false;        // its image could not be run (said already)
     std::uint32_t beatAtStart_ = 0;  // the heartbeat when it started
     std::uint32_t framesTaken_ = 0;
+    std::int64_t checkpointEvery_ = 0;
 };
 
 }  // namespace launcher

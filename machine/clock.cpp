@@ -59,8 +59,9 @@ void DeliverScriptedKeys(std::int64_t now) {
 
 void AdvanceVirtualClock(std::int64_t target) {
     SharedState& s = State();
+    if (target <= s.pc.virtualNanos) return;
+    if (!localSink) detail::MaybeCheckpoint(s);
     std::int64_t from = s.pc.virtualNanos;
-    if (target <= from) return;
     // Retrace 0 begins with the show: the first move of the clock passes it.
     if (s.captureFrames) {
         const std::int64_t last = RetraceIndexAt(target);

@@ -26,6 +26,10 @@ void NoteDacRegisterWritten(std::uint8_t index);
 // Moves the virtual clock to `target` (never back), delivering scripted keys and capturing
 // every retrace passed on the way.
 void AdvanceVirtualClock(std::int64_t target);
+// Where the host keeps checkpoints: leaves a stopped copy of this process when the clock has
+// reached a checkpoint's boundary that has none yet. In a resumed copy this returns as in the
+// process it was made from, with the machine as it was then.
+void MaybeCheckpoint(SharedState& s);
 // Scripted keys that fall due by time `now` go into the key buffer.
 void DeliverScriptedKeys(std::int64_t now);
 // Ends the program when the host asked it to stop; counts as a machine call.

@@ -4,15 +4,21 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/futex.h>
+#include <sched.h>
+#include <signal.h>
 #include <strings.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <map>
 #include <string>
 
 #include "machine/host_side.h"
@@ -34,6 +40,10 @@ void* MapState(int fd) {
     void* p = mmap(nullptr, sizeof(SharedState), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     return p == MAP_FAILED ? nullptr : p;
 }
+
+// This process is a part the launcher handed its machine to (not the launcher, not a test's
+// own machine): only such a process keeps checkpoints of itself.
+bool handedOver = false;
 
 }  // namespace
 
@@ -80,9 +90,82 @@ void Attach() {
     const int fd = std::atoi(fdText);
     detail::AdoptHandedOverState(static_cast<SharedState*>(MapState(fd)));
     close(fd);
+    handedOver = true;
 }
 
+namespace {
+
+// A copy of this process whose parent is this process's parent (the launcher), as fork makes
+// one: the launcher waits for every copy itself and hears how each ended. The copy dies with
+// the launcher, and ends at once if the launcher is gone already.
+pid_t CopyOfThisProcess(pid_t host) {
+    const long pid = syscall(SYS_clone, CLONE_PARENT | SIGCHLD, 0, nullptr, nullptr, 0);
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != host) syscall(SYS_exit_group, 0);
+    }
+    return static_cast<pid_t>(pid);
+}
+
+// The machine as it stood when this checkpoint was made, in this process's own memory.
+struct KeptMachine {
+    ProgramView pc;
+    std::uint64_t heapUsed;
+};
+KeptMachine kept;
+std::int64_t lastBoundary = -1;
+
+// A checkpoint waits until it is woken, then puts its machine back and starts the copy that runs
+// on; it returns only in that copy.
+void ServeAsCheckpoint(SharedState& s, int slot) {
+    SharedState::Checkpoint& mine = s.checkpoints[slot];
+    for (;;) {
+        if (mine.go.load() == 0) {
+            FutexWait(mine.go, 0, 10 * kNanosPerSecond);
+            continue;
+        }
+        mine.go.store(0);
+        s.pc = kept.pc;
+        s.heapUsed = kept.heapUsed;
+        s.dacBurstCount = 0;
+        const pid_t copy = CopyOfThisProcess(s.checkpointHost);
+        if (copy == 0) return;
+        s.resumedPid.store(copy < 0 ? -1 : copy);
+        syscall(SYS_futex, reinterpret_cast<std::int32_t*>(&s.resumedPid), FUTEX_WAKE, INT_MAX,
+                nullptr, nullptr, 0);
+    }
+}
+
+}  // namespace
+
 namespace detail {
+
+void MaybeCheckpoint(SharedState& s) {
+    const std::int64_t every = s.checkpointEvery;
+    if (!handedOver || every <= 0) return;
+    const std::int64_t boundary = s.pc.nextRetrace / every * every;
+    if (boundary <= lastBoundary) return;
+    lastBoundary = boundary;
+    const std::uint32_t count = std::min<std::uint32_t>(s.checkpointCount, kMaxCheckpoints);
+    for (std::uint32_t i = 0; i < count; ++i)
+        if (s.checkpoints[i].boundary == boundary) return;  // kept by an earlier run of the part
+    if (count == kMaxCheckpoints) return;
+    FlushDacBurst();
+    kept = {s.pc, s.heapUsed};
+    SharedState::Checkpoint& slot = s.checkpoints[count];
+    slot.go.store(0);
+    const pid_t pid = CopyOfThisProcess(s.checkpointHost);
+    if (pid == 0) {
+        ServeAsCheckpoint(s, static_cast<int>(count));
+        return;
+    }
+    if (pid < 0) return;
+    slot.pid = pid;
+    slot.boundary = boundary;
+    slot.nextRetrace = s.pc.nextRetrace;
+    slot.virtualNanos = s.pc.virtualNanos;
+    s.checkpointCount = count + 1;
+}
 
 void HandOverToHost(SharedState& s) {
     std::uint32_t wanted = s.frameReady.fetch_add(1) + 1;
@@ -162,21 +245,33 @@ int OpenCaseInsensitive(const std::string& name, std::string* notRegular) {
 
 }  // namespace
 
+namespace {
+
+// Each open file's position, in this process's own memory: a copy of the process (a checkpoint)
+// shares the open file with the process it was made from, but not where each reads.
+std::map<int, std::int64_t> positions;
+
+}  // namespace
+
 int FileOpen(std::string_view name, std::string* notRegular) {
     detail::Beat();
     if (name.empty()) return -1;
     const int fd = OpenCaseInsensitive(std::string(name), notRegular);
-    return fd >= 0 ? fd : -1;
+    if (fd < 0) return -1;
+    positions[fd] = 0;
+    return fd;
 }
 
 bool FileSeek(int handle, std::int64_t position) {
     detail::Beat();
-    if (position < 0) return false;
-    return lseek(handle, position, SEEK_SET) == position;
+    if (position < 0 || lseek(handle, 0, SEEK_CUR) < 0) return false;
+    positions[handle] = position;
+    return true;
 }
 
 std::int64_t FilePosition(int handle) {
-    return lseek(handle, 0, SEEK_CUR);
+    if (lseek(handle, 0, SEEK_CUR) < 0) return -1;
+    return positions[handle];
 }
 
 std::int64_t FileSize(int handle) {
@@ -188,17 +283,21 @@ std::int64_t FileRead(int handle, void* buffer, std::size_t count) {
     detail::Beat();
     auto* out = static_cast<char*>(buffer);
     std::size_t done = 0;
+    std::int64_t& at = positions[handle];
     while (done < count) {
-        ssize_t n = read(handle, out + done, count - done);
+        ssize_t n = pread(handle, out + done, count - done, at);
         if (n < 0) return -1;
         if (n == 0) break;
         done += static_cast<std::size_t>(n);
+        at += n;
     }
     return static_cast<std::int64_t>(done);
 }
 
 void FileClose(int handle) {
-    if (handle >= 0) close(handle);
+    if (handle < 0) return;
+    positions.erase(handle);
+    close(handle);
 }
 
 }  // namespace machine

@@ -133,6 +133,9 @@ void Attach() {
 
 namespace detail {
 
+// No process of a page can copy itself: a seek there starts the part again.
+void MaybeCheckpoint(SharedState&) {}
+
 void HandOverToHost(SharedState& s) {
     s.frameReady.store(s.frameReady.load() + 1);
     ZorvenHandOver();

@@ -9,7 +9,7 @@
 namespace machine {
 
 constexpr std::uint32_t kStateMagic = 0x5A4D4348;  // "ZMCH"
-constexpr std::uint32_t kStateVersion = 5;
+constexpr std::uint32_t kStateVersion = 6;
 
 constexpr std::size_t kVideoMemorySize = 65536;  // one 64 KiB window at A000h
 constexpr int kScreenWidth = 320;
@@ -19,6 +19,7 @@ constexpr int kTextColumns = 80;
 constexpr int kTextRows = 25;
 constexpr int kKeyBufferSlots = 16;  // the BIOS ring holds 15 keys: one slot stays empty
 constexpr int kMaxScriptedKeys = 256;
+constexpr int kMaxCheckpoints = 192;  // copies a running part keeps of itself (see SharedState)
 
 constexpr std::uint8_t kModeText = 0x03;      // 80 x 25 colour text
 constexpr std::uint8_t kModeGraphics = 0x13;  // 320 x 200, 256 colours
@@ -142,6 +143,24 @@ struct SharedState {
 
     // Set by the host to ask the running part to stop at its next machine call.
     std::atomic<std::uint32_t> quitRequested;
+
+    // Checkpoints, for a host that seeks (a window): every `checkpointEvery` retraces (0: never)
+    // the running part, inside a move of its clock, leaves a stopped copy of its process
+    // (a child of the host, `checkpointHost`) that keeps the machine as it was then in its own
+    // memory. Woken by its `go` word, a copy puts that machine back and starts one more copy of
+    // itself that runs on from there, whose process id it leaves in `resumedPid`.
+    struct Checkpoint {
+        std::int32_t pid;
+        std::int64_t boundary;     // the multiple of checkpointEvery it stands for
+        std::int64_t nextRetrace;  // the machine's next retrace and clock when it was made
+        std::int64_t virtualNanos;
+        std::atomic<std::uint32_t> go;
+    };
+    std::int64_t checkpointEvery;
+    std::int32_t checkpointHost;
+    std::uint32_t checkpointCount;
+    Checkpoint checkpoints[kMaxCheckpoints];
+    std::atomic<std::int32_t> resumedPid;
 };
 
 }  // namespace machine

@@ -49,6 +49,32 @@ class PartRunner {
     virtual PartEnd End() = 0;
     // A stop asked from outside the show (a signal's number), or 0.
     virtual int StopAsked() const { return 0; }
+
+    // Checkpoints: a runner that can keep stopped copies of the running part every so many
+    // retraces resumes one of them in place of starting the part again. A runner that cannot
+    // keeps none.
+    struct Checkpoint {
+        int index = -1;  // -1: none
+        std::int64_t nextRetrace = 0;
+        std::int64_t virtualNanos = 0;
+    };
+    // Checkpoints of the parts started from now on, every `retraces` retraces (0: none).
+    virtual void KeepCheckpoints(std::int64_t retraces) { (void)retraces; }
+    // The latest checkpoint of the part last started whose next retrace is at most `retrace`.
+    virtual Checkpoint CheckpointAtOrBefore(std::int64_t retrace) {
+        (void)retrace;
+        return {};
+    }
+    // Runs the part on from `checkpoint` (the machine put back as it was then); empty, or why
+    // it could not.
+    virtual std::string Resume(const Checkpoint& checkpoint) {
+        (void)checkpoint;
+        return "no checkpoints";
+    }
+    // Ends the checkpoints made after `retrace` (the show after it is no longer what they
+    // hold), or all of them.
+    virtual void DropCheckpointsAfter(std::int64_t retrace) { (void)retrace; }
+    virtual void DropCheckpoints() {}
 };
 
 }  // namespace show

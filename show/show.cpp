@@ -79,7 +79,12 @@ bool Show::SeekToTarget(const SeekTarget& target) {
     // the show is taken back to the start of the step that holds the target and computed from
     // there, unseen, up to it. Forward: frames are handed over again from the target on.
     // A seek back not begun yet is only given its new target.
-    const bool back = seeking_ ? target.retrace < seekTarget_ : target.retrace <= position_;
+    bool back = seeking_ ? target.retrace < seekTarget_ : target.retrace <= position_;
+    // Forward, a checkpoint well past where the part is now beats computing up to the target.
+    if (!back && step_ < static_cast<int>(steps_.size())) {
+        const PartRunner::Checkpoint c = runner_.CheckpointAtOrBefore(target.retrace);
+        back = c.index >= 0 && c.nextRetrace > position_ + kCheckpointRetraces;
+    }
     seekToNextStep_ = false;
     seeking_ = true;
     seekTarget_ = target.retrace;
@@ -176,6 +181,8 @@ void Show::DeliverTypedKeys(std::int64_t retrace) {
         }
     }
     typed_.clear();
+    // The checkpoints made after this retrace hold a show without these keys.
+    runner_.DropCheckpointsAfter(retrace);
     // In the machine's script as keys that have come already: they stay in order with the
     // scripted keys, and a seek back before them takes them out again.
     keys_.LoadScript(state_, machine::RetraceStart(retrace));
@@ -224,15 +231,36 @@ Show::StepEnd Show::RunStep(std::size_t k) {
         container_.Directory()[static_cast<std::size_t>(step.index)].name;
     state_.heapUsed = 0;
     SetRunningName(state_, entryName);
-    machine::TraceEvent("start", entryName);
-    if (std::string why = runner_.Start(image, entryName); !why.empty()) {
-        SetRunningName(state_, container::kLauncherEntry);
-        return skip(why);
+    runner_.KeepCheckpoints(sink_->Watched() ? kCheckpointRetraces : 0);
+    const PartRunner::Checkpoint resume = resume_;
+    resume_ = {};
+    bool resumed = false;
+    if (resume.index >= 0) {
+        resumed = runner_.Resume(resume).empty();
+        if (resumed) {
+            machine::TraceEvent("checkpoint", entryName + " " + std::to_string(resume.nextRetrace));
+        } else {
+            // The checkpoint is gone: the part starts again from the step's start.
+            machine::RestoreMachine(*kept_[k]);
+            keys_.LoadScript(state_, kept_[k]->virtualNanos);
+            SetCapture(captureFrames_, captureFrom_);
+            state_.heapUsed = 0;
+        }
+    }
+    if (!resumed) {
+        machine::TraceEvent("start", entryName);
+        if (std::string why = runner_.Start(image, entryName); !why.empty()) {
+            SetRunningName(state_, container::kLauncherEntry);
+            return skip(why);
+        }
     }
 
     PartEnd end = runner_.Wait(*this);
     const PartEnd::Kind how = end.kind;
     if (how == PartEnd::Hung || how == PartEnd::Interrupted) end = runner_.End();
+    // The checkpoints of a part that has ended are of no more use; one ended for a seek may
+    // resume from them.
+    if (how != PartEnd::Interrupted) runner_.DropCheckpoints();
     // The part is gone: the machine is taken back before the launcher reads what it left.
     machine::ReclaimMachine();
     SetCapture(captureFrames_, captureFrom_);
@@ -340,6 +368,7 @@ ShowOutcome Show::Play(FrameSink& sink) {
             k = Rewind(r.retrace, k);
             continue;
         }
+        runner_.DropCheckpoints();
         if (r.kind == Request::Quit) return {ShowOutcome::Quit, 0, 0};
         if (r.kind == Request::Stop) return {ShowOutcome::Stopped, r.signal, 0};
         return {ShowOutcome::Ended, 0, r.retrace};  // the end of --duration
@@ -398,10 +427,20 @@ std::size_t Show::Rewind(std::int64_t target, std::size_t current) {
     const machine::MachineSnapshot& from = *kept_[k];
     machine::RestoreMachine(from);
     // Keys typed from the target on are forgotten; the steps after this one may then begin
-    // elsewhere than this run met them.
-    if (keys_.ForgetFrom(target)) table_.ForgetMetAfter(static_cast<int>(k));
+    // elsewhere than this run met them, and the checkpoints after it hold them.
+    if (keys_.ForgetFrom(target)) {
+        table_.ForgetMetAfter(static_cast<int>(k));
+        runner_.DropCheckpointsAfter(target);
+    }
+    // The checkpoints are the running part's: inside it the latest one at or before the target
+    // is where it resumes (the machine and the keys as they were then).
+    resume_ = {};
+    if (k == current)
+        resume_ = runner_.CheckpointAtOrBefore(target);
+    else
+        runner_.DropCheckpoints();
     typed_.clear();
-    keys_.LoadScript(state_, from.virtualNanos);
+    keys_.LoadScript(state_, resume_.index >= 0 ? resume_.virtualNanos : from.virtualNanos);
     seekToNextStep_ = false;
     WantFramesFrom(target);
     machine::TraceEvent("seek", std::to_string(target));

@@ -39,6 +39,10 @@ struct ShowOutcome {
 
 // At most this many machines are kept for seeks back (about 18 MB).
 constexpr std::size_t kMaxKeptMachines = 256;
+// For a watcher the running part also leaves a checkpoint of itself every second of show time,
+// where the runner can keep them: a seek inside the part resumes the latest one at or before its
+// target instead of starting the part again.
+constexpr std::int64_t kCheckpointRetraces = 70;
 
 class Show : private PartHost {
   public:
@@ -128,6 +132,7 @@ class Show : private PartHost {
     std::vector<std::unique_ptr<machine::MachineSnapshot>> kept_;
     std::size_t keptCount_ = 0;
     std::size_t keepEvery_ = 1;
+    PartRunner::Checkpoint resume_;  // where the next run of the step resumes (see Rewind)
 
     Request request_;
     int step_ = 0;

@@ -10,6 +10,8 @@
 //   TRAP.EXE    dies of an illegal instruction
 //   HANG.EXE    loops for ever without a machine call
 //   MESS.EXE    leaves mode 13h with the display off, register 9 at 30 and the palette black
+//   COUNT.EXE   waits 60 retraces, before each writing to video bytes 0 and 1 how many it has
+//               waited (counted in its own memory) and the retrace its clock is at; exit code 7
 // Parts that break the machine for the launcher; each ends at once, without another machine
 // call, so that whatever the launcher makes of the damage is its own:
 //   SCRIBBLE.EXE  random bytes over every field after the header, the key lock held as well
@@ -61,6 +63,15 @@ int main(int, char** argv) {
             std::fclose(f);
         }
         for (;;) machine::WaitRetrace();
+    } else if (name == "COUNT.EXE") {
+        static int waited = 0;
+        for (; waited < 60; ++waited) {
+            machine::VideoMemory()[0] = static_cast<std::uint8_t>(waited);
+            machine::VideoMemory()[1] =
+                static_cast<std::uint8_t>(machine::RetraceIndexAt(machine::Now()));
+            machine::WaitRetrace();
+        }
+        machine::Terminate(7);
     } else if (name == "SIZE.EXE") {
         struct stat st {};
         stat("/proc/self/exe", &st);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -356,6 +357,24 @@ TEST_F(Machine, FilesOpenWithoutRegardToLetterCase) {
     std::string notRegular;
     EXPECT_EQ(FileOpen("ZORVEN.EX", &notRegular), -1);
     EXPECT_EQ(notRegular, "") << "a missing name is not a refused one";
+
+    // A copy of the process shares the open file but not where it reads: a copy that reads on
+    // leaves this process's position, and what it reads next, as they were.
+    const int h = FileOpen("ZORVEN.EXE");
+    ASSERT_TRUE(FileSeek(h, 3));
+    const pid_t copy = fork();
+    if (copy == 0) {
+        char buf[5];
+        _exit(FileRead(h, buf, 5) == 5 && std::memcmp(buf, "34567", 5) == 0 ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(copy, &status, 0), copy);
+    EXPECT_EQ(status, 0) << "the copy read from the position it was made at";
+    EXPECT_EQ(FilePosition(h), 3);
+    char buf[2];
+    EXPECT_EQ(FileRead(h, buf, 2), 2);
+    EXPECT_EQ(std::string(buf, 2), "34");
+    FileClose(h);
     fs::current_path(old);
     fs::remove_all(dir);
 }
