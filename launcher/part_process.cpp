@@ -256,13 +256,19 @@ std::string ProcessRunner::Refuse(std::span<const std::uint8_t> image) const {
     return verdict == ImageVerdict::Part ? std::string() : std::string(Describe(verdict));
 }
 
-std::string ProcessRunner::Start(std::span<const std::uint8_t> image, const std::string& name) {
+// What a part that starts or resumes begins with: no frame handed over or taken yet, the
+// heartbeat as it stands, the checkpoints asked for and who keeps them.
+void ProcessRunner::BeginPart() {
     state_.checkpointEvery = checkpointEvery_;
     state_.checkpointHost = getpid();
     framesTaken_ = 0;
     state_.frameReady = 0;
     state_.frameTaken = 0;
     beatAtStart_ = state_.heartbeat.load();
+}
+
+std::string ProcessRunner::Start(std::span<const std::uint8_t> image, const std::string& name) {
+    BeginPart();
     StartedPart part = StartPart(image, name, machineFd_, state_.traceFd);
     pid_ = part.pid;
     name_ = name;
@@ -401,12 +407,7 @@ std::string ProcessRunner::Resume(const Checkpoint& checkpoint) {
     if (checkpoint.index < 0 || i >= machine::kMaxCheckpoints || !Waiting(i))
         return "the checkpoint is gone";
     const pid_t from = state_.checkpoints[i].pid;
-    state_.checkpointEvery = checkpointEvery_;
-    state_.checkpointHost = getpid();
-    framesTaken_ = 0;
-    state_.frameReady = 0;
-    state_.frameTaken = 0;
-    beatAtStart_ = state_.heartbeat.load();
+    BeginPart();
     state_.resumedPid.store(0);
     state_.checkpoints[i].go.store(1);
     machine::FutexWake(state_.checkpoints[i].go);

@@ -70,6 +70,8 @@ class ProcessRunner : public show::PartRunner {
     // Whether the table's entry `i` is a checkpoint of ours that still waits.
     bool Waiting(std::uint32_t i);
     void Drop(std::uint32_t i);
+    // Where a starting or resuming part begins: nothing handed over yet, the heartbeat as it is.
+    void BeginPart();
 
     machine::SharedState& state_;
     int machineFd_;
