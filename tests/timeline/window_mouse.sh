@@ -100,9 +100,5 @@ xdotool click --repeat 2 --delay 80 1
 key ctrl+q
 wait $show || { echo "exit code $?"; exit 1; }
 
-./ZORVEN.EXE --frames ref --frame-range "$back:$middle" >/dev/null
-for n in "$middle" "$back"; do
-    name=$(printf '%06d.png' "$n")
-    cmp -s "pictures/Zorven/$name" "ref/$name" || { echo "retrace $n in the window differs from the headless frame"; exit 1; }
-done
+same_as_headless "$middle" "$back"
 echo "ok: clicked to $middle of $length, wheel to $back and back, $frames frames in the drag"

@@ -56,3 +56,18 @@ shot() {
     name=$(basename "$path" .png)
     echo $((10#${name%%-*}))
 }
+
+# The screenshots of the retraces named are the frames of a headless run at the same retraces,
+# byte for byte (a screenshot is a frame dump). usage: same_as_headless RETRACE...
+same_as_headless() {
+    local first=$1 last=$1 n name
+    for n in "$@"; do
+        [ "$n" -lt "$first" ] && first=$n
+        [ "$n" -gt "$last" ] && last=$n
+    done
+    ./ZORVEN.EXE --frames ref --frame-range "$first:$last" >/dev/null
+    for n in "$@"; do
+        name=$(printf '%06d.png' "$n")
+        cmp -s "pictures/Zorven/$name" "ref/$name" || { echo "retrace $n in the window differs from the headless frame"; exit 1; }
+    done
+}

@@ -61,9 +61,5 @@ wait_for "import -window $window info.png && ! compare -metric AE plain.png info
 key ctrl+q
 wait $show || { echo "exit code $?"; exit 1; }
 
-./ZORVEN.EXE --frames ref --frame-range "$back3:$back" >/dev/null
-for n in "$back" "$back3"; do
-    name=$(printf '%06d.png' "$n")
-    cmp -s "pictures/Zorven/$name" "ref/$name" || { echo "retrace $n in the window differs from the headless frame"; exit 1; }
-done
+same_as_headless "$back" "$back3"
 echo "ok: stepped back to $back and $back3, a minute to $minute and back, pace 1/8x to 4x"

@@ -39,9 +39,5 @@ key ctrl+q
 wait $show || { echo "exit code $?: $(cat err.txt)"; exit 1; }
 
 # The frames shown are the frames of a headless run at the same retraces.
-./ZORVEN.EXE --frames ref --frame-range "$target:$c" >/dev/null
-for n in "$b" "$c" "$target"; do
-    name=$(printf '%06d.png' "$n")
-    cmp -s "pictures/Zorven/$name" "ref/$name" || { echo "retrace $n in the window differs from the headless frame"; exit 1; }
-done
+same_as_headless "$b" "$c" "$target"
 echo "ok: paused at $a, stepped to $c, sought back to $d, frames as headless"
