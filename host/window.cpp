@@ -364,6 +364,9 @@ PollResult Window::Poll() {
                         // they present: the first picture after it may be drawn at the old one.
                         if (renderer_) settleDraws_ = 2;
                         break;
+                    case SDL_WINDOWEVENT_LEAVE:
+                        result.pointer.push_back({PointerEvent::Leave});
+                        break;
                     default:
                         break;
                 }

@@ -43,6 +43,7 @@ struct PointerEvent {
                       // third and fourth press in the same run make the next pair
         WheelUp,      // the wheel turned one notch away from the person
         WheelDown,    // and towards
+        Leave,        // the pointer left the window
     } kind = Move;
     int x = 0, y = 0;
     bool operator==(const PointerEvent&) const = default;

@@ -154,7 +154,18 @@ void WindowSink::HandleEvents() {
     }
 }
 
+void WindowSink::SetHover(std::int64_t hover) {
+    if (hover == hover_) return;
+    hover_ = hover;
+    machine::TraceEvent("hover", hover >= 0 ? std::to_string(hover) : "-");
+}
+
 void WindowSink::HandlePointer(const PointerEvent& event, std::int64_t now) {
+    if (event.kind == PointerEvent::Leave) {
+        // Out of the window the pointer names nothing; a drag goes on where it was let go.
+        if (!scrubbing_) SetHover(-1);
+        return;
+    }
     if (!pointerShown_) {
         window_->ShowPointer(true);
         pointerShown_ = true;
@@ -170,11 +181,7 @@ void WindowSink::HandlePointer(const PointerEvent& event, std::int64_t now) {
     const bool onBar = event.y >= panel.y && event.y < panel.y + panel.height &&
                        event.x >= area.x && event.x < area.x + area.width;
     const std::int64_t at = TimelineRetraceAt(bar, area, event.x);
-    const std::int64_t hover = onBar || scrubbing_ ? at : -1;
-    if (hover != hover_) {
-        hover_ = hover;
-        if (hover >= 0) machine::TraceEvent("hover", std::to_string(hover));
-    }
+    SetHover(onBar || scrubbing_ ? at : -1);
     switch (event.kind) {
         case PointerEvent::Move:
             if (scrubbing_) scrubTo_ = at;
@@ -199,6 +206,8 @@ void WindowSink::HandlePointer(const PointerEvent& event, std::int64_t now) {
         case PointerEvent::WheelDown:
             if (paused_ && !onBar) StepBack();
             break;
+        case PointerEvent::Leave:
+            break;  // taken above
     }
 }
 
@@ -215,7 +224,7 @@ void WindowSink::HidePointerWhenStill(std::int64_t now) {
     if (!pointerShown_ || scrubbing_ || now < pointerUntil_) return;
     window_->ShowPointer(false);
     pointerShown_ = false;
-    hover_ = -1;
+    SetHover(-1);
     machine::TraceEvent("pointer", "0");
 }
 

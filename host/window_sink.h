@@ -47,6 +47,8 @@ class WindowSink : public show::FrameSink {
 
   private:
     void HandleEvents();
+    // The retrace the bar names under the pointer (-1: none), traced as it changes.
+    void SetHover(std::int64_t hover);
     void HandlePointer(const PointerEvent& event, std::int64_t now);
     void ScrubTowardsPointer();
     void HidePointerWhenStill(std::int64_t now);

@@ -42,6 +42,11 @@ middle=$(move_then $((strip_x + strip_w / 2)) $strip_y hover)
 [ "$first" -eq 0 ] || { echo "the bar's left end names retrace $first"; exit 1; }
 [ "$length" -gt "$paused" ] || { echo "the bar is $length retraces long, paused at $paused"; exit 1; }
 [ "$middle" -eq $((strip_w / 2 * length / strip_w)) ] || { echo "the bar's middle names $middle of $length"; exit 1; }
+# Out of the window the bar names nothing, and back on the bar it names the same retrace.
+before=$(count hover)
+xdotool mousemove 0 0
+[ "$(next hover "$before")" = - ] || { echo "the bar still names a retrace with the pointer out of the window"; exit 1; }
+[ "$(move_then $((strip_x + strip_w / 2)) $strip_y hover)" = "$middle" ] || { echo "back on the bar it names another retrace"; exit 1; }
 
 # A click seeks to the retrace the hover named, and that frame is on the screen.
 before=$(count seekshown)
@@ -81,7 +86,7 @@ xdotool mouseup 1
 # keeps the bar as it was when the button went down).
 wait_for "traced pointer | tail -n +$((pointers + 1)) | grep -qx 0" ||
     { echo "the pointer did not hide after the drag"; exit 1; }
-want=$(traced hover | tail -n 1)
+want=$(traced hover | grep -x '[0-9]*' | tail -n 1)
 wait_for "traced seekshown | tail -n +$((before + 1)) | cut -d' ' -f1 | grep -qx $want" ||
     { echo "the drag never showed retrace $want: $(traced seekshown | tail -n +$((before + 1)) | tr '\n' ' ')"; exit 1; }
 traced seekshown | tail -n +$((before + 1)) | cut -d' ' -f1 >drag.txt
