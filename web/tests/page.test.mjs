@@ -407,3 +407,44 @@ test('the scalers draw the picture at the canvas size: pixel-perfect in whole bl
     assert.deepEqual(errors, []);
     await page.close();
 });
+
+test('full screen and back, by Alt+Enter and by a double click, draws the picture at the screen size', { timeout: TIMEOUT_MS }, async () => {
+    const page = await browser.newPage({ viewport: { width: 800, height: 600 } });
+    const errors = [];
+    page.on('pageerror', (error) => errors.push(error.message));
+    await page.goto(`${url}#t=r1000`);
+    await page.waitForFunction(() => window.zorven.first !== null || window.zorven.error, null, { timeout: TIMEOUT_MS });
+    await page.keyboard.press('Control+KeyP');
+    await page.waitForFunction(() => window.zorven.held !== null, null, { timeout: TIMEOUT_MS });
+    const downloaded = page.waitForEvent('download', { timeout: TIMEOUT_MS });
+    await page.keyboard.press('Control+F12');
+    const shot = readPng(readFileSync(await (await downloaded).path()));
+    const indices = Buffer.from(shot.rows, 'base64');
+    const colour = (x, y) => shot.palette.slice(3 * indices[y * 320 + x], 3 * indices[y * 320 + x] + 3);
+    // The canvas at `width` x `height` once it is that size, and the colours of its pixels at
+    // the points asked.
+    const canvasAt = (width, height, points) =>
+        page.waitForFunction(([w, h, at]) => {
+            const screen = document.getElementById('screen');
+            if (screen.width !== w || screen.height !== h) return null;
+            const data = screen.getContext('2d').getImageData(0, 0, w, h).data;
+            return at.map(([x, y]) => [...data.slice(4 * (y * w + x), 4 * (y * w + x) + 3)]);
+        }, [width, height, points], { timeout: TIMEOUT_MS }).then((handle) => handle.jsonValue());
+
+    // Full screen on 800 x 600, the bar's 36 rows below: sharp draws the 4:3 picture 752 x 564,
+    // centred between black columns 24 wide.
+    for (const enter of [() => page.keyboard.press('Alt+Enter'), () => page.dblclick('#screen')]) {
+        await enter();
+        const [left, right, corner, last] = await canvasAt(800, 564, [[0, 0], [799, 563], [24, 0], [775, 563]]);
+        assert.equal(await page.evaluate(() => document.fullscreenElement?.id), 'stage');
+        assert.deepEqual([left, right], [[0, 0, 0], [0, 0, 0]]);
+        assert.deepEqual([corner, last], [colour(0, 0), colour(319, 199)]);
+        // And back: the window's 640 x 480, the whole canvas the picture again.
+        await enter();
+        const [back] = await canvasAt(640, 480, [[0, 0]]);
+        assert.equal(await page.evaluate(() => document.fullscreenElement), null);
+        assert.deepEqual(back, colour(0, 0));
+    }
+    assert.deepEqual(errors, []);
+    await page.close();
+});
