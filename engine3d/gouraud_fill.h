@@ -15,6 +15,7 @@
 
 #include "engine3d/fixed.h"
 #include "engine3d/gouraud.h"
+#include "engine3d/vector_truncate.h"
 
 namespace engine3d::detail {
 
@@ -308,12 +309,11 @@ inline void GouraudFourRows(std::uint8_t* line, const FourRows& e, __m128i upper
                                     _mm_set1_epi32(1));
     __m128i q;
     if constexpr (kNarrow) {
-        q = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(diff), _mm_cvtepi32_ps(n)));
+        q = TruncateLanes(_mm_div_ps(_mm_cvtepi32_ps(diff), _mm_cvtepi32_ps(n)));
     } else {
-        const __m128i lo = _mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(diff), _mm_cvtepi32_pd(n)));
-        const __m128i hi =
-            _mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(diff, 0x0E)),
-                                        _mm_cvtepi32_pd(_mm_shuffle_epi32(n, 0x0E))));
+        const __m128i lo = TruncateLanes(_mm_div_pd(_mm_cvtepi32_pd(diff), _mm_cvtepi32_pd(n)));
+        const __m128i hi = TruncateLanes(_mm_div_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(diff, 0x0E)),
+                                                    _mm_cvtepi32_pd(_mm_shuffle_epi32(n, 0x0E))));
         q = _mm_unpacklo_epi64(lo, hi);
     }
     const __m128i step = _mm_sub_epi32(_mm_xor_si128(q, flip), flip);
@@ -362,7 +362,7 @@ inline void GouraudRowsByFour(std::uint8_t* frame, GouraudCorner top, GouraudCor
         const __m128d num =
             _mm_cvtepi32_pd(_mm_unpacklo_epi32(_mm_cvtsi32_si128(ToFixed(Wrap16(to.x - from.x))),
                                                _mm_cvtsi32_si128(ToFixed(Wrap16(to.c - from.c)))));
-        return _mm_cvttpd_epi32(_mm_div_pd(num, _mm_set1_pd(std::max(rows, 1))));
+        return TruncateLanes(_mm_div_pd(num, _mm_set1_pd(std::max(rows, 1))));
     };
     const __m128i d1 = _mm_unpacklo_epi64(slopes(top, bot, h), slopes(top, mid, h1));
     const __m128i d2 = slopes(mid, bot, h2);  // dxS2, dcS2, 0, 0

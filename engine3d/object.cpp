@@ -13,9 +13,12 @@
 #include "engine3d/gouraud_fill.h"
 #include "engine3d/gouraud_fill_avx2.h"
 #include "engine3d/trig.h"
+#include "engine3d/vector_truncate.h"
 
 namespace engine3d {
 namespace {
+
+using detail::TruncateLanes;
 
 constexpr std::int16_t kObjectDepth = 305;  // the object offset (0, 0, 305), added for projection
 
@@ -47,7 +50,7 @@ inline __m128i MulTab8(__m128i p, __m128i t) {
 // whole number, which lies at least 1 / |b| from a quotient that is not whole.
 inline __m128i Divide8(__m128i a, __m128i b, int offset) {
     const auto half = [&](__m128i a32, __m128i b32) {
-        const __m128i q = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(a32), _mm_cvtepi32_ps(b32)));
+        const __m128i q = TruncateLanes(_mm_div_ps(_mm_cvtepi32_ps(a32), _mm_cvtepi32_ps(b32)));
         const __m128i sum = _mm_add_epi32(q, _mm_set1_epi32(offset));
         return _mm_srai_epi32(_mm_slli_epi32(sum, 16), 16);  // the low 16 bits, signed
     };
@@ -140,8 +143,8 @@ void FaceShades(P3dObject& object, int faceCount, std::int32_t* lit, std::int32_
         const __m128i positive = _mm_cmpgt_epi32(l, _mm_setzero_si128());
         const __m128i safe =
             _mm_or_si128(_mm_and_si128(positive, l), _mm_andnot_si128(positive, _mm_set1_epi32(1)));
-        const __m128i r = _mm_cvttpd_epi32(_mm_sqrt_pd(_mm_cvtepi32_pd(safe)));
-        const __m128i q = _mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(n), _mm_cvtepi32_pd(r)));
+        const __m128i r = TruncateLanes(_mm_sqrt_pd(_mm_cvtepi32_pd(safe)));
+        const __m128i q = TruncateLanes(_mm_div_pd(_mm_cvtepi32_pd(n), _mm_cvtepi32_pd(r)));
         const __m128i shade = _mm_and_si128(q, positive);
         object.faces[i + 1].shade = static_cast<std::uint16_t>(_mm_cvtsi128_si32(shade));
         if (i + 1 < faceCount) {

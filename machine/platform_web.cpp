@@ -32,10 +32,13 @@ namespace {
 // The machine the host copies in, zero until it does.
 SharedState handedOver;
 
-// The files of the current directory: what the host put in, by name.
+// The files of the current directory: what the host put in, by name. The host writes a file's
+// name and bytes into `storage` once; the bytes stay there, after the name.
 struct WebFile {
     std::string name;
-    std::vector<std::uint8_t> bytes;
+    std::unique_ptr<std::uint8_t[]> storage;
+    const std::uint8_t* bytes = nullptr;
+    std::size_t size = 0;
 };
 // The host puts every file in before the program starts, so none moves under an open handle.
 // These tables are made at their first use: the host's calls come before the program's start,
@@ -54,10 +57,12 @@ std::vector<OpenFile>& Handles() {
     return handles;
 }
 
-// The file the host is writing in.
+// The file the host is writing in: room for its name and bytes, left as it comes (the host
+// writes all of it), so that a file of megabytes is neither cleared nor copied inside.
 struct Staging {
     std::uint32_t nameSize = 0;
-    std::vector<std::uint8_t> bytes;
+    std::size_t size = 0;
+    std::unique_ptr<std::uint8_t[]> storage;
 };
 Staging& Staged() {
     static Staging staging;
@@ -91,16 +96,20 @@ __attribute__((export_name("zorven_file"))) std::uint8_t* ZorvenFile(std::uint32
                                                                      std::uint32_t dataSize) {
     Staging& staging = Staged();
     staging.nameSize = nameSize;
-    staging.bytes.assign(static_cast<std::size_t>(nameSize) + dataSize, 0);
-    return staging.bytes.data();
+    staging.size = dataSize;
+    // One byte more, so that an empty file has room too.
+    staging.storage.reset(new std::uint8_t[static_cast<std::size_t>(nameSize) + dataSize + 1]);
+    return staging.storage.get();
 }
 
 __attribute__((export_name("zorven_file_done"))) void ZorvenFileDone() {
     Staging& staging = Staged();
     std::vector<WebFile>& files = Files();
     WebFile file;
-    file.name.assign(staging.bytes.begin(), staging.bytes.begin() + staging.nameSize);
-    file.bytes.assign(staging.bytes.begin() + staging.nameSize, staging.bytes.end());
+    file.name.assign(reinterpret_cast<const char*>(staging.storage.get()), staging.nameSize);
+    file.bytes = staging.storage.get() + staging.nameSize;
+    file.size = staging.size;
+    file.storage = std::move(staging.storage);
     staging = {};
     for (WebFile& old : files)
         if (old.name == file.name) {
@@ -185,17 +194,17 @@ std::int64_t FilePosition(int handle) {
 
 std::int64_t FileSize(int handle) {
     const OpenFile* open = Handle(handle);
-    return open != nullptr ? static_cast<std::int64_t>(open->file->bytes.size()) : -1;
+    return open != nullptr ? static_cast<std::int64_t>(open->file->size) : -1;
 }
 
 std::int64_t FileRead(int handle, void* buffer, std::size_t count) {
     detail::Beat();
     OpenFile* open = Handle(handle);
     if (open == nullptr) return -1;
-    const std::size_t size = open->file->bytes.size();
+    const std::size_t size = open->file->size;
     const std::size_t from = std::min(open->position, size);
     const std::size_t n = std::min(count, size - from);
-    std::memcpy(buffer, open->file->bytes.data() + from, n);
+    std::memcpy(buffer, open->file->bytes + from, n);
     open->position = from + n;
     return static_cast<std::int64_t>(n);
 }

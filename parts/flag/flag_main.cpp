@@ -61,20 +61,27 @@ void LookForKey() {
     if (machine::InKeyboardStatus() & 1) ExitRequested = true;
 }
 
+// One frame: the flag and the text drawn, shown, and the wave and the text moved on. A call of
+// its own for each frame: a WebAssembly engine swaps its first, quick code for optimized code
+// only at a call, so a frame loop that took this in would run as the quick code to the end.
+[[gnu::noinline]] void WaveFrame() {
+    LookForKey();
+    ClearBuffer(FlagFrame);
+    DisplaceFlag();
+    LookForKey();
+    DrawFlagTriangles();
+    BlendScroller();
+    ScrollFine = static_cast<std::uint8_t>((ScrollFine + 1) % kCell);
+    if (ScrollFine == 0) FeedScrollLine();
+    CopyToScreen(FlagFrame);
+    FlagPhase = static_cast<std::uint8_t>(FlagPhase + 2);
+}
+
 // One frame after another, as fast as they are drawn, until the text has run out or a key
 // has been seen.
 void WaveFlagUnderText() {
     do {
-        LookForKey();
-        ClearBuffer(FlagFrame);
-        DisplaceFlag();
-        LookForKey();
-        DrawFlagTriangles();
-        BlendScroller();
-        ScrollFine = static_cast<std::uint8_t>((ScrollFine + 1) % kCell);
-        if (ScrollFine == 0) FeedScrollLine();
-        CopyToScreen(FlagFrame);
-        FlagPhase = static_cast<std::uint8_t>(FlagPhase + 2);
+        WaveFrame();
         machine::PaceFrame();
     } while (!ExitRequested);
 }

@@ -65,11 +65,17 @@ void LoadLandscape() {
     Camera = CameraOffset{};
 }
 
+// One frame of the flight. A call of its own: a WebAssembly engine swaps its first, quick code
+// for optimized code only at a call, so a flight that took it in would stay the quick code.
+[[gnu::noinline]] void FlightFrame(const LandscapeMaps& maps, const CameraOffset& at) {
+    LandscapeFrame(Landscape, maps, at.CamX, at.CamY, FrameBuffer);
+}
+
 // One frame per path record plus the first at (0, 0), as fast as the machine draws.
 void FlyOverIsland() {
     const LandscapeMaps maps{PictureBuffer, HeightMap, ColourMap};
     FlyAlongPath(Path, Camera, [&maps](const CameraOffset& at) {
-        LandscapeFrame(Landscape, maps, at.CamX, at.CamY, FrameBuffer);
+        FlightFrame(maps, at);
         machine::PaceFrame();
     });
 }

@@ -50,8 +50,10 @@ void End() {
     FrameBuffer = nullptr;
 }
 
-// One frame: prepare the buffer, draw the object, show it, turn on by 4 degrees.
-void DrawFrame(const ObjectFrameParams& params, Preparation preparation = Preparation::Clear) {
+// One frame: prepare the buffer, draw the object, show it, turn on by 4 degrees. A call of its
+// own: a WebAssembly engine swaps its first, quick code for optimized code only at a call.
+[[gnu::noinline]] void DrawFrame(const ObjectFrameParams& params,
+                                 Preparation preparation = Preparation::Clear) {
     if (preparation == Preparation::Clear) {
         ClearBuffer(FrameBuffer);
     } else {
