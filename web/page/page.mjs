@@ -47,6 +47,13 @@ class WorkerParts {
         });
     }
     start(image, files, machineSize) {
+        return this.begin({ start: { image, files, machineSize, copies: this.copies } });
+    }
+    // A fresh instance of `image` in a worker of its own that goes on from `copy`.
+    resume(image, files, machineSize, copy) {
+        return this.begin({ resume: { image, files, machineSize, copy } });
+    }
+    begin(message) {
         this.worker = new Worker(new URL('./js/part_worker.mjs', import.meta.url), { type: 'module' });
         this.worker.onmessage = ({ data }) => this.reply(data);
         // An error the instance did not catch (a failed script) ends the part as a crash would.
@@ -54,9 +61,13 @@ class WorkerParts {
             event.preventDefault();
             this.reply({ result: { kind: 'trap', why: event.message || 'the worker failed' } });
         };
-        return this.ask({ start: { image, files, machineSize } }).then((data) => {
+        return this.ask(message).then((data) => {
             if (data.why) throw new Error(data.why);
         });
+    }
+    // A copy of the part's instance, stopped at the retrace it handed over last (or null).
+    copy() {
+        return this.ask({ copy: true }).then((data) => data.copy ?? null);
     }
     // A part that hands over no retrace for PART_TIMEOUT_MS hangs: its worker is ended, which
     // a loop that never calls the machine cannot stop, and the show goes on.

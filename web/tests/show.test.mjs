@@ -1,11 +1,12 @@
 // The web container under Node, no browser: the whole show's retraces against the Linux
-// headless run's, and the door that refuses a part image importing more than it is given.
+// headless run's, parts resumed from copies of their instances, and the door that refuses a part
+// image importing more than it is given.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { test } from 'node:test';
 
 import { checkPartImage } from '../js/door.mjs';
-import { playShow, readDirectory } from '../js/show.mjs';
+import { LocalParts, playShow, readDirectory } from '../js/show.mjs';
 import { fixtureContainer, fixtureModule, PART_MARK } from './fixtures.mjs';
 
 const containerPath = process.env.ZORVEN_WEB_CONTAINER;
@@ -40,6 +41,80 @@ test('every retrace of the whole show equals the Linux headless run', async () =
     const first = lines.findIndex((line, i) => line !== reference[i]);
     assert.equal(lines.length, reference.length, `retraces: web ${lines.length - 1}, Linux ${reference.length - 1}`);
     assert.equal(first, -1, `first difference at line ${first}: web "${lines[first]}", Linux "${reference[first]}"`);
+});
+
+// Parts in this thread that count the instances made from a copy.
+class CountingParts extends LocalParts {
+    resumes = 0;
+    resume(...args) {
+        ++this.resumes;
+        return super.resume(...args);
+    }
+}
+
+// A watched show that, at retrace `at` (handed over once), seeks to `target`, then keeps the
+// `count` retraces from there and quits; `given`: checkpoints of a survey it is given first.
+async function seekAndKeep({ at, target, count, given = [] }) {
+    const parts = new CountingParts(() => {});
+    const kept = [];
+    let sought = false;
+    await playShow(webContainer(), {
+        watched: true,
+        parts,
+        write() {},
+        frame(retrace, show) {
+            for (; given.length > 0 && show.giveCheckpoint(given[0]); given.shift());
+            if (sought && retrace >= target) kept.push(`${retrace} ${show.digest().toString(16).padStart(16, '0')}`);
+            if (!sought && retrace === at) {
+                sought = true;
+                assert.ok(show.seekTo(target));
+            }
+            if (kept.length === count) show.quit();
+        },
+    });
+    return { kept, resumes: parts.resumes };
+}
+
+test('a part resumed from a copy of its instance goes on with the frames of a straight run', async () => {
+    const reference = readFileSync(digestsPath, 'utf8').trim().split('\n');
+    // The survey: the whole show, a checkpoint left every second; its own frames are the
+    // straight run's.
+    const left = [];
+    const steps = [];
+    const surveyed = [];
+    const result = await playShow(webContainer(), {
+        write() {},
+        frame(retrace, show) {
+            surveyed.push(`${retrace} ${show.digest().toString(16).padStart(16, '0')}`);
+        },
+        step(begun) {
+            steps.push(begun);
+        },
+        leave(checkpoint) {
+            left.push(checkpoint);
+        },
+    });
+    assert.equal(result.exitCode, 0);
+    assert.deepEqual(surveyed, reference.slice(0, surveyed.length));
+    // One a second of every part, made at the first hand-over past each second (the part's
+    // first retrace begins its first): a checkpoint's next retrace is the second's first one.
+    const flag = steps.find((s) => s.name === 'FAHNE.EXE');
+    const inFlag = left.filter((c) => c.name === 'FAHNE.EXE').map((c) => [c.step, c.nextRetrace]);
+    const seconds = [[flag.step, flag.first + 1]];
+    for (let r = Math.floor((flag.first + 1) / 70) * 70 + 70; r < steps[flag.step + 1].first; r += 70) seconds.push([flag.step, r]);
+    assert.deepEqual(inFlag, seconds);
+
+    const cases = [
+        // Back inside the second part: from its own checkpoint, made as it played.
+        { what: 'a checkpoint of the running part', at: steps[1].first + 500, target: steps[1].first + 180 },
+        // Forward inside the flag part, far past its own: from the survey's.
+        { what: 'a checkpoint of the survey', at: flag.first + 10, target: flag.first + 3000, given: left },
+    ];
+    for (const c of cases) {
+        const { kept, resumes } = await seekAndKeep({ ...c, count: 100 });
+        assert.equal(resumes, 1, c.what);
+        assert.deepEqual(kept, reference.slice(c.target, c.target + 100), c.what);
+    }
 });
 
 test('the door: only part images that import nothing beyond it are run', () => {
