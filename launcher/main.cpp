@@ -631,7 +631,8 @@ int Run(Options o, bool asCommand) {
         if (sockets[1] >= 0) close(sockets[1]);
         if (survey)
             survey->OnEnded([&runner] {
-                runner.SurveyEnded();
+                if (const int taken = runner.SurveyEnded(); taken >= 0)
+                    machine::TraceEvent("adopted", std::to_string(taken));
                 prctl(PR_SET_CHILD_SUBREAPER, 0);  // every copy from here on is a child anyway
             });
     }

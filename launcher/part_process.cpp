@@ -413,13 +413,13 @@ void ProcessRunner::Drop(machine::SharedState& table, std::uint32_t i) {
     table.checkpoints[i].boundary = -1;
 }
 
-void ProcessRunner::SurveyEnded() {
-    if (survey_ == nullptr || adopted_) return;
+int ProcessRunner::SurveyEnded() {
+    if (survey_ == nullptr || adopted_) return -1;
     const std::uint32_t count =
         std::min<std::uint32_t>(survey_->checkpointCount, machine::kMaxCheckpoints);
     if (checkpointEvery_ <= 0) {
         DropSurveyCheckpoints();  // no one here seeks
-        return;
+        return -1;
     }
     // Each is woken once to take the launcher for the process it dies with; then it is ours.
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -444,6 +444,9 @@ void ProcessRunner::SurveyEnded() {
     }
     adopted_ = true;
     state_.checkpointsCoveredBelow = std::min(surveyedUpTo_, surveyCovers_);
+    int taken = 0;
+    for (std::uint32_t i = 0; i < count; ++i) taken += survey_->checkpoints[i].pid > 0 ? 1 : 0;
+    return taken;
 }
 
 void ProcessRunner::SurveyedUpTo(std::int64_t nanos) {

@@ -75,8 +75,9 @@ class ProcessRunner : public show::PartRunner {
     // adopts once the survey has ended, and the socket its parts listen on.
     void WatchSurvey(machine::SharedState* survey, int socket);
     // The survey's process has ended and been waited for: its checkpoints are now children of
-    // this process. They are taken over where the show keeps checkpoints, ended otherwise.
-    void SurveyEnded();
+    // this process. They are taken over where the show keeps checkpoints (how many: the count),
+    // ended otherwise (-1).
+    int SurveyEnded();
 
   private:
     // Whether entry `i` of `table` is a checkpoint of ours that still waits.
