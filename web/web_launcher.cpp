@@ -310,7 +310,6 @@ class PageSink : public show::FrameSink {
     std::int64_t FramesFrom() const override { return 0; }
     bool Watched() const override { return watched_; }
     void StepStarted(const show::StepStart& start) override {
-        if (runnerNow != nullptr) runnerNow->StepBegan(start.step);
         HostStep(start.step, start.name.data(), static_cast<std::uint32_t>(start.name.size()),
                  static_cast<std::int32_t>(start.first));
     }

@@ -127,13 +127,16 @@ show::PartEnd WebPartRunner::End() {
 void WebPartRunner::MaybeCheckpoint() {
     const std::int64_t every = std::max(every_, leaveEvery_);
     if (every <= 0 || !copyable_) return;
+    if (leaveEvery_ == 0 && state_.captureFrom > state_.pc.nextRetrace) return;
     const std::int64_t boundary = state_.pc.nextRetrace / every * every;
     if (boundary <= lastBoundary_) return;
     lastBoundary_ = boundary;
+    const std::int32_t step = state_.checkpointStep;
     for (const Entry& e : table_)
-        if (e.note.step == step_ && e.note.nextRetrace / every * every == boundary && Usable(e))
+        if (e.note.step == step && e.note.nextRetrace / every * every == boundary &&
+            Usable(e, surveyedBefore_))
             return;
-    CheckpointNote note{state_.pc.nextRetrace, state_.pc.virtualNanos, step_, 0, -1, 0};
+    CheckpointNote note{state_.pc.nextRetrace, state_.pc.virtualNanos, step, 0, -1, 0};
     keptNow = {state_.pc, state_.heapUsed};
     const std::int32_t id = PartCheckpoint(&keptNow, sizeof keptNow, &note);
     if (id < 0) {
@@ -148,28 +151,27 @@ void WebPartRunner::MaybeCheckpoint() {
 }
 
 void WebPartRunner::AddSurveyed(const CheckpointNote& note) {
-    if (note.nextRetrace > surveyedBelow_) {
-        PartDropCheckpoint(note.id);
-        return;
-    }
     table_.push_back({note, true});
     held_ += note.bytes;
     KeepWithinBudget();
 }
 
-bool WebPartRunner::Usable(const Entry& e) const {
-    return !e.surveyed || e.note.nextRetrace <= surveyedBelow_;
+// The running part's own always; the survey's where this run is still the survey's (no key
+// typed before its clock).
+bool WebPartRunner::Usable(const Entry& e, std::int64_t surveyedBefore) const {
+    return !e.surveyed || e.note.virtualNanos < surveyedBefore;
 }
 
-show::PartRunner::Checkpoint WebPartRunner::CheckpointAtOrBefore(std::int64_t retrace) {
-    // The running part's own, and the survey's of the same step.
+show::PartRunner::Checkpoint WebPartRunner::CheckpointAtOrBefore(std::int64_t retrace,
+                                                                 std::int64_t surveyedBefore) {
     const Entry* best = nullptr;
     for (const Entry& e : table_)
-        if (e.note.step == step_ && e.note.nextRetrace <= retrace && Usable(e) &&
+        if (e.note.nextRetrace <= retrace && Usable(e, surveyedBefore) &&
             (best == nullptr || e.note.nextRetrace > best->note.nextRetrace))
             best = &e;
     if (best == nullptr) return {};
-    return {best->note.id, best->note.nextRetrace, best->note.virtualNanos};
+    return {best->note.id, best->note.nextRetrace, best->note.virtualNanos, best->note.step,
+            best->surveyed};
 }
 
 std::string WebPartRunner::Resume(const Checkpoint& checkpoint) {
@@ -197,10 +199,8 @@ void WebPartRunner::Drop(std::size_t i) {
 }
 
 void WebPartRunner::DropCheckpointsAfter(std::int64_t retrace) {
-    // The survey played no typed key: its checkpoints after one hold another show.
-    surveyedBelow_ = std::min(surveyedBelow_, retrace);
     for (std::size_t i = table_.size(); i-- > 0;)
-        if (table_[i].note.nextRetrace > retrace) Drop(i);
+        if (!table_[i].surveyed && table_[i].note.nextRetrace > retrace) Drop(i);
 }
 
 void WebPartRunner::DropCheckpoints() {

@@ -49,7 +49,8 @@ class WebPartRunner : public show::PartRunner {
     show::PartEnd End() override;
 
     void KeepCheckpoints(std::int64_t retraces) override { every_ = retraces; }
-    Checkpoint CheckpointAtOrBefore(std::int64_t retrace) override;
+    Checkpoint CheckpointAtOrBefore(std::int64_t retrace, std::int64_t surveyedBefore) override;
+    void SurveyedUpTo(std::int64_t nanos) override { surveyedBefore_ = nanos; }
     std::string Resume(const Checkpoint& checkpoint) override;
     void DropCheckpointsAfter(std::int64_t retrace) override;
     void DropCheckpoints() override;
@@ -57,8 +58,6 @@ class WebPartRunner : public show::PartRunner {
     // The survey's runner: its parts leave a checkpoint every `retraces` retraces whatever the
     // show asks, which the page takes away (none is kept here).
     void LeaveCheckpoints(std::int64_t retraces) { leaveEvery_ = retraces; }
-    // Step `step` of the show has begun (the step the running part's checkpoints belong to).
-    void StepBegan(int step) { step_ = step; }
     // A checkpoint of the survey's, which the page holds under `note.id`.
     void AddSurveyed(const CheckpointNote& note);
     // What the page holds for the checkpoints, in bytes, and how many.
@@ -71,7 +70,8 @@ class WebPartRunner : public show::PartRunner {
         bool surveyed;
     };
     void MaybeCheckpoint();
-    bool Usable(const Entry& e) const;
+    // Whether `e` can stand for this run where it was made.
+    bool Usable(const Entry& e, std::int64_t surveyedBefore) const;
     void Drop(std::size_t i);
     void KeepWithinBudget();
 
@@ -79,10 +79,9 @@ class WebPartRunner : public show::PartRunner {
     bool running_ = false;
     std::int64_t every_ = 0;
     std::int64_t leaveEvery_ = 0;
-    std::int64_t lastBoundary_ = -1;  // of the running instance
-    bool copyable_ = true;            // the running image can be copied
-    int step_ = -1;
-    std::int64_t surveyedBelow_ = INT64_MAX;  // survey checkpoints past a typed key are not used
+    std::int64_t lastBoundary_ = -1;   // of the running instance
+    bool copyable_ = true;             // the running image can be copied
+    std::int64_t surveyedBefore_ = 0;  // the run is the survey's below this clock
     std::vector<Entry> table_;
     std::uint64_t held_ = 0;
 };

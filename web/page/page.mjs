@@ -28,6 +28,10 @@ const decoder = new TextDecoder();
 const zorven = (window.zorven = {
     digests: [], steps: [], retrace: -1, ended: null, error: null, first: null, held: null,
     paused: false, surveyed: -1, surveySteps: [], link: null, scaler: 'sharp',
+    // How many parts went on from a checkpoint; what the show holds for checkpoints: { bytes,
+    // count, copies }, or null between shows.
+    resumes: 0,
+    checkpointsHeld: () => show?.checkpointsHeld() ?? null,
 });
 
 // Parts in workers: each call answers with a promise of the worker's reply.
@@ -51,6 +55,7 @@ class WorkerParts {
     }
     // A fresh instance of `image` in a worker of its own that goes on from `copy`.
     resume(image, files, machineSize, copy) {
+        ++zorven.resumes;
         return this.begin({ resume: { image, files, machineSize, copy } });
     }
     begin(message) {
@@ -156,9 +161,14 @@ function wakeHeld() {
     wake?.();
 }
 
-// What the survey has told, handed to the show as its retraces go by.
-const survey = { steps: [], length: -1, given: 0, lengthGiven: false };
+// What the survey has told, handed to the show as its retraces go by; its checkpoints as soon
+// as the show can take them.
+const survey = { steps: [], length: -1, given: 0, lengthGiven: false, checkpoints: [] };
+function giveCheckpoints(api) {
+    while (survey.checkpoints.length > 0 && api.giveCheckpoint(survey.checkpoints[0])) survey.checkpoints.shift();
+}
 function feedSurvey(api) {
+    giveCheckpoints(api);
     for (; survey.given < survey.steps.length; ++survey.given) {
         const { step, first } = survey.steps[survey.given];
         api.surveyed(step, first);
@@ -172,10 +182,15 @@ function feedSurvey(api) {
 let surveyWorker = null;
 function startSurvey(container, launcher) {
     surveyWorker?.terminate();
-    Object.assign(survey, { steps: [], length: -1, given: 0, lengthGiven: false });
+    Object.assign(survey, { steps: [], length: -1, given: 0, lengthGiven: false, checkpoints: [] });
     zorven.surveyed = -1;
     surveyWorker = new Worker(new URL('./js/survey_worker.mjs', import.meta.url), { type: 'module' });
     surveyWorker.onmessage = ({ data }) => {
+        if (data.checkpoint) {
+            survey.checkpoints.push(data.checkpoint);
+            if (show) giveCheckpoints(show);
+            return;
+        }
         if (data.step !== undefined) survey.steps.push(data);
         zorven.surveySteps = survey.steps;
         if (data.length !== undefined) survey.length = data.length;

@@ -43,12 +43,17 @@ test('every retrace of the whole show equals the Linux headless run', async () =
     assert.equal(first, -1, `first difference at line ${first}: web "${lines[first]}", Linux "${reference[first]}"`);
 });
 
-// Parts in this thread that count the instances made from a copy.
+// Parts in this thread that count the instances made from a copy, and the runs.
 class CountingParts extends LocalParts {
     resumes = 0;
+    runs = 0;
     resume(...args) {
         ++this.resumes;
         return super.resume(...args);
+    }
+    run(machine) {
+        ++this.runs;
+        return super.run(machine);
     }
 }
 
@@ -58,21 +63,26 @@ async function seekAndKeep({ at, target, count, given = [] }) {
     const parts = new CountingParts(() => {});
     const kept = [];
     let sought = false;
+    let runs = 0;  // from the seek to the target
     await playShow(webContainer(), {
         watched: true,
         parts,
         write() {},
         frame(retrace, show) {
             for (; given.length > 0 && show.giveCheckpoint(given[0]); given.shift());
-            if (sought && retrace >= target) kept.push(`${retrace} ${show.digest().toString(16).padStart(16, '0')}`);
+            if (sought && retrace >= target) {
+                if (kept.length === 0) runs = parts.runs - runs;
+                kept.push(`${retrace} ${show.digest().toString(16).padStart(16, '0')}`);
+            }
             if (!sought && retrace === at) {
                 sought = true;
+                runs = parts.runs;
                 assert.ok(show.seekTo(target));
             }
             if (kept.length === count) show.quit();
         },
     });
-    return { kept, resumes: parts.resumes };
+    return { kept, resumes: parts.resumes, runs };
 }
 
 test('a part resumed from a copy of its instance goes on with the frames of a straight run', async () => {
@@ -106,13 +116,17 @@ test('a part resumed from a copy of its instance goes on with the frames of a st
 
     const cases = [
         // Back inside the second part: from its own checkpoint, made as it played.
-        { what: 'a checkpoint of the running part', at: steps[1].first + 500, target: steps[1].first + 180 },
-        // Forward inside the flag part, far past its own: from the survey's.
-        { what: 'a checkpoint of the survey', at: flag.first + 10, target: flag.first + 3000, given: left },
+        { what: 'a checkpoint of the running part', at: steps[1].first + 500, target: steps[1].first + 180, resumes: 1 },
+        // Forward from the second part into the flag part: from the survey's, entered there.
+        { what: 'a checkpoint of the survey in another part', at: steps[1].first + 10, target: flag.first + 3000, given: left, resumes: 1 },
+        // The same without the survey's: computed unseen up to the target, handing a retrace
+        // over at least once a second of show time all the same (a part that does not is hung).
+        { what: 'no checkpoint', at: flag.first + 10, target: flag.first + 3000, resumes: 0, runs: Math.floor(2990 / 70) },
     ];
     for (const c of cases) {
-        const { kept, resumes } = await seekAndKeep({ ...c, count: 100 });
-        assert.equal(resumes, 1, c.what);
+        const { kept, resumes, runs } = await seekAndKeep({ ...c, given: [...(c.given ?? [])], count: 100 });
+        assert.equal(resumes, c.resumes, c.what);
+        assert.ok(runs >= (c.runs ?? 1), `${c.what}: ${runs} runs up to the target`);
         assert.deepEqual(kept, reference.slice(c.target, c.target + 100), c.what);
     }
 });
