@@ -32,8 +32,9 @@ struct KeptMachine {
     std::uint64_t heapUsed;
 };
 
-// The checkpoints the page holds at most, in bytes: about a whole show of copies a second.
-constexpr std::uint64_t kCheckpointBudgetBytes = 96u << 20;
+// The checkpoints the page holds at most, in bytes: a whole show of copies a second (about
+// 57 MiB) and the running part's own beside them.
+constexpr std::uint64_t kCheckpointBudgetBytes = 64u << 20;
 // Unseen, a part still hands a retrace over this often, so that it is seen to be alive and can
 // leave a checkpoint there.
 constexpr std::int64_t kWaypointRetraces = 70;

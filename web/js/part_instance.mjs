@@ -84,7 +84,12 @@ export class PartInstance {
         const made = new Int32Array(this.fresh.buffer, 0, this.fresh.length >> 2);
         const per = COPY_PAGE >> 2;
         const pages = [];
+        // The machine's own pages are not kept: each run puts the host's machine there.
+        const machineAt = this.exports.zorven_machine();
+        const machineFrom = Math.ceil(machineAt / COPY_PAGE);
+        const machineTo = Math.floor((machineAt + this.machineSize) / COPY_PAGE);
         for (let at = 0; at < now.length; at += per) {
+            if (at / per >= machineFrom && at / per < machineTo) continue;
             const stop = Math.min(at + per, now.length);
             // Above the fresh heap's end a fresh memory is zero.
             const limit = Math.min(stop, made.length);

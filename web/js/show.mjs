@@ -91,7 +91,8 @@ export function checkpointBytes(checkpoint) {
 // Resolves to { exitCode, length }.
 export async function playShow(container, { frame, write, parts, watched = false, started, step, start, only = [], launcher, leave }) {
     parts ??= new LocalParts(write);
-    parts.copies = true;
+    // Only a watched show or a survey keeps checkpoints.
+    parts.copies = watched || Boolean(leave);
     let launcherImage = launcher;
     if (!launcherImage) {
         const directory = readDirectory(container);
