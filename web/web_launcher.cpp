@@ -50,6 +50,8 @@ show::Show* playing = nullptr;
 web::WebPartRunner* runnerNow = nullptr;
 // The survey's launcher: its parts leave a checkpoint this often (0: the page's own show).
 std::int64_t leaveCheckpointsEvery = 0;
+// What the page may hold for checkpoints, in MiB (0: the runner's own budget).
+std::int32_t checkpointBudgetMiB = 0;
 
 // What the page's survey (the same show run once more in a worker of its own) has told and the
 // show's table has not taken yet. Plain arrays: the page may call before the program's own
@@ -275,6 +277,12 @@ __attribute__((export_name("zorven_leave_checkpoints"))) void ZorvenLeaveCheckpo
     leaveCheckpointsEvery = retraces;
 }
 
+// The page holds at most `mebibytes` MiB for checkpoints; set before the program starts.
+__attribute__((export_name("zorven_checkpoint_budget"))) void ZorvenCheckpointBudget(
+    std::int32_t mebibytes) {
+    checkpointBudgetMiB = mebibytes;
+}
+
 // A checkpoint the survey made, now held by the page under note->id; 0 when the show cannot
 // take it yet (it has not begun).
 __attribute__((export_name("zorven_surveyed_checkpoint"))) std::int32_t ZorvenSurveyedCheckpoint(
@@ -357,6 +365,8 @@ int main() {
     show::SetRunningName(*s, container::kLauncherEntry);
     web::WebPartRunner runner(*s);
     runner.LeaveCheckpoints(leaveCheckpointsEvery);
+    if (checkpointBudgetMiB > 0)
+        runner.SetBudget(static_cast<std::uint64_t>(checkpointBudgetMiB) << 20);
     runnerNow = &runner;
     show::Settings settings;
     for (int i = 0; i < onlyCount; ++i) settings.only.emplace_back(onlyEntries[i]);

@@ -211,7 +211,7 @@ void WebPartRunner::DropCheckpoints() {
 // Over the budget, the checkpoint farthest from the retrace handed over last goes first.
 void WebPartRunner::KeepWithinBudget() {
     const std::int64_t here = state_.capturedRetrace;
-    while (held_ > kCheckpointBudgetBytes && !table_.empty()) {
+    while (held_ > budget_ && !table_.empty()) {
         std::size_t farthest = 0;
         for (std::size_t i = 1; i < table_.size(); ++i)
             if (std::llabs(table_[i].note.nextRetrace - here) >

@@ -61,6 +61,8 @@ class WebPartRunner : public show::PartRunner {
     void LeaveCheckpoints(std::int64_t retraces) { leaveEvery_ = retraces; }
     // A checkpoint of the survey's, which the page holds under `note.id`.
     void AddSurveyed(const CheckpointNote& note);
+    // At most `bytes` held for checkpoints (kCheckpointBudgetBytes unless set).
+    void SetBudget(std::uint64_t bytes) { budget_ = bytes; }
     // What the page holds for the checkpoints, in bytes, and how many.
     std::uint64_t HeldBytes() const { return held_; }
     std::size_t Held() const { return table_.size(); }
@@ -85,6 +87,7 @@ class WebPartRunner : public show::PartRunner {
     std::int64_t surveyedBefore_ = 0;  // the run is the survey's below this clock
     std::vector<Entry> table_;
     std::uint64_t held_ = 0;
+    std::uint64_t budget_ = kCheckpointBudgetBytes;
 };
 
 }  // namespace web

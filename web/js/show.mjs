@@ -88,8 +88,9 @@ export function checkpointBytes(checkpoint) {
 // play it with (by default `container`'s entry 0). `leave`: the show is a survey whose parts
 // leave a checkpoint every 70 retraces, each handed to `leave({ name, step, nextRetrace,
 // virtualNanos, kept, copy })` (for another show of the same container: show.giveCheckpoint).
-// Resolves to { exitCode, length }.
-export async function playShow(container, { frame, write, parts, watched = false, started, step, start, only = [], launcher, leave }) {
+// `checkpointMiB`: what the show may hold for checkpoints (the launcher's own budget by
+// default). Resolves to { exitCode, length }.
+export async function playShow(container, { frame, write, parts, watched = false, started, step, start, only = [], launcher, leave, checkpointMiB }) {
     parts ??= new LocalParts(write);
     // Only a watched show or a survey keeps checkpoints.
     parts.copies = watched || Boolean(leave);
@@ -381,6 +382,7 @@ export async function playShow(container, { frame, write, parts, watched = false
     if (start) exports.zorven_set_start(start.retrace ?? 0, keyNameArea, start.entry ? putName(start.entry) : 0);
     for (const entry of only) exports.zorven_add_only(keyNameArea, putName(entry));
     if (leave) exports.zorven_leave_checkpoints(70);
+    if (checkpointMiB) exports.zorven_checkpoint_budget(checkpointMiB);
     started?.(showApi);
     let exitCode = 0;
     for (let rewinding = false; ; rewinding = true) {

@@ -58,18 +58,22 @@ class CountingParts extends LocalParts {
 }
 
 // A watched show that, at retrace `at` (handed over once), seeks to `target`, then keeps the
-// `count` retraces from there and quits; `given`: checkpoints of a survey it is given first.
-async function seekAndKeep({ at, target, count, given = [] }) {
+// `count` retraces from there and quits; `given`: checkpoints of a survey it is given first (at
+// retrace `givenAt`, or as soon as it can take them), `checkpointMiB` its budget for them.
+async function seekAndKeep({ at, target, count, given = [], givenAt = 0, checkpointMiB }) {
     const parts = new CountingParts(() => {});
     const kept = [];
     let sought = false;
     let runs = 0;  // from the seek to the target
+    let held = null;
     await playShow(webContainer(), {
         watched: true,
         parts,
+        checkpointMiB,
         write() {},
         frame(retrace, show) {
-            for (; given.length > 0 && show.giveCheckpoint(given[0]); given.shift());
+            for (; retrace >= givenAt && given.length > 0 && show.giveCheckpoint(given[0]); given.shift());
+            if (retrace === at) held = show.checkpointsHeld();
             if (sought && retrace >= target) {
                 if (kept.length === 0) runs = parts.runs - runs;
                 kept.push(`${retrace} ${show.digest().toString(16).padStart(16, '0')}`);
@@ -82,7 +86,7 @@ async function seekAndKeep({ at, target, count, given = [] }) {
             if (kept.length === count) show.quit();
         },
     });
-    return { kept, resumes: parts.resumes, runs };
+    return { kept, resumes: parts.resumes, runs, held };
 }
 
 test('a part resumed from a copy of its instance goes on with the frames of a straight run', async () => {
@@ -129,6 +133,16 @@ test('a part resumed from a copy of its instance goes on with the frames of a st
         assert.ok(runs >= (c.runs ?? 1), `${c.what}: ${runs} runs up to the target`);
         assert.deepEqual(kept, reference.slice(c.target, c.target + 100), c.what);
     }
+
+    // Over its budget the show lets go of the checkpoints farthest from the retrace shown: given
+    // the whole survey's in the flag part, it keeps those around it and none of the first part.
+    const budget = 8;
+    const near = await seekAndKeep({ at: flag.first + 3100, target: flag.first + 3000, given: [...left], givenAt: flag.first + 3050, checkpointMiB: budget, count: 10 });
+    assert.ok(near.held.bytes <= budget * 2 ** 20 && near.held.count > 10, JSON.stringify(near.held));
+    assert.equal(near.resumes, 1, 'a seek among those kept');
+    const far = await seekAndKeep({ at: flag.first + 3100, target: steps[0].first + 1000, given: [...left], givenAt: flag.first + 3050, checkpointMiB: budget, count: 10 });
+    assert.equal(far.resumes, 0, 'a seek to those let go');
+    assert.deepEqual(far.kept, reference.slice(steps[0].first + 1000, steps[0].first + 1010));
 });
 
 test('the door: only part images that import nothing beyond it are run', () => {
