@@ -122,8 +122,10 @@ show::PartEnd WebPartRunner::End() {
 // --- Checkpoints -------------------------------------------------------------------------------
 
 // Once a boundary of `every` retraces is passed, the part is copied at its next hand-over
-// (after the show has taken the retrace, so keys typed then are in the copy), unless a
-// checkpoint of the same step stands there already.
+// (after the show has taken the retrace, so keys typed then are in the copy), unless a usable
+// checkpoint of the same step stands there already. The survey's parts are copied everywhere;
+// the show's only where it is seen: a copy costs a few milliseconds, a stretch computed unseen
+// (a seek, a link) is one the survey covers.
 void WebPartRunner::MaybeCheckpoint() {
     const std::int64_t every = std::max(every_, leaveEvery_);
     if (every <= 0 || !copyable_) return;
