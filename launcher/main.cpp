@@ -2,6 +2,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
@@ -119,9 +121,12 @@ show::Settings ShowSettings(const Options& o) {
     return {o.only, o.keys, o.start, o.duration, o.partTimeoutSeconds};
 }
 
-// The survey's run: the same show on a machine of its own, headless and unseen.
-void SurveyShow(const container::Container& c, const Options& o, SurveyReport& report) {
-    int fd = memfd_create("zorven-survey", MFD_CLOEXEC);
+// The survey's run: the same show on a machine of its own, headless and unseen. For a window its
+// parts leave checkpoints every second for the launcher at the other end of `adopterSocket`, on
+// the machine `machineFd` the launcher made for it (and maps itself).
+void SurveyShow(const container::Container& c, const Options& o, SurveyReport& report,
+                int machineFd = -1, int adopterSocket = -1) {
+    int fd = machineFd >= 0 ? machineFd : memfd_create("zorven-survey", MFD_CLOEXEC);
     machine::SharedState* s =
         fd < 0 ? nullptr
                : machine::CreateSharedState(
@@ -132,6 +137,10 @@ void SurveyShow(const container::Container& c, const Options& o, SurveyReport& r
     quiet.duration.reset();
     show::SetRunningName(*s, container::kLauncherEntry);
     ProcessRunner runner(*s, fd, quiet.partTimeoutSeconds);
+    if (adopterSocket >= 0) {
+        s->checkpointAdopter = getppid();
+        runner.LeaveCheckpoints(adopterSocket, show::kCheckpointRetraces);
+    }
     report.Watch(s);
     show::Show survey(c, quiet, *s, runner);
     survey.Play(report);
@@ -596,7 +605,36 @@ int Run(Options o, bool asCommand) {
     std::unique_ptr<Survey> survey;
     if (followed || (opensFiles && TimelineAsksTheSurvey(o))) {
         const container::Container& cc = *c;
-        survey = Survey::Start([&](SurveyReport& report) { SurveyShow(cc, o, report); });
+        // Where a window may open, the survey leaves checkpoints of every part for the seeks:
+        // its parts' copies outlive it as children of the launcher, which adopts them when it
+        // has ended (see ProcessRunner::SurveyEnded).
+        int surveyFd = -1, sockets[2] = {-1, -1};
+        if (o.display != Display::Headless && !capture) {
+            surveyFd = memfd_create("zorven-survey", MFD_CLOEXEC);
+            void* map = surveyFd >= 0 && ftruncate(surveyFd, sizeof(machine::SharedState)) == 0
+                            ? mmap(nullptr, sizeof(machine::SharedState), PROT_READ | PROT_WRITE,
+                                   MAP_SHARED, surveyFd, 0)
+                            : MAP_FAILED;
+            if (map != MAP_FAILED &&
+                socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sockets) == 0 &&
+                prctl(PR_SET_CHILD_SUBREAPER, 1) == 0) {
+                runner.WatchSurvey(static_cast<machine::SharedState*>(map), sockets[0]);
+            } else {
+                if (surveyFd >= 0) close(surveyFd);
+                if (sockets[1] >= 0) close(sockets[1]);
+                surveyFd = sockets[1] = -1;  // a survey without checkpoints
+            }
+        }
+        survey = Survey::Start(
+            [&](SurveyReport& report) { SurveyShow(cc, o, report, surveyFd, sockets[1]); });
+        if (surveyFd >= 0) close(surveyFd);
+        if (sockets[1] >= 0) close(sockets[1]);
+        if (survey)
+            survey->OnEnded([&runner] {
+                if (const int taken = runner.SurveyEnded(); taken >= 0)
+                    machine::TraceEvent("adopted", std::to_string(taken));
+                prctl(PR_SET_CHILD_SUBREAPER, 0);  // every copy from here on is a child anyway
+            });
     }
     if (opensFiles && !TimelineFits(o, show, survey.get())) return 2;
     if (followed) show.SetSurvey(std::move(survey));

@@ -16,6 +16,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -65,6 +66,7 @@ struct ChildStart {
     int imageFd;
     int machineFd;
     int traceFd;
+    int adopterFd;
     pid_t parent;
     char** argv;
     char** envp;
@@ -103,6 +105,7 @@ int ChildMain(void* arg) {
     if (getppid() != start->parent) return ExitChild(127);
     KeepAcrossExec(start->machineFd);
     KeepAcrossExec(start->traceFd);
+    KeepAcrossExec(start->adopterFd);
     sigprocmask(SIG_SETMASK, &start->mask, nullptr);
     fexecve(start->imageFd, start->argv, start->envp);
     start->execError = errno;
@@ -115,7 +118,7 @@ alignas(64) char gChildStack[64 * 1024];
 }  // namespace
 
 StartedPart StartPart(std::span<const std::uint8_t> image, const std::string& name, int machineFd,
-                      int traceFd) {
+                      int traceFd, int adopterFd) {
     StartedPart started;
     int imageFd = memfd_create(name.c_str(), MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (imageFd < 0) {
@@ -131,15 +134,19 @@ StartedPart StartPart(std::span<const std::uint8_t> image, const std::string& na
     fcntl(imageFd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
 
     std::string fdSetting = "ZORVEN_MACHINE_FD=" + std::to_string(machineFd);
+    std::string adopterSetting = "ZORVEN_ADOPTER_FD=" + std::to_string(adopterFd);
     std::vector<char*> env;
     for (char** e = environ; *e != nullptr; ++e)
-        if (std::strncmp(*e, "ZORVEN_MACHINE_FD=", 18) != 0) env.push_back(*e);
+        if (std::strncmp(*e, "ZORVEN_MACHINE_FD=", 18) != 0 &&
+            std::strncmp(*e, "ZORVEN_ADOPTER_FD=", 18) != 0)
+            env.push_back(*e);
     env.push_back(fdSetting.data());
+    if (adopterFd >= 0) env.push_back(adopterSetting.data());
     env.push_back(nullptr);
     std::string argv0 = name;
     char* argv[] = {argv0.data(), nullptr};
 
-    ChildStart start{imageFd, machineFd, traceFd, getpid(), argv, env.data(), {}, 0};
+    ChildStart start{imageFd, machineFd, traceFd, adopterFd, getpid(), argv, env.data(), {}, 0};
     sigset_t all;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, &start.mask);
@@ -261,6 +268,7 @@ std::string ProcessRunner::Refuse(std::span<const std::uint8_t> image) const {
 void ProcessRunner::BeginPart() {
     state_.checkpointEvery = checkpointEvery_;
     state_.checkpointHost = getpid();
+    state_.checkpointsCoveredBelow = adopted_ ? std::min(surveyedUpTo_, surveyCovers_) : 0;
     framesTaken_ = 0;
     state_.frameReady = 0;
     state_.frameTaken = 0;
@@ -269,7 +277,7 @@ void ProcessRunner::BeginPart() {
 
 std::string ProcessRunner::Start(std::span<const std::uint8_t> image, const std::string& name) {
     BeginPart();
-    StartedPart part = StartPart(image, name, machineFd_, state_.traceFd);
+    StartedPart part = StartPart(image, name, machineFd_, state_.traceFd, adopterSocket_);
     pid_ = part.pid;
     name_ = name;
     execFailed_ = part.execFailed;
@@ -359,63 +367,125 @@ int ProcessRunner::StopAsked() const {
     return StopSignal();
 }
 
+ProcessRunner::~ProcessRunner() {
+    DropCheckpoints();
+    DropSurveyCheckpoints();
+}
+
 void ProcessRunner::KeepCheckpoints(std::int64_t retraces) {
+    if (leaving_) return;
     checkpointEvery_ = std::max<std::int64_t>(retraces, 0);
 }
 
-bool ProcessRunner::Waiting(std::uint32_t i) {
+void ProcessRunner::LeaveCheckpoints(int adopterSocket, std::int64_t retraces) {
+    adopterSocket_ = adopterSocket;
+    leaving_ = true;
+    checkpointEvery_ = std::max<std::int64_t>(retraces, 0);
+}
+
+void ProcessRunner::WatchSurvey(machine::SharedState* survey, int socket) {
+    survey_ = survey;
+    surveySocket_ = socket;
+}
+
+bool ProcessRunner::Waiting(machine::SharedState& table, std::uint32_t i) {
     // The table is in the parts' reach: only a process that is a child of ours, not the running
     // part, and not ended yet is taken for a checkpoint.
-    const pid_t pid = state_.checkpoints[i].pid;
+    const pid_t pid = table.checkpoints[i].pid;
     if (pid <= 0 || pid == pid_) return false;
     siginfo_t info{};
     if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
         return false;
     if (info.si_pid == 0) return true;
     waitpid(pid, nullptr, WNOHANG);  // ended: reaped, and forgotten
-    state_.checkpoints[i].pid = 0;
+    table.checkpoints[i].pid = 0;
     return false;
 }
 
-void ProcessRunner::Drop(std::uint32_t i) {
-    if (Waiting(i)) {
-        const pid_t pid = state_.checkpoints[i].pid;
+void ProcessRunner::Drop(machine::SharedState& table, std::uint32_t i) {
+    if (Waiting(table, i)) {
+        const pid_t pid = table.checkpoints[i].pid;
         kill(pid, SIGKILL);
         while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
         }
     }
-    state_.checkpoints[i].pid = 0;
-    state_.checkpoints[i].boundary = -1;
+    table.checkpoints[i].pid = 0;
+    table.checkpoints[i].boundary = -1;
 }
 
-show::PartRunner::Checkpoint ProcessRunner::CheckpointAtOrBefore(std::int64_t retrace) {
-    Checkpoint found;
+int ProcessRunner::SurveyEnded() {
+    if (survey_ == nullptr || adopted_) return -1;
     const std::uint32_t count =
-        std::min<std::uint32_t>(state_.checkpointCount, machine::kMaxCheckpoints);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const auto& c = state_.checkpoints[i];
-        if (c.nextRetrace > retrace || (found.index >= 0 && c.nextRetrace <= found.nextRetrace))
-            continue;
-        if (!Waiting(i)) continue;
-        found = {static_cast<int>(i), c.nextRetrace, c.virtualNanos};
+        std::min<std::uint32_t>(survey_->checkpointCount, machine::kMaxCheckpoints);
+    if (checkpointEvery_ <= 0) {
+        DropSurveyCheckpoints();  // no one here seeks
+        return -1;
     }
+    // Each is woken once to take the launcher for the process it dies with; then it is ours.
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (!Waiting(*survey_, i)) continue;
+        survey_->checkpoints[i].go.store(machine::kCheckpointAdopt);
+        machine::FutexWake(survey_->checkpoints[i].go);
+    }
+    const std::int64_t giveUp = machine::MonotonicNanos() + 5 * machine::kNanosPerSecond;
+    surveyCovers_ = machine::kMaxVirtualNanos + 1;  // the whole show, unless the table filled
+    for (std::uint32_t i = 0; i < count; ++i) {
+        auto& c = survey_->checkpoints[i];
+        while (Waiting(*survey_, i) && c.go.load() == machine::kCheckpointAdopt &&
+               machine::MonotonicNanos() < giveUp)
+            machine::FutexWait(c.go, machine::kCheckpointAdopt, 10'000'000);
+        if (c.go.load() != 0) Drop(*survey_, i);
+    }
+    if (count == machine::kMaxCheckpoints) {
+        surveyCovers_ = 0;
+        for (std::uint32_t i = 0; i < count; ++i)
+            if (survey_->checkpoints[i].pid > 0)
+                surveyCovers_ = std::max(surveyCovers_, survey_->checkpoints[i].virtualNanos);
+    }
+    adopted_ = true;
+    state_.checkpointsCoveredBelow = std::min(surveyedUpTo_, surveyCovers_);
+    int taken = 0;
+    for (std::uint32_t i = 0; i < count; ++i) taken += survey_->checkpoints[i].pid > 0 ? 1 : 0;
+    return taken;
+}
+
+void ProcessRunner::SurveyedUpTo(std::int64_t nanos) {
+    surveyedUpTo_ = nanos;
+    // The running part reads it at its next checkpoint boundary.
+    state_.checkpointsCoveredBelow = adopted_ ? std::min(surveyedUpTo_, surveyCovers_) : 0;
+}
+
+show::PartRunner::Checkpoint ProcessRunner::CheckpointAtOrBefore(std::int64_t retrace,
+                                                                 std::int64_t surveyedBefore) {
+    Checkpoint found;
+    auto scan = [&](machine::SharedState& table, bool surveyed) {
+        const std::uint32_t count =
+            std::min<std::uint32_t>(table.checkpointCount, machine::kMaxCheckpoints);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const auto& c = table.checkpoints[i];
+            if (c.nextRetrace > retrace || (found.index >= 0 && c.nextRetrace <= found.nextRetrace))
+                continue;
+            if (surveyed && c.virtualNanos >= surveyedBefore) continue;
+            if (!Waiting(table, i)) continue;
+            found = {static_cast<int>(i), c.nextRetrace, c.virtualNanos, c.step, surveyed};
+        }
+    };
+    scan(state_, false);
+    if (adopted_) scan(*survey_, true);
     return found;
 }
 
-std::string ProcessRunner::Resume(const Checkpoint& checkpoint) {
-    const auto i = static_cast<std::uint32_t>(checkpoint.index);
-    if (checkpoint.index < 0 || i >= machine::kMaxCheckpoints || !Waiting(i))
-        return "the checkpoint is gone";
-    const pid_t from = state_.checkpoints[i].pid;
+std::string ProcessRunner::Wake(machine::SharedState& table, std::uint32_t i) {
+    const pid_t from = table.checkpoints[i].pid;
     BeginPart();
     state_.resumedPid.store(0);
-    state_.checkpoints[i].go.store(1);
-    machine::FutexWake(state_.checkpoints[i].go);
+    table.checkpoints[i].go.store(machine::kCheckpointResume);
+    machine::FutexWake(table.checkpoints[i].go);
     // The checkpoint answers within microseconds; a generous bound for a loaded machine.
     const std::int64_t giveUp = machine::MonotonicNanos() + 5 * machine::kNanosPerSecond;
     pid_t resumed = 0;
     while ((resumed = state_.resumedPid.load()) == 0) {
-        if (machine::MonotonicNanos() > giveUp || !Waiting(i)) break;
+        if (machine::MonotonicNanos() > giveUp || !Waiting(table, i)) break;
         const timespec wait{0, 10'000'000};
         syscall(SYS_futex, reinterpret_cast<std::int32_t*>(&state_.resumedPid), FUTEX_WAIT, 0,
                 &wait, nullptr, 0);
@@ -423,7 +493,7 @@ std::string ProcessRunner::Resume(const Checkpoint& checkpoint) {
     siginfo_t info{};
     if (resumed <= 0 || resumed == from ||
         waitid(P_PID, static_cast<id_t>(resumed), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
-        Drop(i);
+        Drop(table, i);
         return "the checkpoint did not resume";
     }
     pid_ = resumed;
@@ -431,18 +501,60 @@ std::string ProcessRunner::Resume(const Checkpoint& checkpoint) {
     return {};
 }
 
+std::string ProcessRunner::Resume(const Checkpoint& checkpoint) {
+    const auto i = static_cast<std::uint32_t>(checkpoint.index);
+    if (!checkpoint.surveyed) {
+        if (checkpoint.index < 0 || i >= machine::kMaxCheckpoints || !Waiting(state_, i))
+            return "the checkpoint is gone";
+        return Wake(state_, i);
+    }
+    if (!adopted_ || checkpoint.index < 0 || i >= machine::kMaxCheckpoints || !Waiting(*survey_, i))
+        return "the checkpoint is gone";
+    // A survey's checkpoint resumes on this machine: it is handed the machine's descriptor, and
+    // the trace's, with which the copy it starts traces.
+    int fds[2] = {machineFd_, state_.traceFd};
+    const int n = state_.traceFd >= 0 ? 2 : 1;
+    char byte = 0;
+    iovec data{&byte, 1};
+    alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = CMSG_SPACE(static_cast<std::size_t>(n) * sizeof(int));
+    cmsghdr* c = CMSG_FIRSTHDR(&message);
+    c->cmsg_level = SOL_SOCKET;
+    c->cmsg_type = SCM_RIGHTS;
+    c->cmsg_len = CMSG_LEN(static_cast<std::size_t>(n) * sizeof(int));
+    std::memcpy(CMSG_DATA(c), fds, static_cast<std::size_t>(n) * sizeof(int));
+    if (sendmsg(surveySocket_, &message, MSG_DONTWAIT | MSG_NOSIGNAL) != 1) {
+        Drop(*survey_, i);
+        return std::string("cannot hand the machine over: ") + std::strerror(errno);
+    }
+    return Wake(*survey_, i);
+}
+
 void ProcessRunner::DropCheckpointsAfter(std::int64_t retrace) {
+    if (leaving_) return;
     const std::uint32_t count =
         std::min<std::uint32_t>(state_.checkpointCount, machine::kMaxCheckpoints);
     for (std::uint32_t i = 0; i < count; ++i)
-        if (state_.checkpoints[i].nextRetrace > retrace) Drop(i);
+        if (state_.checkpoints[i].nextRetrace > retrace) Drop(state_, i);
 }
 
 void ProcessRunner::DropCheckpoints() {
+    if (leaving_) return;
     const std::uint32_t count =
         std::min<std::uint32_t>(state_.checkpointCount, machine::kMaxCheckpoints);
-    for (std::uint32_t i = 0; i < count; ++i) Drop(i);
+    for (std::uint32_t i = 0; i < count; ++i) Drop(state_, i);
     state_.checkpointCount = 0;
+}
+
+void ProcessRunner::DropSurveyCheckpoints() {
+    if (survey_ == nullptr) return;
+    const std::uint32_t count =
+        std::min<std::uint32_t>(survey_->checkpointCount, machine::kMaxCheckpoints);
+    for (std::uint32_t i = 0; i < count; ++i) Drop(*survey_, i);
 }
 
 }  // namespace launcher

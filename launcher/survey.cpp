@@ -76,7 +76,7 @@ Survey::~Survey() {
     }
 }
 
-void Survey::Take(const std::string& line, show::StepTable& table) {
+void Survey::Take(const std::string& line, show::StepTable* table) {
     std::istringstream in(line);
     std::string word;
     in >> word;
@@ -84,7 +84,7 @@ void Survey::Take(const std::string& line, show::StepTable& table) {
         int index = -1;
         std::int64_t first = -1;
         in >> index >> first;
-        table.Surveyed(index, first);
+        if (table) table->Surveyed(index, first);
     } else if (word == "at") {
         std::int64_t reached = -1;
         in >> reached;
@@ -92,29 +92,41 @@ void Survey::Take(const std::string& line, show::StepTable& table) {
     } else if (word == "end") {
         std::int64_t length = -1;
         in >> length;
-        table.SurveyedLength(length);
+        if (table) table->SurveyedLength(length);
         done_ = true;
     }
 }
 
 void Survey::Update(show::StepTable& table) {
-    for (const std::string& line : taken_) Take(line, table);
+    for (const std::string& line : taken_) Take(line, &table);
     taken_.clear();
-    ReadInto(table, nullptr);
+    ReadInto(&table, nullptr);
+    Reap();
+}
+
+void Survey::Poll() {
+    ReadInto(nullptr, &taken_);
+    Reap();
+}
+
+void Survey::Reap() {
+    if (!done_ || pid_ <= 0 || waitpid(pid_, nullptr, WNOHANG) != pid_) return;
+    pid_ = -1;
+    if (ended_) ended_();
 }
 
 void Survey::Await(
     show::StepTable& ahead,
     const std::function<bool(const show::StepTable&, std::int64_t reached)>& enough) {
     for (;;) {
-        ReadInto(ahead, &taken_);
+        ReadInto(&ahead, &taken_);
         if (done_ || enough(ahead, reached_)) return;
         pollfd p{fd_, POLLIN, 0};
         poll(&p, 1, 1000);
     }
 }
 
-void Survey::ReadInto(show::StepTable& table, std::vector<std::string>* keep) {
+void Survey::ReadInto(show::StepTable* table, std::vector<std::string>* keep) {
     if (fd_ < 0 || done_) return;
     char buffer[4096];
     for (;;) {
@@ -134,7 +146,6 @@ void Survey::ReadInto(show::StepTable& table, std::vector<std::string>* keep) {
             done_ = true;
             close(fd_);
             fd_ = -1;
-            if (waitpid(pid_, nullptr, WNOHANG) == pid_) pid_ = -1;  // gone: no zombie kept
         } else if (errno == EINTR) {
             continue;
         }

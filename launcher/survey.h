@@ -42,6 +42,9 @@ class Survey : public show::Survey {
 
     // Adds what has arrived so far to `table`, without waiting.
     void Update(show::StepTable& table) override;
+    void Poll() override;
+    // Called once, when the survey's process has ended and been waited for.
+    void OnEnded(std::function<void()> ended) { ended_ = std::move(ended); }
 
     // Waits until `enough` holds of what has arrived (in `ahead`, with the retrace the survey's
     // clock has reached) or the survey has ended. What arrived here reaches the table given to
@@ -53,9 +56,12 @@ class Survey : public show::Survey {
 
   private:
     Survey() = default;
-    void Take(const std::string& line, show::StepTable& table);
-    // Reads what is in the pipe now, each line into `table`; false when nothing more will come.
-    void ReadInto(show::StepTable& table, std::vector<std::string>* keep);
+    void Take(const std::string& line, show::StepTable* table);
+    // Reads what is in the pipe now, each line into `table` (when given); false when nothing
+    // more will come.
+    void ReadInto(show::StepTable* table, std::vector<std::string>* keep);
+    // Waits for the ended child without blocking.
+    void Reap();
 
     pid_t pid_ = -1;
     int fd_ = -1;
@@ -63,6 +69,7 @@ class Survey : public show::Survey {
     std::vector<std::string> taken_;  // lines Await took, still to be given to Update
     std::int64_t reached_ = -1;
     bool done_ = false;  // the end was told, or the child ended without telling it
+    std::function<void()> ended_;
 };
 
 }  // namespace launcher

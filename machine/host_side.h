@@ -24,6 +24,9 @@ using MachineSnapshot = ProgramView;
 // copy put back also lets go of the key lock and puts back the launcher's own settings.
 void SaveMachine(MachineSnapshot* snapshot);
 void RestoreMachine(const MachineSnapshot& snapshot);
+// The machine goes to a checkpoint made at `virtualNanos`, which puts the rest back itself: as
+// RestoreMachine, the launcher's settings back and the clock's floor there.
+void RestoreMachineAt(std::int64_t virtualNanos);
 
 // Writes a pending run of DAC register writes as its trace line, as SaveMachine does first.
 void FlushTrace();

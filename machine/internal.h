@@ -19,6 +19,9 @@ void HandOverToHost(SharedState& s);
 
 // The trace's descriptor: in the launcher its own, kept out of the parts' reach.
 std::int32_t TraceFd();
+// In a part: trace to `fd` (-1: none) instead of the machine's descriptor (own), or to the
+// machine's again.
+void UseTraceFd(bool own, std::int32_t fd);
 // Closes a pending run of DAC register writes into one trace line.
 void FlushDacBurst();
 // Notes that register `index` was written completely, for the trace.

@@ -165,6 +165,14 @@ void RestoreMachine(const MachineSnapshot& snapshot) {
     record.clockFloor = s.pc.virtualNanos;
 }
 
+void RestoreMachineAt(std::int64_t virtualNanos) {
+    SharedState& s = State();
+    s.dacBurstCount = 0;
+    s.heapUsed = 0;
+    PutBackLauncherSettings(s);
+    record.clockFloor = std::clamp<std::int64_t>(virtualNanos, 0, kMaxVirtualNanos);
+}
+
 void ReclaimMachine() {
     SharedState& s = State();
     PutBackLauncherSettings(s);
@@ -216,9 +224,21 @@ void RecordKeyScript(const SharedState& s, std::span<const KeyEntry> keys) {
 
 namespace detail {
 
+namespace {
+// A part resumed on a machine other than the one it started on traces to the descriptor it was
+// handed with that machine, whatever number the machine holds (see UseTraceFd).
+bool ownTrace = false;
+std::int32_t ownTraceFd = -1;
+}  // namespace
+
+void UseTraceFd(bool own, std::int32_t fd) {
+    ownTrace = own;
+    ownTraceFd = fd;
+}
+
 std::int32_t TraceFd() {
     SharedState& s = State();
-    if (!record.launcher) return s.traceFd;
+    if (!record.launcher) return ownTrace ? ownTraceFd : s.traceFd;
     // The launcher opens its trace before its first event, before any part has run: from then
     // on the descriptor it traces to is its own, whatever a part writes into the machine.
     if (!record.traceKnown) {

@@ -4,11 +4,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/futex.h>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <strings.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <time.h>
@@ -18,6 +20,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -80,6 +83,16 @@ SharedState* CreateSharedState(int fd, Pace pace, std::uint64_t heapBudget) {
     return p == nullptr ? nullptr : CreateLauncherState(p, pace, heapBudget);
 }
 
+namespace {
+
+// A survey's part: the socket through which the launcher that adopts its checkpoints hands its
+// own machine (and trace) to one of them, and this process's own machine, kept open to be
+// mapped again after such a resume (-1 in every other process).
+int adopterSocket = -1;
+int ownMachineFd = -1;
+
+}  // namespace
+
 void Attach() {
     if (IsAttached()) return;
     const char* fdText = std::getenv("ZORVEN_MACHINE_FD");
@@ -89,19 +102,27 @@ void Attach() {
     }
     const int fd = std::atoi(fdText);
     detail::AdoptHandedOverState(static_cast<SharedState*>(MapState(fd)));
-    close(fd);
+    if (const char* socketText = std::getenv("ZORVEN_ADOPTER_FD")) {
+        adopterSocket = std::atoi(socketText);
+        ownMachineFd = fd;
+        fcntl(adopterSocket, F_SETFD, FD_CLOEXEC);
+        fcntl(ownMachineFd, F_SETFD, FD_CLOEXEC);
+    } else {
+        close(fd);
+    }
     handedOver = true;
 }
 
 namespace {
 
-// A copy of this process whose parent is this process's parent (the launcher), as fork makes
-// one: the launcher waits for every copy itself and hears how each ended. The copy dies with
-// the launcher, and ends at once if the launcher is gone already.
-pid_t CopyOfThisProcess(pid_t host) {
+// A copy of this process whose parent is this process's parent (`host`), as fork makes one: the
+// host waits for every copy itself and hears how each ended. A copy made for the host dies with
+// it, and ends at once if the host is gone already; a survey's copy outlives the survey, to be
+// adopted by the launcher (see ServeAsCheckpoint).
+pid_t CopyOfThisProcess(pid_t host, bool dieWithHost) {
     const long pid = syscall(SYS_clone, CLONE_PARENT | SIGCHLD, 0, nullptr, nullptr, 0);
     if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (dieWithHost) prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != host) syscall(SYS_exit_group, 0);
     }
     return static_cast<pid_t>(pid);
@@ -115,24 +136,101 @@ struct KeptMachine {
 KeptMachine kept;
 std::int64_t lastBoundary = -1;
 
+// How long a waiting survey checkpoint sleeps before it looks whether its survey or its adopter
+// is still there: one that finds itself orphaned to anyone else ends itself.
+constexpr std::int64_t kLingerNanos = 2 * kNanosPerSecond;
+
+// The launcher's machine and trace, handed through the adopter socket (SCM_RIGHTS) for one
+// resume; false when none came in time.
+bool ReceiveAdopterMachine(int* machineFd, int* traceFd) {
+    *machineFd = *traceFd = -1;
+    pollfd p{adopterSocket, POLLIN, 0};
+    if (poll(&p, 1, 1000) != 1) return false;
+    char byte = 0;
+    iovec data{&byte, 1};
+    alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))];
+    msghdr message{};
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    if (recvmsg(adopterSocket, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC) != 1) return false;
+    int fds[2] = {-1, -1};
+    int got = 0;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
+        if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
+        got = static_cast<int>((c->cmsg_len - CMSG_LEN(0)) / sizeof(int));
+        std::memcpy(fds, CMSG_DATA(c), static_cast<std::size_t>(std::min(got, 2)) * sizeof(int));
+    }
+    *machineFd = fds[0];
+    *traceFd = got >= 2 ? fds[1] : -1;
+    return *machineFd >= 0;
+}
+
+// Maps the machine of descriptor `fd` where this process's machine is, so that every pointer the
+// part keeps into it stays good.
+bool MapOver(SharedState& s, int fd) {
+    return mmap(&s, sizeof(SharedState), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, fd, 0) !=
+           MAP_FAILED;
+}
+
 // A checkpoint waits until it is woken, then puts its machine back and starts the copy that runs
-// on; it returns only in that copy.
+// on; it returns only in that copy. A survey's checkpoint is first adopted by the launcher (it
+// then dies with the launcher) and resumes on the launcher's machine, mapped over its own for
+// the time it takes; the copy keeps that machine, and is one of the launcher's own parts.
 void ServeAsCheckpoint(SharedState& s, int slot) {
-    SharedState::Checkpoint& mine = s.checkpoints[slot];
+    std::atomic<std::uint32_t>& go = s.checkpoints[slot].go;
+    const bool survey = adopterSocket >= 0;
     for (;;) {
-        if (mine.go.load() == 0) {
-            FutexWait(mine.go, 0, 10 * kNanosPerSecond);
+        const std::uint32_t word = go.load();
+        if (word != kCheckpointResume && word != kCheckpointAdopt) {
+            FutexWait(go, word, survey ? kLingerNanos : 10 * kNanosPerSecond);
+            const pid_t parent = getppid();
+            if (survey && parent != s.checkpointHost && parent != s.checkpointAdopter)
+                syscall(SYS_exit_group, 0);
             continue;
         }
-        mine.go.store(0);
+        if (word == kCheckpointAdopt) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != s.checkpointAdopter) syscall(SYS_exit_group, 0);
+            go.store(0);
+            FutexWake(go);
+            continue;
+        }
+        go.store(0);
+        int machineFd = -1, traceFd = -1;
+        if (survey) {
+            if (!ReceiveAdopterMachine(&machineFd, &traceFd) || !MapOver(s, machineFd)) {
+                if (machineFd >= 0) close(machineFd);
+                if (traceFd >= 0) close(traceFd);
+                if (!MapOver(s, ownMachineFd)) syscall(SYS_exit_group, 0);
+                continue;
+            }
+            detail::UseTraceFd(true, traceFd);
+        }
         s.pc = kept.pc;
         s.heapUsed = kept.heapUsed;
         s.dacBurstCount = 0;
-        const pid_t copy = CopyOfThisProcess(s.checkpointHost);
-        if (copy == 0) return;
+        const pid_t copy = CopyOfThisProcess(s.checkpointHost, true);
+        if (copy == 0) {
+            if (survey) {
+                // From here on one of the launcher's parts: its copies are the launcher's own.
+                close(machineFd);
+                close(ownMachineFd);
+                close(adopterSocket);
+                adopterSocket = ownMachineFd = -1;
+            }
+            return;
+        }
         s.resumedPid.store(copy < 0 ? -1 : copy);
         syscall(SYS_futex, reinterpret_cast<std::int32_t*>(&s.resumedPid), FUTEX_WAKE, INT_MAX,
                 nullptr, nullptr, 0);
+        if (survey) {
+            if (!MapOver(s, ownMachineFd)) syscall(SYS_exit_group, 0);
+            detail::UseTraceFd(false, -1);
+            close(machineFd);
+            if (traceFd >= 0) close(traceFd);
+        }
     }
 }
 
@@ -146,6 +244,7 @@ void MaybeCheckpoint(SharedState& s) {
     const std::int64_t boundary = s.pc.nextRetrace / every * every;
     if (boundary <= lastBoundary) return;
     lastBoundary = boundary;
+    if (s.pc.virtualNanos < s.checkpointsCoveredBelow) return;  // the host has one already
     const std::uint32_t count = std::min<std::uint32_t>(s.checkpointCount, kMaxCheckpoints);
     for (std::uint32_t i = 0; i < count; ++i)
         if (s.checkpoints[i].boundary == boundary) return;  // kept by an earlier run of the part
@@ -154,13 +253,14 @@ void MaybeCheckpoint(SharedState& s) {
     kept = {s.pc, s.heapUsed};
     SharedState::Checkpoint& slot = s.checkpoints[count];
     slot.go.store(0);
-    const pid_t pid = CopyOfThisProcess(s.checkpointHost);
+    const pid_t pid = CopyOfThisProcess(s.checkpointHost, adopterSocket < 0);
     if (pid == 0) {
         ServeAsCheckpoint(s, static_cast<int>(count));
         return;
     }
     if (pid < 0) return;
     slot.pid = pid;
+    slot.step = s.checkpointStep;
     slot.boundary = boundary;
     slot.nextRetrace = s.pc.nextRetrace;
     slot.virtualNanos = s.pc.virtualNanos;

@@ -8,6 +8,7 @@
 // in and resumes the instance where it stopped.
 #include <strings.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -87,6 +88,12 @@ __attribute__((export_name("zorven_machine"))) SharedState* ZorvenMachine() {
 
 __attribute__((export_name("zorven_machine_size"))) std::uint32_t ZorvenMachineSize() {
     return sizeof(SharedState);
+}
+
+// The end of the memory the program has taken for its heap: above it the memory is as the
+// instance was made (zero), which lets the host copy a stopped instance by the part below only.
+__attribute__((export_name("zorven_heap_end"))) std::uintptr_t ZorvenHeapEnd() {
+    return reinterpret_cast<std::uintptr_t>(sbrk(0));
 }
 
 // Room for one file of the current directory: the host writes its name (nameSize bytes) and then

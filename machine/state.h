@@ -9,7 +9,7 @@
 namespace machine {
 
 constexpr std::uint32_t kStateMagic = 0x5A4D4348;  // "ZMCH"
-constexpr std::uint32_t kStateVersion = 6;
+constexpr std::uint32_t kStateVersion = 7;
 
 constexpr std::size_t kVideoMemorySize = 65536;  // one 64 KiB window at A000h
 constexpr int kScreenWidth = 320;
@@ -19,7 +19,9 @@ constexpr int kTextColumns = 80;
 constexpr int kTextRows = 25;
 constexpr int kKeyBufferSlots = 16;  // the BIOS ring holds 15 keys: one slot stays empty
 constexpr int kMaxScriptedKeys = 256;
-constexpr int kMaxCheckpoints = 192;  // copies a running part keeps of itself (see SharedState)
+// Copies the parts keep of themselves (see SharedState): a whole show of about three minutes, one
+// a second.
+constexpr int kMaxCheckpoints = 256;
 
 constexpr std::uint8_t kModeText = 0x03;      // 80 x 25 colour text
 constexpr std::uint8_t kModeGraphics = 0x13;  // 320 x 200, 256 colours
@@ -149,18 +151,31 @@ struct SharedState {
     // (a child of the host, `checkpointHost`) that keeps the machine as it was then in its own
     // memory. Woken by its `go` word, a copy puts that machine back and starts one more copy of
     // itself that runs on from there, whose process id it leaves in `resumedPid`.
+    //
+    // The survey's parts leave theirs for the launcher (`checkpointAdopter`), which takes them
+    // over once the survey has ended (kCheckpointAdopt) and resumes them on its own machine: the
+    // copy then maps that machine in place of its own for the resume (see the platform file).
+    // No copy is made of a clock below `checkpointsCoveredBelow`, where the host has one of the
+    // survey's already.
     struct Checkpoint {
         std::int32_t pid;
+        std::int32_t step;         // the step of the show it was made in
         std::int64_t boundary;     // the multiple of checkpointEvery it stands for
         std::int64_t nextRetrace;  // the machine's next retrace and clock when it was made
         std::int64_t virtualNanos;
-        std::atomic<std::uint32_t> go;
+        std::atomic<std::uint32_t> go;  // 0 waits, kCheckpointResume, kCheckpointAdopt
     };
     std::int64_t checkpointEvery;
     std::int32_t checkpointHost;
+    std::int32_t checkpointAdopter;  // 0: none
+    std::int32_t checkpointStep;     // the running step, noted in each checkpoint made
+    std::int64_t checkpointsCoveredBelow;
     std::uint32_t checkpointCount;
     Checkpoint checkpoints[kMaxCheckpoints];
     std::atomic<std::int32_t> resumedPid;
 };
+
+constexpr std::uint32_t kCheckpointResume = 1;
+constexpr std::uint32_t kCheckpointAdopt = 2;
 
 }  // namespace machine

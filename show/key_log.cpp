@@ -11,6 +11,12 @@ bool KeyLog::ForgetFrom(std::int64_t target) {
     return std::erase_if(typed_, [target](const TypedKey& k) { return k.retrace >= target; }) > 0;
 }
 
+std::int64_t KeyLog::ScriptedOnlyBefore() const {
+    std::int64_t before = machine::kMaxVirtualNanos + 1;
+    for (const TypedKey& k : typed_) before = std::min(before, machine::RetraceStart(k.retrace));
+    return before;
+}
+
 void KeyLog::LoadScript(machine::SharedState& s, std::int64_t nanos) const {
     std::vector<machine::KeyEntry> keys;
     for (const ScriptedKey& k : scripted_) keys.push_back({k.atNanos, k.code});

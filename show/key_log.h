@@ -26,6 +26,10 @@ class KeyLog {
     // Forgets the keys typed at `target` and after; true when there were any.
     bool ForgetFrom(std::int64_t target);
     const std::vector<TypedKey>& TypedKeys() const { return typed_; }
+    // The clock below which the run has met its scripted keys only: the moment the earliest
+    // typed key went into the key buffer (the start of its retrace), or past any clock when
+    // none is kept.
+    std::int64_t ScriptedOnlyBefore() const;
 
     // The machine's key script: the scripted keys and the typed ones kept, in time order (a typed
     // key after the scripted ones of its moment, as it came), those due by `nanos` counted as

@@ -51,28 +51,37 @@ class PartRunner {
     virtual int StopAsked() const { return 0; }
 
     // Checkpoints: a runner that can keep stopped copies of the running part every so many
-    // retraces resumes one of them in place of starting the part again. A runner that cannot
+    // retraces resumes one of them in place of starting the part again; one given a survey's
+    // (a run of the same show made before) also resumes those, in any step. A runner that cannot
     // keeps none.
     struct Checkpoint {
         int index = -1;  // -1: none
         std::int64_t nextRetrace = 0;
         std::int64_t virtualNanos = 0;
+        int step = -1;          // the step it was made in
+        bool surveyed = false;  // the survey's, not the running part's
     };
     // Checkpoints of the parts started from now on, every `retraces` retraces (0: none).
     virtual void KeepCheckpoints(std::int64_t retraces) { (void)retraces; }
-    // The latest checkpoint of the part last started whose next retrace is at most `retrace`.
-    virtual Checkpoint CheckpointAtOrBefore(std::int64_t retrace) {
+    // The latest checkpoint whose next retrace is at most `retrace`: one of the part last
+    // started, or one of the survey's whose clock is below `surveyedBefore` (where this run is
+    // still the survey's).
+    virtual Checkpoint CheckpointAtOrBefore(std::int64_t retrace, std::int64_t surveyedBefore) {
         (void)retrace;
+        (void)surveyedBefore;
         return {};
     }
+    // This run is the survey's while the clock is below `nanos`: there a running part need not
+    // copy itself, the survey's checkpoints stand for it.
+    virtual void SurveyedUpTo(std::int64_t nanos) { (void)nanos; }
     // Runs the part on from `checkpoint` (the machine put back as it was then); empty, or why
     // it could not.
     virtual std::string Resume(const Checkpoint& checkpoint) {
         (void)checkpoint;
         return "no checkpoints";
     }
-    // Ends the checkpoints made after `retrace` (the show after it is no longer what they
-    // hold), or all of them.
+    // Ends the checkpoints of the running part made after `retrace` (the show after it is no
+    // longer what they hold), or all of them.
     virtual void DropCheckpointsAfter(std::int64_t retrace) { (void)retrace; }
     virtual void DropCheckpoints() {}
 };

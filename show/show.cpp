@@ -68,6 +68,7 @@ bool Show::SeekTo(std::int64_t retrace) {
 
 bool Show::SeekToTarget(const SeekTarget& target) {
     if (target.kind == SeekTarget::None) return false;
+    if (survey_) survey_->Poll();
     if (target.kind == SeekTarget::NextStep) {
         // Frames resume where the next step begins.
         seekToNextStep_ = true;
@@ -80,9 +81,11 @@ bool Show::SeekToTarget(const SeekTarget& target) {
     // there, unseen, up to it. Forward: frames are handed over again from the target on.
     // A seek back not begun yet is only given its new target.
     bool back = seeking_ ? target.retrace < seekTarget_ : target.retrace <= position_;
-    // Forward, a checkpoint well past where the part is now beats computing up to the target.
-    if (!back && step_ < static_cast<int>(steps_.size())) {
-        const PartRunner::Checkpoint c = runner_.CheckpointAtOrBefore(target.retrace);
+    // Forward, a checkpoint well past where the show is now (the running part's, or the
+    // survey's in a later step) beats computing up to the target.
+    if (!back) {
+        const PartRunner::Checkpoint c =
+            runner_.CheckpointAtOrBefore(target.retrace, keys_.ScriptedOnlyBefore());
         back = c.index >= 0 && c.nextRetrace > position_ + kCheckpointRetraces;
     }
     seekToNextStep_ = false;
@@ -183,6 +186,7 @@ void Show::DeliverTypedKeys(std::int64_t retrace) {
     typed_.clear();
     // The checkpoints made after this retrace hold a show without these keys.
     runner_.DropCheckpointsAfter(retrace);
+    runner_.SurveyedUpTo(keys_.ScriptedOnlyBefore());
     // In the machine's script as keys that have come already: they stay in order with the
     // scripted keys, and a seek back before them takes them out again.
     keys_.LoadScript(state_, machine::RetraceStart(retrace));
@@ -232,13 +236,21 @@ Show::StepEnd Show::RunStep(std::size_t k) {
     state_.heapUsed = 0;
     SetRunningName(state_, entryName);
     runner_.KeepCheckpoints(sink_->Watched() ? kCheckpointRetraces : 0);
+    state_.checkpointStep = static_cast<std::int32_t>(k);
     const PartRunner::Checkpoint resume = resume_;
     resume_ = {};
+    const bool entered = entered_;
+    entered_ = false;
     bool resumed = false;
     if (resume.index >= 0) {
         resumed = runner_.Resume(resume).empty();
         if (resumed) {
             machine::TraceEvent("checkpoint", entryName + " " + std::to_string(resume.nextRetrace));
+        } else if (entered) {
+            // Entered without this step's start: the seek is made once more, from what is left.
+            SetRunningName(state_, container::kLauncherEntry);
+            request_ = {Request::SeekBack, resumeTarget_, 0};
+            return StepEnd::Interrupted;
         } else {
             // The checkpoint is gone: the part starts again from the step's start.
             machine::RestoreMachine(*kept_[k]);
@@ -340,9 +352,12 @@ ShowOutcome Show::Play(FrameSink& sink) {
     kept_.resize(n + 1);
     keptCount_ = 0;
     keepEvery_ = 1;
+    runner_.SurveyedUpTo(keys_.ScriptedOnlyBefore());
     std::size_t k = 0;
     for (;;) {
-        const std::int64_t first = KeepMachine(k);
+        // A step entered at one of the survey's checkpoints begins where the survey met it.
+        std::int64_t first = entered_ ? table_.First(static_cast<int>(k)) : KeepMachine(k);
+        if (entered_ && first < 0) first = resume_.nextRetrace;
         StepStarted(static_cast<int>(k), first);
 
         bool interrupted = false;
@@ -420,27 +435,46 @@ const machine::MachineSnapshot* Show::KeptAtOrBefore(std::int64_t target,
 
 std::size_t Show::Rewind(std::int64_t target, std::size_t current) {
     // The last kept step begun at or before the target: its start is where the machine goes back
-    // to (Seek made sure there is one).
+    // to (Seek made sure there is one), unless a checkpoint comes later.
     std::size_t k = 0;
     for (std::size_t j = 0; j <= current && j < kept_.size(); ++j)
         if (kept_[j] && kept_[j]->nextRetrace <= target) k = j;
-    const machine::MachineSnapshot& from = *kept_[k];
-    machine::RestoreMachine(from);
     // Keys typed from the target on are forgotten; the steps after this one may then begin
     // elsewhere than this run met them, and the checkpoints after it hold them.
     if (keys_.ForgetFrom(target)) {
         table_.ForgetMetAfter(static_cast<int>(k));
         runner_.DropCheckpointsAfter(target);
     }
-    // The checkpoints are the running part's: inside it the latest one at or before the target
-    // is where it resumes (the machine and the keys as they were then).
-    resume_ = {};
-    if (k == current)
-        resume_ = runner_.CheckpointAtOrBefore(target);
-    else
-        runner_.DropCheckpoints();
+    const std::int64_t scriptedOnly = keys_.ScriptedOnlyBefore();
+    runner_.SurveyedUpTo(scriptedOnly);
+    // The latest checkpoint at or before the target: the running part's own, or the survey's in
+    // any step while this run is still the survey's there. It resumes with the machine and the
+    // keys as they were then; another step than the running one is entered there directly,
+    // without computing the steps in between.
+    const int n = static_cast<int>(steps_.size());
+    PartRunner::Checkpoint c = runner_.CheckpointAtOrBefore(target, scriptedOnly);
+    const bool usable = c.index >= 0 && c.step >= 0 && c.step < n &&
+                        (c.surveyed || c.step == static_cast<int>(current)) && kept_[k] &&
+                        c.nextRetrace >= kept_[k]->nextRetrace;
+    if (!usable) c = {};
+    resume_ = c;
+    resumeTarget_ = target;
+    entered_ = false;
+    std::int64_t scriptFrom = 0;
+    if (c.index >= 0 && static_cast<std::size_t>(c.step) != k) {
+        k = static_cast<std::size_t>(c.step);
+        entered_ = true;
+        machine::RestoreMachineAt(c.virtualNanos);
+        scriptFrom = c.virtualNanos;
+    } else {
+        const machine::MachineSnapshot& from = *kept_[k];
+        machine::RestoreMachine(from);
+        scriptFrom = c.index >= 0 ? c.virtualNanos : from.virtualNanos;
+    }
+    // The running part's checkpoints are of no use in another step.
+    if (k != current) runner_.DropCheckpoints();
     typed_.clear();
-    keys_.LoadScript(state_, resume_.index >= 0 ? resume_.virtualNanos : from.virtualNanos);
+    keys_.LoadScript(state_, scriptFrom);
     seekToNextStep_ = false;
     WantFramesFrom(target);
     machine::TraceEvent("seek", std::to_string(target));

@@ -112,7 +112,10 @@ class Show : private PartHost {
     // PartHost: what the runner serves while a part runs.
     void Frame(std::int64_t retrace) override;
     bool Interrupted() override;
-    void Idle() override { sink_->Idle(); }
+    void Idle() override {
+        if (survey_) survey_->Poll();
+        sink_->Idle();
+    }
     std::int64_t IdleNanos() const override { return sink_->IdleNanos(); }
 
     const container::Container& container_;
@@ -133,6 +136,8 @@ class Show : private PartHost {
     std::size_t keptCount_ = 0;
     std::size_t keepEvery_ = 1;
     PartRunner::Checkpoint resume_;  // where the next run of the step resumes (see Rewind)
+    bool entered_ = false;           // ... and that step is entered there, not at its start
+    std::int64_t resumeTarget_ = 0;  // the seek's target it was chosen for
 
     Request request_;
     int step_ = 0;

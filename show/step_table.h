@@ -44,6 +44,9 @@ class Survey {
   public:
     virtual ~Survey() = default;
     virtual void Update(StepTable& table) = 0;
+    // Takes in what has come without changing any table (the survey's end, after which what it
+    // left for the show can be used); Update does it too.
+    virtual void Poll() {}
 };
 
 }  // namespace show

@@ -47,6 +47,11 @@ __attribute__((export_name("zorven_frame_digest"))) void ZorvenFrameDigest(
 namespace {
 
 show::Show* playing = nullptr;
+web::WebPartRunner* runnerNow = nullptr;
+// The survey's launcher: its parts leave a checkpoint this often (0: the page's own show).
+std::int64_t leaveCheckpointsEvery = 0;
+// What the page may hold for checkpoints, in MiB (0: the runner's own budget).
+std::int32_t checkpointBudgetMiB = 0;
 
 // What the page's survey (the same show run once more in a worker of its own) has told and the
 // show's table has not taken yet. Plain arrays: the page may call before the program's own
@@ -265,6 +270,38 @@ __attribute__((export_name("zorven_bar"))) const char* ZorvenBar(std::int32_t pa
     return barText.data();
 }
 
+// The survey's parts leave a checkpoint every `retraces` retraces for the page; set before the
+// program starts.
+__attribute__((export_name("zorven_leave_checkpoints"))) void ZorvenLeaveCheckpoints(
+    std::int32_t retraces) {
+    leaveCheckpointsEvery = retraces;
+}
+
+// The page holds at most `mebibytes` MiB for checkpoints; set before the program starts.
+__attribute__((export_name("zorven_checkpoint_budget"))) void ZorvenCheckpointBudget(
+    std::int32_t mebibytes) {
+    checkpointBudgetMiB = mebibytes;
+}
+
+// A checkpoint the survey made, now held by the page under note->id; 0 when the show cannot
+// take it yet (it has not begun).
+__attribute__((export_name("zorven_surveyed_checkpoint"))) std::int32_t ZorvenSurveyedCheckpoint(
+    const web::CheckpointNote* note) {
+    if (runnerNow == nullptr) return 0;
+    runnerNow->AddSurveyed(*note);
+    return 1;
+}
+
+// What the page holds for checkpoints: the bytes at out[0] and out[1] (low, high), how many at
+// out[2].
+__attribute__((export_name("zorven_checkpoints_held"))) void ZorvenCheckpointsHeld(
+    std::uint32_t* out) {
+    const std::uint64_t bytes = runnerNow != nullptr ? runnerNow->HeldBytes() : 0;
+    out[0] = static_cast<std::uint32_t>(bytes);
+    out[1] = static_cast<std::uint32_t>(bytes >> 32);
+    out[2] = runnerNow != nullptr ? static_cast<std::uint32_t>(runnerNow->Held()) : 0;
+}
+
 // A key typed into the show (a BIOS code).
 __attribute__((export_name("zorven_type"))) void ZorvenType(std::uint32_t code) {
     if (playing != nullptr && code != 0) playing->Type(static_cast<std::uint16_t>(code));
@@ -327,6 +364,10 @@ int main() {
     }
     show::SetRunningName(*s, container::kLauncherEntry);
     web::WebPartRunner runner(*s);
+    runner.LeaveCheckpoints(leaveCheckpointsEvery);
+    if (checkpointBudgetMiB > 0)
+        runner.SetBudget(static_cast<std::uint64_t>(checkpointBudgetMiB) << 20);
+    runnerNow = &runner;
     show::Settings settings;
     for (int i = 0; i < onlyCount; ++i) settings.only.emplace_back(onlyEntries[i]);
     if (startEntry[0] != 0)
@@ -339,6 +380,7 @@ int main() {
     playing = &show;
     const show::ShowOutcome outcome = show.Play(sink);
     playing = nullptr;
+    runnerNow = nullptr;
     if (outcome.kind == show::ShowOutcome::PastTheEnd) {
         // The page says it with the start its address gave; the length is the show's.
         HostEnded(static_cast<std::int32_t>(outcome.length));

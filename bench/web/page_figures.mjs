@@ -2,7 +2,8 @@
 // the loopback address to its first retrace handed over, best and worst of five loads in
 // headless Chromium (Debian's), and to the first retrace shown with a link near the show's end;
 // and the seeks of the paused bar, clicked at 20 places in a shuffled order (back and forward),
-// from the click to the retrace held. Usage: node bench/web/page_figures.mjs [build/web]
+// from the click to the retrace held, and what the page then holds for checkpoints.
+// Usage: node bench/web/page_figures.mjs [build/web]
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
@@ -59,6 +60,10 @@ console.log(`load to first retrace shown with #t=r${NEAR_END}: best ${late[0]} m
 const page = await browser.newPage();
 await page.goto(url);
 await page.waitForFunction(() => window.zorven.surveyed > 0 && window.zorven.retrace >= 0, null, { timeout: 120_000 });
+// The show's table takes what the survey told as the next retraces go by: the bar is then the
+// whole show's.
+const told = await page.evaluate(() => window.zorven.retrace);
+await page.waitForFunction((r) => window.zorven.retrace >= r + 2, told);
 await page.keyboard.press('Control+KeyP');
 await page.waitForFunction(() => window.zorven.held !== null);
 const length = await page.evaluate(() => window.zorven.surveyed);
@@ -79,6 +84,9 @@ for (const k of order) {
 seeks.sort((a, b) => b.ms - a.ms);
 const mean = seeks.reduce((n, s) => n + s.ms, 0) / seeks.length;
 console.log(`bar seeks over ${seeks.length} places: worst ${seeks[0].ms} ms (to retrace ${seeks[0].target}), mean ${mean.toFixed(0)} ms`);
+console.log(`seeks, slowest first: ${seeks.map((s) => `r${s.target} ${s.ms} ms`).join(', ')}`);
+const held = await page.evaluate(() => window.zorven.checkpointsHeld?.() ?? null);
+if (held) console.log(`checkpoints held: ${held.count} (${(held.bytes / 2 ** 20).toFixed(1)} MiB)`);
 await page.close();
 await browser.close();
 server.close();

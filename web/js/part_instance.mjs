@@ -10,6 +10,9 @@ import { ProgramExit, wasiImports } from './wasi.mjs';
 const UNWIND_BYTES = 64 * 1024;
 const ASYNCIFY_UNWINDING = 1;
 const ASYNCIFY_REWINDING = 2;
+// A copy of an instance keeps the pages of its memory that differ from a fresh one's.
+const COPY_PAGE = 4096;
+const WASM_PAGE = 65536;
 
 export class PartInstance {
     // `files`: [{ name, bytes }] the part finds in its current directory; `write(fd, bytes)`
@@ -17,7 +20,12 @@ export class PartInstance {
     // refused.
     // `image` is the image's bytes, or its module compiled already; `machineSize` the size of
     // the host's machine, which the part's must have (the same layout).
-    constructor(image, files, write, machineSize) {
+    //
+    // A stopped instance is, whole, its memory (which holds the unwound stack) and its stack
+    // pointer: `from`, a copy made by copy(), makes this one go on where that one was copied.
+    // `copies`: this instance will be copied (it keeps its memory as made, to copy by the
+    // difference).
+    constructor(image, files, write, machineSize, { from = null, copies = false } = {}) {
         const checked = image instanceof WebAssembly.Module ? checkPartModule(image) : checkPartImage(image);
         if (checked.why) throw new Error(checked.why);
         const memory = () => this.exports.memory;
@@ -46,6 +54,78 @@ export class PartInstance {
         this.machineSize = this.exports.zorven_machine_size();
         if (this.machineSize !== machineSize)
             throw new Error(`its machine is ${this.machineSize} bytes, the launcher's ${machineSize}`);
+        // As made, the memory is zero above the heap's end: only the part below is kept.
+        this.fresh = copies || from ? new Uint8Array(this.exports.memory.buffer, 0, this.pagesEnd()).slice() : null;
+        if (from) this.restore(from);
+    }
+
+    // Whether this image can be copied: it tells its stack pointer and its heap's end.
+    get copyable() {
+        return typeof this.exports.stackSave === 'function' && typeof this.exports.stackRestore === 'function' &&
+            typeof this.exports.zorven_heap_end === 'function';
+    }
+
+    // The end of the pages the heap reaches into.
+    pagesEnd() {
+        const size = this.exports.memory.buffer.byteLength;
+        const end = this.exports.zorven_heap_end?.() ?? size;
+        return Math.min(size, Math.ceil(end / COPY_PAGE) * COPY_PAGE);
+    }
+
+    // A copy of this instance stopped at a hand-over: { memoryBytes, stackPointer, unwindArea,
+    // pages (the numbers of the COPY_PAGE pages kept), bytes (theirs, in that order) }, or null
+    // when the image cannot be copied. The other mutable globals are asyncify's state, which a
+    // rewind sets, and its data pointer, which the unwind area gives.
+    copy() {
+        if (!this.started || !this.fresh || !this.copyable) return null;
+        const buffer = this.exports.memory.buffer;
+        const end = this.pagesEnd();
+        const now = new Int32Array(buffer, 0, end >> 2);
+        const made = new Int32Array(this.fresh.buffer, 0, this.fresh.length >> 2);
+        const per = COPY_PAGE >> 2;
+        const pages = [];
+        // The machine's own pages are not kept: each run puts the host's machine there.
+        const machineAt = this.exports.zorven_machine();
+        const machineFrom = Math.ceil(machineAt / COPY_PAGE);
+        const machineTo = Math.floor((machineAt + this.machineSize) / COPY_PAGE);
+        for (let at = 0; at < now.length; at += per) {
+            if (at / per >= machineFrom && at / per < machineTo) continue;
+            const stop = Math.min(at + per, now.length);
+            // Above the fresh heap's end a fresh memory is zero.
+            const limit = Math.min(stop, made.length);
+            let i = at;
+            while (i < limit && now[i] === made[i]) ++i;
+            if (i >= made.length) while (i < stop && now[i] === 0) ++i;
+            if (i < stop) pages.push(at / per);
+        }
+        const bytes = new Uint8Array(pages.length * COPY_PAGE);
+        const memory = new Uint8Array(buffer);
+        pages.forEach((page, k) => bytes.set(memory.subarray(page * COPY_PAGE, (page + 1) * COPY_PAGE), k * COPY_PAGE));
+        return {
+            memoryBytes: buffer.byteLength,
+            stackPointer: this.exports.stackSave(),
+            unwindArea: this.unwindArea,
+            pages: Uint32Array.from(pages),
+            bytes,
+        };
+    }
+
+    restore(from) {
+        const memory = this.exports.memory;
+        if (from.memoryBytes > memory.buffer.byteLength) memory.grow((from.memoryBytes - memory.buffer.byteLength) / WASM_PAGE);
+        const view = new Uint8Array(memory.buffer);
+        from.pages.forEach((page, k) => {
+            const at = page * COPY_PAGE;
+            view.set(from.bytes.subarray(k * COPY_PAGE, (k + 1) * COPY_PAGE), at);
+        });
+        this.exports.stackRestore(from.stackPointer);
+        this.unwindArea = from.unwindArea;
+        this.started = true;
+    }
+
+    // What a copy holds, in bytes.
+    static copyBytes(copy) {
+        return copy.bytes.byteLength + copy.pages.byteLength;
     }
 
     handOver() {

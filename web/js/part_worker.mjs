@@ -1,21 +1,31 @@
 // A part's worker: one part image as a PartInstance, run at the page's word. Ending the part is
 // ending the worker (Worker.terminate), which is also what ends a part that hangs.
 //
-// Messages in: { start: { image, files, machineSize } }, then { run: machine } for each stretch up to the next
-// retrace handed over. Out: { started: true } or { why }, then { result, machine } for each run.
+// Messages in: { start: { image, files, machineSize, copies } } or { resume: { image, files,
+// machineSize, copy } } (a fresh instance that goes on from a copy), then { run: machine } for
+// each stretch up to the next retrace handed over, and { copy: true } for a copy of the instance
+// stopped there. Out: { started: true } or { why }, then { result, machine } for each run and
+// { copy } (null when the image cannot be copied).
 import { PartInstance } from './part_instance.mjs';
 
 let part = null;
 const writes = [];
+const write = (fd, bytes) => writes.push({ fd, bytes });
 
 self.onmessage = ({ data }) => {
-    if (data.start) {
+    if (data.start || data.resume) {
+        const { image, files, machineSize, copies, copy } = data.start ?? data.resume;
         try {
-            part = new PartInstance(data.start.image, data.start.files, (fd, bytes) => writes.push({ fd, bytes }), data.start.machineSize);
+            part = new PartInstance(image, files, write, machineSize, { from: copy ?? null, copies: Boolean(copies) });
             self.postMessage({ started: true });
         } catch (error) {
             self.postMessage({ why: error.message });
         }
+        return;
+    }
+    if (data.copy) {
+        const copy = part.copy();
+        self.postMessage({ copy }, copy ? [copy.bytes.buffer, copy.pages.buffer] : []);
         return;
     }
     const machine = data.run;

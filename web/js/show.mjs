@@ -42,24 +42,39 @@ export function readDirectory(bytes) {
     return entries;
 }
 
-// Parts run in this thread, each a PartInstance: every answer comes at once.
+// Parts run in this thread, each a PartInstance: every answer comes at once. `copies`: the
+// instances will be copied for checkpoints.
 export class LocalParts {
     constructor(write) {
         this.write = write;
         this.part = null;
+        this.copies = false;
     }
     refusal(image) {
         return checkPartImage(image).why;
     }
     start(image, files, machineSize) {
-        this.part = new PartInstance(image, files, this.write, machineSize);
+        this.part = new PartInstance(image, files, this.write, machineSize, { copies: this.copies });
+    }
+    // A fresh instance of `image` that goes on from `copy` (PartInstance.copy).
+    resume(image, files, machineSize, copy) {
+        this.part = new PartInstance(image, files, this.write, machineSize, { from: copy, copies: true });
     }
     run(machine) {
         return this.part.run(machine);
     }
+    // A copy of the instance, stopped at a hand-over, or null.
+    copy() {
+        return this.part.copy();
+    }
     end() {
         this.part = null;
     }
+}
+
+// The bytes a checkpoint holds in the page.
+export function checkpointBytes(checkpoint) {
+    return PartInstance.copyBytes(checkpoint.copy) + checkpoint.kept.byteLength;
 }
 
 // Plays the whole show of `container` (its bytes). `frame(retrace, show)` takes every retrace
@@ -70,9 +85,15 @@ export class LocalParts {
 // launcher is there, before it plays; `step({ step, name, first })` as each step begins (the
 // closing line's name is "closing"). `start`: { retrace } or { entry } where the show begins;
 // `only`: the entry names it plays instead of the playlist; `launcher`: the launcher's image to
-// play it with (by default `container`'s entry 0). Resolves to { exitCode, length }.
-export async function playShow(container, { frame, write, parts, watched = false, started, step, start, only = [], launcher }) {
+// play it with (by default `container`'s entry 0). `leave`: the show is a survey whose parts
+// leave a checkpoint every 70 retraces, each handed to `leave({ name, step, nextRetrace,
+// virtualNanos, kept, copy })` (for another show of the same container: show.giveCheckpoint).
+// `checkpointMiB`: what the show may hold for checkpoints (the launcher's own budget by
+// default). Resolves to { exitCode, length }.
+export async function playShow(container, { frame, write, parts, watched = false, started, step, start, only = [], launcher, leave, checkpointMiB }) {
     parts ??= new LocalParts(write);
+    // Only a watched show or a survey keeps checkpoints.
+    parts.copies = watched || Boolean(leave);
     let launcherImage = launcher;
     if (!launcherImage) {
         const directory = readDirectory(container);
@@ -97,6 +118,34 @@ export async function playShow(container, { frame, write, parts, watched = false
     let keyNameArea = 0;  // KEY_NAME_BYTES for a key's name
     let pending = null;  // the promise the launcher unwound for
     let answer;  // and its answer, for the rewind
+    let noteArea = 0;  // a checkpoint's note (web::CheckpointNote) given to the launcher
+    let heldArea = 0;  // 12 bytes for what the checkpoints hold
+
+    // The checkpoints: id -> { image, step, nextRetrace, virtualNanos, kept, copy }.
+    const checkpoints = new Map();
+    let nextCheckpoint = 0;
+    let runningImage = null;  // the image of the part running now
+    const stepNames = [];
+    const imageOf = (name) => {
+        const entry = (readDirectory(container) ?? []).find((e) => e.name === name);
+        return entry ? container.subarray(entry.offset, entry.offset + entry.size) : null;
+    };
+    const readNote = (at) => {
+        const view = new DataView(exports.memory.buffer);
+        return {
+            nextRetrace: Number(view.getBigInt64(at, true)),
+            virtualNanos: Number(view.getBigInt64(at + 8, true)),
+            step: view.getInt32(at + 16, true),
+        };
+    };
+    const writeNote = (at, { nextRetrace, virtualNanos, step: k }, bytes, id) => {
+        const view = new DataView(exports.memory.buffer);
+        view.setBigInt64(at, BigInt(nextRetrace), true);
+        view.setBigInt64(at + 8, BigInt(virtualNanos), true);
+        view.setInt32(at + 16, k, true);
+        view.setUint32(at + 20, bytes, true);
+        view.setInt32(at + 24, id, true);
+    };
 
     // An import that may wait: its answer, or (for a promise) an unwind of the launcher.
     const waiting = (call) => (...args) => {
@@ -186,6 +235,25 @@ export async function playShow(container, { frame, write, parts, watched = false
                 text: text ? new TextDecoder('latin1').decode(shot.subarray(picture + pixelBytes)) : null,
             };
         },
+        // A checkpoint another show of the same container left (see `leave`); false when this
+        // one cannot take it yet.
+        giveCheckpoint(checkpoint) {
+            const image = imageOf(checkpoint.name);
+            if (!image) return true;  // not a part of this container: nothing to resume
+            const id = nextCheckpoint++;
+            checkpoints.set(id, { ...checkpoint, image });
+            writeNote(noteArea, checkpoint, checkpointBytes(checkpoint), id);
+            if (exports.zorven_surveyed_checkpoint(noteArea) !== 0) return true;
+            checkpoints.delete(id);
+            --nextCheckpoint;
+            return false;
+        },
+        // What the launcher holds checkpoints of: { bytes, count }.
+        checkpointsHeld() {
+            exports.zorven_checkpoints_held(heldArea);
+            const view = new DataView(exports.memory.buffer);
+            return { bytes: view.getUint32(heldArea, true) + view.getUint32(heldArea + 4, true) * 2 ** 32, count: view.getUint32(heldArea + 8, true), copies: checkpoints.size };
+        },
         // The bar: { length, position, paused, parts: [{ name, first, end }] }.
         bar(paused) {
             const at = exports.zorven_bar(paused ? 1 : 0, digestArea);
@@ -208,7 +276,8 @@ export async function playShow(container, { frame, write, parts, watched = false
         part_start: waiting((image, size, name, nameSize, why, capacity) => {
             const fail = (error) => say(error.message, why, capacity);
             try {
-                const started = parts.start(bytes().slice(image, image + size), files, machineSize);
+                runningImage = bytes().slice(image, image + size);
+                const started = parts.start(runningImage, files, machineSize);
                 return started instanceof Promise ? started.then(() => 0, fail) : 0;
             } catch (error) {
                 return fail(error);
@@ -232,12 +301,46 @@ export async function playShow(container, { frame, write, parts, watched = false
         part_end() {
             parts.end();
         },
+        part_checkpoint: waiting((kept, keptSize, note) =>
+            then(parts.copy(), (copy) => {
+                if (!copy) return -1;
+                const checkpoint = { ...readNote(note), kept: bytes().slice(kept, kept + keptSize), copy };
+                const held = checkpointBytes(checkpoint);
+                if (leave) {
+                    leave({ name: stepNames[checkpoint.step] ?? '', ...checkpoint });
+                    writeNote(note, checkpoint, held, -1);
+                    return 0;
+                }
+                const id = nextCheckpoint++;
+                checkpoints.set(id, { ...checkpoint, image: runningImage });
+                writeNote(note, checkpoint, held, id);
+                return id;
+            })),
+        part_resume: waiting((id, kept, keptSize, why, capacity) => {
+            const checkpoint = checkpoints.get(id);
+            if (!checkpoint) return say('no such checkpoint', why, capacity);
+            const fail = (error) => say(error.message, why, capacity);
+            const resumed = () => {
+                runningImage = checkpoint.image;
+                bytes().set(checkpoint.kept.subarray(0, keptSize), kept);
+                return 0;
+            };
+            try {
+                return then(parts.resume(checkpoint.image, files, machineSize, checkpoint.copy), resumed);
+            } catch (error) {
+                return fail(error);
+            }
+        }),
+        part_drop_checkpoint(id) {
+            checkpoints.delete(id);
+        },
         frame: waiting((retrace, state) => {
             showApi.state = state;
             return frame(retrace, showApi);
         }),
         step(k, name, nameSize, first) {
-            step?.({ step: k, name: new TextDecoder().decode(bytes().subarray(name, name + nameSize)), first });
+            stepNames[k] = new TextDecoder().decode(bytes().subarray(name, name + nameSize));
+            step?.({ step: k, name: stepNames[k], first });
         },
         watched() {
             return watched ? 1 : 0;
@@ -262,6 +365,8 @@ export async function playShow(container, { frame, write, parts, watched = false
     digestArea = exports.malloc(8);
     unwindArea = exports.malloc(UNWIND_BYTES);
     keyNameArea = exports.malloc(KEY_NAME_BYTES);
+    noteArea = exports.malloc(32);
+    heldArea = exports.malloc(12);
     for (const file of files) {
         const name = encoder.encode(file.name);
         const at = exports.zorven_file(name.length, file.bytes.length);
@@ -276,6 +381,8 @@ export async function playShow(container, { frame, write, parts, watched = false
     };
     if (start) exports.zorven_set_start(start.retrace ?? 0, keyNameArea, start.entry ? putName(start.entry) : 0);
     for (const entry of only) exports.zorven_add_only(keyNameArea, putName(entry));
+    if (leave) exports.zorven_leave_checkpoints(70);
+    if (checkpointMiB) exports.zorven_checkpoint_budget(checkpointMiB);
     started?.(showApi);
     let exitCode = 0;
     for (let rewinding = false; ; rewinding = true) {

@@ -2,8 +2,12 @@
 // parts in this thread, to tell the page where each step begins and how long the show is before
 // the page's own run gets there (the bar, the seeks, a start past the end).
 //
-// Message in: { container, launcher, only }. Out: { step, first } as each step begins, then
-// { length } at the end (or { failed } when the show could not be played).
+// Its parts leave a checkpoint every second of show time, which go to the page (their buffers
+// moved, not copied) for its own show to resume.
+//
+// Message in: { container, launcher, only }. Out: { step, first } as each step begins,
+// { checkpoint } as each is left, then { length } at the end (or { failed } when the show could
+// not be played).
 import { playShow } from './show.mjs';
 
 self.onmessage = async ({ data }) => {
@@ -16,6 +20,9 @@ self.onmessage = async ({ data }) => {
             frame() {},
             step({ step, first }) {
                 self.postMessage({ step, first });
+            },
+            leave(checkpoint) {
+                self.postMessage({ checkpoint }, [checkpoint.kept.buffer, checkpoint.copy.bytes.buffer, checkpoint.copy.pages.buffer]);
             },
         });
         length = result.length;

@@ -28,6 +28,10 @@ const decoder = new TextDecoder();
 const zorven = (window.zorven = {
     digests: [], steps: [], retrace: -1, ended: null, error: null, first: null, held: null,
     paused: false, surveyed: -1, surveySteps: [], link: null, scaler: 'sharp',
+    // How many parts went on from a checkpoint; what the show holds for checkpoints: { bytes,
+    // count, copies }, or null between shows.
+    resumes: 0,
+    checkpointsHeld: () => show?.checkpointsHeld() ?? null,
 });
 
 // Parts in workers: each call answers with a promise of the worker's reply.
@@ -47,6 +51,14 @@ class WorkerParts {
         });
     }
     start(image, files, machineSize) {
+        return this.begin({ start: { image, files, machineSize, copies: this.copies } });
+    }
+    // A fresh instance of `image` in a worker of its own that goes on from `copy`.
+    resume(image, files, machineSize, copy) {
+        ++zorven.resumes;
+        return this.begin({ resume: { image, files, machineSize, copy } });
+    }
+    begin(message) {
         this.worker = new Worker(new URL('./js/part_worker.mjs', import.meta.url), { type: 'module' });
         this.worker.onmessage = ({ data }) => this.reply(data);
         // An error the instance did not catch (a failed script) ends the part as a crash would.
@@ -54,9 +66,13 @@ class WorkerParts {
             event.preventDefault();
             this.reply({ result: { kind: 'trap', why: event.message || 'the worker failed' } });
         };
-        return this.ask({ start: { image, files, machineSize } }).then((data) => {
+        return this.ask(message).then((data) => {
             if (data.why) throw new Error(data.why);
         });
+    }
+    // A copy of the part's instance, stopped at the retrace it handed over last (or null).
+    copy() {
+        return this.ask({ copy: true }).then((data) => data.copy ?? null);
     }
     // A part that hands over no retrace for PART_TIMEOUT_MS hangs: its worker is ended, which
     // a loop that never calls the machine cannot stop, and the show goes on.
@@ -145,9 +161,14 @@ function wakeHeld() {
     wake?.();
 }
 
-// What the survey has told, handed to the show as its retraces go by.
-const survey = { steps: [], length: -1, given: 0, lengthGiven: false };
+// What the survey has told, handed to the show as its retraces go by; its checkpoints as soon
+// as the show can take them.
+const survey = { steps: [], length: -1, given: 0, lengthGiven: false, checkpoints: [] };
+function giveCheckpoints(api) {
+    while (survey.checkpoints.length > 0 && api.giveCheckpoint(survey.checkpoints[0])) survey.checkpoints.shift();
+}
 function feedSurvey(api) {
+    giveCheckpoints(api);
     for (; survey.given < survey.steps.length; ++survey.given) {
         const { step, first } = survey.steps[survey.given];
         api.surveyed(step, first);
@@ -161,10 +182,15 @@ function feedSurvey(api) {
 let surveyWorker = null;
 function startSurvey(container, launcher) {
     surveyWorker?.terminate();
-    Object.assign(survey, { steps: [], length: -1, given: 0, lengthGiven: false });
+    Object.assign(survey, { steps: [], length: -1, given: 0, lengthGiven: false, checkpoints: [] });
     zorven.surveyed = -1;
     surveyWorker = new Worker(new URL('./js/survey_worker.mjs', import.meta.url), { type: 'module' });
     surveyWorker.onmessage = ({ data }) => {
+        if (data.checkpoint) {
+            survey.checkpoints.push(data.checkpoint);
+            if (show) giveCheckpoints(show);
+            return;
+        }
         if (data.step !== undefined) survey.steps.push(data);
         zorven.surveySteps = survey.steps;
         if (data.length !== undefined) survey.length = data.length;

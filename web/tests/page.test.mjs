@@ -144,15 +144,18 @@ function referenceDigests() {
 }
 
 const held = (page) => page.evaluate(() => window.zorven.held);
+const resumes = (page) => page.evaluate(() => window.zorven.resumes);
 // Presses `key` and waits until the pause holds another retrace: `retrace`, with the Linux run's
-// digest.
-async function pressAndHold(page, key, retrace, digests) {
+// digest; `resumed`: the part went on from a checkpoint to get there.
+async function pressAndHold(page, key, retrace, digests, resumed = false) {
     const before = (await held(page)).retrace;
+    const resumedBefore = await resumes(page);
     await page.keyboard.press(key);
     await page.waitForFunction((r) => (window.zorven.held && window.zorven.held.retrace !== r) || window.zorven.error, before, { timeout: TIMEOUT_MS });
     const now = await held(page);
     assert.equal(now.retrace, retrace, `${key}: held ${JSON.stringify(now)}`);
     assert.equal(now.digest, digests[retrace], `${key}: the picture of retrace ${retrace}`);
+    if (resumed) assert.equal(await resumes(page), resumedBefore + 1, `${key}: from a checkpoint`);
 }
 
 test('the timeline: a pause holds, steps, seeks and a click on the bar land on the right retrace', { timeout: TIMEOUT_MS }, async () => {
@@ -172,24 +175,28 @@ test('the timeline: a pause holds, steps, seeks and a click on the bar land on t
     // Paused, nothing is computed past the retrace held.
     assert.equal(await page.evaluate(() => window.zorven.retrace), at);
 
-    // Each move from the retrace held before it, as the timeline's rules say.
+    // Each move from the retrace held before it, as the timeline's rules say; those that pass
+    // a checkpoint of the survey's (one a second of every part) go on from it.
     const moves = [
         ['Control+Period', at + 1],  // one retrace forward
         ['Control+Comma', at],  // one back
         ['Alt+PageDown', starts[1]],  // the next part's start
-        ['Control+ArrowRight', starts[1] + 350],  // 5 s forward
+        ['Control+ArrowRight', starts[1] + 350, true],  // 5 s forward
         ['Control+ArrowLeft', starts[1]],  // 5 s back
-        ['Control+ArrowLeft', starts[1] - 350],  // 5 s back into the part before
+        ['Control+ArrowLeft', starts[1] - 350, true],  // 5 s back into the part before
         ['Control+Home', 0],
     ];
-    for (const [key, retrace] of moves) await pressAndHold(page, key, retrace, digests);
+    for (const [key, retrace, resumed] of moves) await pressAndHold(page, key, retrace, digests, resumed);
 
-    // The middle of the bar is the middle of the show.
+    // The middle of the bar is the middle of the show, in a part not played yet.
     const box = await page.locator('#bar').boundingBox();
+    const resumedBefore = await resumes(page);
     await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
     const middle = Math.floor(length / 2);
     await page.waitForFunction((r) => window.zorven.held?.retrace === r, middle, { timeout: TIMEOUT_MS });
     assert.equal((await held(page)).digest, digests[middle]);
+    assert.equal(await resumes(page), resumedBefore + 1, 'the click: from a checkpoint');
+    assert.ok(starts.findIndex((first) => first > middle) > 2, `the middle ${middle}, the parts at ${starts}`);
 
     // The link to the moment held, and play goes on from there.
     await page.keyboard.press('Control+KeyK');

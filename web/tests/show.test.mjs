@@ -1,11 +1,12 @@
 // The web container under Node, no browser: the whole show's retraces against the Linux
-// headless run's, and the door that refuses a part image importing more than it is given.
+// headless run's, parts resumed from copies of their instances, and the door that refuses a part
+// image importing more than it is given.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { test } from 'node:test';
 
 import { checkPartImage } from '../js/door.mjs';
-import { playShow, readDirectory } from '../js/show.mjs';
+import { LocalParts, playShow, readDirectory } from '../js/show.mjs';
 import { fixtureContainer, fixtureModule, PART_MARK } from './fixtures.mjs';
 
 const containerPath = process.env.ZORVEN_WEB_CONTAINER;
@@ -40,6 +41,108 @@ test('every retrace of the whole show equals the Linux headless run', async () =
     const first = lines.findIndex((line, i) => line !== reference[i]);
     assert.equal(lines.length, reference.length, `retraces: web ${lines.length - 1}, Linux ${reference.length - 1}`);
     assert.equal(first, -1, `first difference at line ${first}: web "${lines[first]}", Linux "${reference[first]}"`);
+});
+
+// Parts in this thread that count the instances made from a copy, and the runs.
+class CountingParts extends LocalParts {
+    resumes = 0;
+    runs = 0;
+    resume(...args) {
+        ++this.resumes;
+        return super.resume(...args);
+    }
+    run(machine) {
+        ++this.runs;
+        return super.run(machine);
+    }
+}
+
+// A watched show that, at retrace `at` (handed over once), seeks to `target`, then keeps the
+// `count` retraces from there and quits; `given`: checkpoints of a survey it is given first (at
+// retrace `givenAt`, or as soon as it can take them), `checkpointMiB` its budget for them.
+async function seekAndKeep({ at, target, count, given = [], givenAt = 0, checkpointMiB }) {
+    const parts = new CountingParts(() => {});
+    const kept = [];
+    let sought = false;
+    let runs = 0;  // from the seek to the target
+    let held = null;
+    await playShow(webContainer(), {
+        watched: true,
+        parts,
+        checkpointMiB,
+        write() {},
+        frame(retrace, show) {
+            for (; retrace >= givenAt && given.length > 0 && show.giveCheckpoint(given[0]); given.shift());
+            if (retrace === at) held = show.checkpointsHeld();
+            if (sought && retrace >= target) {
+                if (kept.length === 0) runs = parts.runs - runs;
+                kept.push(`${retrace} ${show.digest().toString(16).padStart(16, '0')}`);
+            }
+            if (!sought && retrace === at) {
+                sought = true;
+                runs = parts.runs;
+                assert.ok(show.seekTo(target));
+            }
+            if (kept.length === count) show.quit();
+        },
+    });
+    return { kept, resumes: parts.resumes, runs, held };
+}
+
+test('a part resumed from a copy of its instance goes on with the frames of a straight run', async () => {
+    const reference = readFileSync(digestsPath, 'utf8').trim().split('\n');
+    // The survey: the whole show, a checkpoint left every second; its own frames are the
+    // straight run's.
+    const left = [];
+    const steps = [];
+    const surveyed = [];
+    const result = await playShow(webContainer(), {
+        write() {},
+        frame(retrace, show) {
+            surveyed.push(`${retrace} ${show.digest().toString(16).padStart(16, '0')}`);
+        },
+        step(begun) {
+            steps.push(begun);
+        },
+        leave(checkpoint) {
+            left.push(checkpoint);
+        },
+    });
+    assert.equal(result.exitCode, 0);
+    assert.deepEqual(surveyed, reference.slice(0, surveyed.length));
+    // One a second of every part, made at the first hand-over past each second (the part's
+    // first retrace begins its first): a checkpoint's next retrace is the second's first one.
+    const flag = steps.find((s) => s.name === 'FAHNE.EXE');
+    const inFlag = left.filter((c) => c.name === 'FAHNE.EXE').map((c) => [c.step, c.nextRetrace]);
+    const seconds = [[flag.step, flag.first + 1]];
+    for (let r = Math.floor((flag.first + 1) / 70) * 70 + 70; r < steps[flag.step + 1].first; r += 70) seconds.push([flag.step, r]);
+    assert.deepEqual(inFlag, seconds);
+
+    const cases = [
+        // Back inside the second part: from its own checkpoint, made as it played.
+        { what: 'a checkpoint of the running part', at: steps[1].first + 500, target: steps[1].first + 180, resumes: 1 },
+        // Forward from the second part into the flag part: from the survey's, entered there.
+        { what: 'a checkpoint of the survey in another part', at: steps[1].first + 10, target: flag.first + 3000, given: left, resumes: 1 },
+        // The same without the survey's: computed unseen up to the target, handing a retrace
+        // over at least once a second of show time all the same (a part that does not is hung).
+        { what: 'no checkpoint', at: flag.first + 10, target: flag.first + 3000, resumes: 0, runs: Math.floor(2990 / 70) },
+    ];
+    for (const c of cases) {
+        const { kept, resumes, runs } = await seekAndKeep({ ...c, given: [...(c.given ?? [])], count: 100 });
+        assert.equal(resumes, c.resumes, c.what);
+        assert.ok(runs >= (c.runs ?? 1), `${c.what}: ${runs} runs up to the target`);
+        assert.deepEqual(kept, reference.slice(c.target, c.target + 100), c.what);
+    }
+
+    // Over its budget the show lets go of the checkpoints farthest from the retrace shown: given
+    // the whole survey's in the flag part, it keeps those around it and none of the first part.
+    const budget = 8;
+    const near = await seekAndKeep({ at: flag.first + 3100, target: flag.first + 3000, given: [...left], givenAt: flag.first + 3050, checkpointMiB: budget, count: 10 });
+    assert.ok(near.held.bytes <= budget * 2 ** 20 && near.held.count > 10, JSON.stringify(near.held));
+    assert.equal(near.resumes, 1, 'a seek among those kept');
+    const far = await seekAndKeep({ at: flag.first + 3100, target: steps[0].first + 1000, given: [...left], givenAt: flag.first + 3050, checkpointMiB: budget, count: 10 });
+    assert.equal(far.resumes, 0, 'a seek to those let go');
+    assert.deepEqual(far.kept, reference.slice(steps[0].first + 1000, steps[0].first + 1010));
 });
 
 test('the door: only part images that import nothing beyond it are run', () => {
