@@ -161,7 +161,6 @@ __attribute__((export_name("zorven_render_scaled"))) const std::uint8_t* ZorvenR
     const machine::SharedState* state, std::int32_t scaler, std::int32_t width,
     std::int32_t height) {
     static std::vector<std::uint32_t> scaled;
-    static std::vector<std::uint8_t> out;
     static std::int32_t drawnScaler = -1, drawnWidth = 0, drawnHeight = 0;
     constexpr auto kCount = static_cast<std::int32_t>(std::size(host::kScalers));
     if (scaler < 0 || scaler >= kCount || width < 1 || height < 1 || width > 8192 || height > 8192)
@@ -175,15 +174,13 @@ __attribute__((export_name("zorven_render_scaled"))) const std::uint8_t* ZorvenR
     drawnScaler = scaler, drawnWidth = width, drawnHeight = height;
     const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     scaled.resize(pixels);
-    out.resize(pixels * 4);
     host::ScaleDisplay(shown, host::kScalers[scaler].mode, scaled.data(), width, height, width);
-    for (std::size_t i = 0; i < pixels; ++i) {
-        out[4 * i] = static_cast<std::uint8_t>(scaled[i] >> 16);
-        out[4 * i + 1] = static_cast<std::uint8_t>(scaled[i] >> 8);
-        out[4 * i + 2] = static_cast<std::uint8_t>(scaled[i]);
-        out[4 * i + 3] = 0xFF;
-    }
-    return out.data();
+    // 0xAARRGGBB is B, G, R, A in memory, and a canvas takes R, G, B, A: red and blue swap places
+    // in each word where it lies, whole words at a time, which the compiler vectorises (a byte at
+    // a time into a second buffer took three times as long as the scaling).
+    for (std::uint32_t& c : scaled)
+        c = (c & 0xFF00FF00u) | ((c >> 16) & 0xFFu) | ((c & 0xFFu) << 16);
+    return reinterpret_cast<const std::uint8_t*>(scaled.data());
 }
 
 // The BIOS code of the key named `name` (machine/bios_keys.h) with the modifiers held, or 0
