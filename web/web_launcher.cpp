@@ -85,6 +85,9 @@ std::string barText;
 host::DisplaySnapshot shown;
 host::DisplaySnapshot next;
 bool anyShown = false;
+// The picture kept to be drawn (zorven_take_picture).
+host::DisplaySnapshot taken;
+bool anyTaken = false;
 std::vector<std::uint32_t> argb(host::kDisplayPixels);
 std::vector<std::uint8_t> rgba(host::kDisplayPixels * 4);
 
@@ -154,9 +157,19 @@ __attribute__((export_name("zorven_screenshot"))) const std::uint8_t* ZorvenScre
     return shot.data();
 }
 
-// The display's picture of the machine `state` drawn by scaler `scaler` (the order of
-// host::kScalers) into `width` x `height` device pixels, as RGBA bytes for a canvas; null when
-// the picture, the scaler and the size are those drawn last: only a change is presented.
+// Keeps the picture of the machine `state` for zorven_render_scaled to draw later: playing, the
+// page takes the picture of each retrace as it is shown and draws the latest once a display frame,
+// however many retraces went by.
+__attribute__((export_name("zorven_take_picture"))) void ZorvenTakePicture(
+    const machine::SharedState* state) {
+    host::TakeSnapshot(*state, &taken);
+    anyTaken = true;
+}
+
+// The display's picture of the machine `state` (null: the picture taken last) drawn by scaler
+// `scaler` (the order of host::kScalers) into `width` x `height` device pixels, as RGBA bytes for
+// a canvas; null when the picture, the scaler and the size are those drawn last (only a change
+// is presented) or when there is no picture.
 __attribute__((export_name("zorven_render_scaled"))) const std::uint8_t* ZorvenRenderScaled(
     const machine::SharedState* state, std::int32_t scaler, std::int32_t width,
     std::int32_t height) {
@@ -165,11 +178,12 @@ __attribute__((export_name("zorven_render_scaled"))) const std::uint8_t* ZorvenR
     constexpr auto kCount = static_cast<std::int32_t>(std::size(host::kScalers));
     if (scaler < 0 || scaler >= kCount || width < 1 || height < 1 || width > 8192 || height > 8192)
         return nullptr;
-    host::TakeSnapshot(*state, &next);
-    if (anyShown && host::SamePicture(next, shown) && scaler == drawnScaler &&
+    if (state != nullptr) ZorvenTakePicture(state);
+    if (!anyTaken) return nullptr;
+    if (anyShown && host::SamePicture(taken, shown) && scaler == drawnScaler &&
         width == drawnWidth && height == drawnHeight)
         return nullptr;
-    shown = next;
+    shown = taken;
     anyShown = true;
     drawnScaler = scaler, drawnWidth = width, drawnHeight = height;
     const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);

@@ -68,10 +68,11 @@ export class LocalParts {
 // runs the parts (LocalParts by default); `watched`: someone can press the closing line's key.
 // Any of frame and parts' calls may answer with a promise. `started(show)` is called once the
 // launcher is there, before it plays; `step({ step, name, first })` as each step begins (the
-// closing line's name is "closing"). `start`: { retrace } or { entry } where the show begins;
+// closing line's name is "closing"); `reachedEnd(show)` when the show has reached its end, while
+// show's calls still answer. `start`: { retrace } or { entry } where the show begins;
 // `only`: the entry names it plays instead of the playlist; `launcher`: the launcher's image to
 // play it with (by default `container`'s entry 0). Resolves to { exitCode, length }.
-export async function playShow(container, { frame, write, parts, watched = false, started, step, start, only = [], launcher }) {
+export async function playShow(container, { frame, write, parts, watched = false, started, step, reachedEnd, start, only = [], launcher }) {
     parts ??= new LocalParts(write);
     let launcherImage = launcher;
     if (!launcherImage) {
@@ -128,10 +129,15 @@ export async function playShow(container, { frame, write, parts, watched = false
             return at === 0 ? null : bytes().slice(at, at + 640 * 400 * 4);
         },
         // RGBA bytes of `width` x `height` drawn by scaler `scaler` (SCALERS' order), a view of the
-        // launcher's memory, or null when nothing changed since the last drawing.
-        renderScaled(scaler, width, height) {
-            const at = exports.zorven_render_scaled(this.state, scaler, width, height);
+        // launcher's memory, or null when nothing changed since the last drawing. `taken`: the
+        // picture that takePicture kept, not that of the retrace handed over now.
+        renderScaled(scaler, width, height, taken = false) {
+            const at = exports.zorven_render_scaled(taken ? 0 : this.state, scaler, width, height);
             return at === 0 ? null : bytes().subarray(at, at + width * height * 4);
+        },
+        // Keeps the picture of the retrace handed over now for a later renderScaled(..., true).
+        takePicture() {
+            exports.zorven_take_picture(this.state);
         },
         // The BIOS code of the key named `name` (machine/bios_keys.h) with those modifiers, 0
         // for none.
@@ -244,6 +250,7 @@ export async function playShow(container, { frame, write, parts, watched = false
         },
         ended(retraces) {
             length = retraces;
+            reachedEnd?.(showApi);
         },
     };
     const module = await WebAssembly.compile(launcherImage);

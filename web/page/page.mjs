@@ -17,17 +17,19 @@ const RETRACES_PER_SECOND = 70;
 const PART_TIMEOUT_MS = 5000;
 const fast = new URLSearchParams(location.search).has('fast');
 const canvas = document.getElementById('screen');
-const context = canvas.getContext('2d');
+// Opaque: the compositor copies the picture instead of blending it over the page.
+const context = canvas.getContext('2d', { alpha: false });
 const status = document.getElementById('status');
 const decoder = new TextDecoder();
 
 // What the tests read: the digests (fast runs), the steps as they began, the retrace handed over
 // last, the end.
 // `first` and `held`: the first retrace shown and the one a pause holds, each with its digest;
-// `surveyed`: the show's length once the survey has told it; `link`: the link copied last.
+// `surveyed`: the show's length once the survey has told it; `link`: the link copied last;
+// `drawn`: the retrace whose picture the canvas shows.
 const zorven = (window.zorven = {
     digests: [], steps: [], retrace: -1, ended: null, error: null, first: null, held: null,
-    paused: false, surveyed: -1, surveySteps: [], link: null, scaler: 'sharp',
+    paused: false, surveyed: -1, surveySteps: [], link: null, scaler: 'sharp', drawn: -1,
 });
 
 // Parts in workers: each call answers with a promise of the worker's reply.
@@ -100,12 +102,43 @@ function write(fd, bytes) {
     }
 }
 
-// The picture of the retrace handed over, drawn by the scaler chosen at the canvas's device size,
-// when it changed (the picture, the scaler or the size).
+// The picture of the retrace handed over, drawn at once by the scaler chosen at the canvas's
+// device size, when it changed (the picture, the scaler or the size).
+let drawPending = null;  // the show whose picture taken waits for a display frame
+let takenRetrace = -1;
 function present(api) {
+    drawPending = null;
+    takenRetrace = zorven.retrace;
     const { width, height } = canvas;
-    const picture = api.renderScaled(scaler, width, height);
-    if (picture) context.putImageData(new ImageData(new Uint8ClampedArray(picture.buffer, picture.byteOffset, picture.length), width, height), 0, 0);
+    put(api.renderScaled(scaler, width, height), width, height);
+    zorven.drawn = takenRetrace;
+}
+// Playing, the picture of each retrace shown is kept and the latest drawn at the browser's next
+// display frame: at 70 retraces a second on a 60 Hz screen, a picture that no display frame
+// would show is not drawn, and in a hidden tab none is.
+function presentSoon(api, retrace) {
+    api.takePicture();
+    takenRetrace = retrace;
+    if (drawPending === api) return;
+    drawPending = api;
+    requestAnimationFrame(() => {
+        if (drawPending === api && show === api) drawTaken(api);
+    });
+}
+function drawTaken(api) {
+    drawPending = null;
+    const { width, height } = canvas;
+    put(api.renderScaled(scaler, width, height, true), width, height);
+    zorven.drawn = takenRetrace;
+}
+// The picture (RGBA bytes of width x height in the launcher's memory, or null for no change) on
+// the canvas. The ImageData over those bytes is made again only when they move.
+let image = null;
+function put(picture, width, height) {
+    if (!picture) return;
+    if (image?.data.buffer !== picture.buffer || image.data.byteOffset !== picture.byteOffset || image.width !== width || image.height !== height)
+        image = new ImageData(new Uint8ClampedArray(picture.buffer, picture.byteOffset, picture.length), width, height);
+    context.putImageData(image, 0, 0);
 }
 
 // The canvas holds as many pixels as the screen shows of it; held, the picture is drawn again
@@ -194,7 +227,8 @@ async function frame(retrace, api) {
     const due = anchor.at + ((retrace - anchor.retrace) * 1000) / RETRACES_PER_SECOND;
     if (due > now) await hold(due - now);
     if (api.letGo(retrace)) return undefined;  // a seek went past it: not shown
-    present(api);
+    if (paused) present(api);
+    else presentSoon(api, retrace);
     if (shotAsked) {
         shotAsked = false;
         saveScreenshot(api, retrace);
@@ -436,7 +470,7 @@ async function play(container, start) {
         wakeHeld();
         await playing;
     }
-    Object.assign(zorven, { first: null, held: null, ended: null, steps: [], retrace: -1 });
+    Object.assign(zorven, { first: null, held: null, ended: null, steps: [], retrace: -1, drawn: -1 });
     anchor = null;
     lastRetrace = -1;
     barDrawn = '';
@@ -453,6 +487,10 @@ async function play(container, start) {
         only,
         step(begun) {
             zorven.steps.push(begun);
+        },
+        // The last retrace's picture is drawn before the launcher is gone.
+        reachedEnd(api) {
+            if (drawPending === api) drawTaken(api);
         },
         started(api) {
             show = api;
