@@ -65,7 +65,9 @@ export class LocalParts {
 // Plays the whole show of `container` (its bytes). `frame(retrace, show)` takes every retrace
 // handed over (show.digest() gives its digest as a BigInt, show.render() its picture when it
 // changed); `write(fd, bytes)` what the launcher writes to standard output and error; `parts`
-// runs the parts (LocalParts by default); `watched`: someone can press the closing line's key.
+// runs the parts (LocalParts by default: its run changes the machine it is given in place; a
+// result's `machine` is the machine's bytes as the part left them, null when it left none and
+// the machine before the run stands); `watched`: someone can press the closing line's key.
 // Any of frame and parts' calls may answer with a promise. `started(show)` is called once the
 // launcher is there, before it plays; `step({ step, name, first })` as each step begins (the
 // closing line's name is "closing"); `reachedEnd(show)` when the show has reached its end, while
@@ -92,6 +94,7 @@ export async function playShow(container, { frame, write, parts, watched = false
         return encoded.length;
     };
     let machineSize = 0;
+    let spare = null;  // a buffer of machineSize bytes that no run holds
     let length = -1;
     let digestArea = 0;  // 8 bytes of the launcher's memory that the digest is written to
     let unwindArea = 0;
@@ -221,9 +224,16 @@ export async function playShow(container, { frame, write, parts, watched = false
             }
         }),
         part_run: waiting((state, report) => {
-            const machine = bytes().slice(state, state + machineSize);
+            // The machine's bytes go out in the buffer that came back from the run before.
+            const machine = spare?.length === machineSize ? spare : new Uint8Array(machineSize);
+            spare = null;
+            machine.set(bytes().subarray(state, state + machineSize));
             return then(parts.run(machine), (result) => {
-                bytes().set(result.machine ?? machine, state);
+                const back = result.machine === undefined ? machine : result.machine;
+                if (back !== null) {
+                    bytes().set(back, state);
+                    spare = back;
+                }
                 const view = new DataView(exports.memory.buffer);
                 if (result.kind === 'frame') return 0;
                 if (result.kind === 'hung') return 3;

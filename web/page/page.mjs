@@ -61,20 +61,20 @@ class WorkerParts {
         });
     }
     // A part that hands over no retrace for PART_TIMEOUT_MS hangs: its worker is ended, which
-    // a loop that never calls the machine cannot stop, and the show goes on.
+    // a loop that never calls the machine cannot stop, and the show goes on. The machine goes to
+    // the worker and back (transferred, not copied).
     run(machine) {
-        const before = machine.slice();
         let timer;
         const hung = new Promise((resolve) => {
             timer = setTimeout(() => {
                 this.end();
-                resolve({ kind: 'hung', machine: before });
+                resolve({ kind: 'hung', machine: null });
             }, PART_TIMEOUT_MS);
         });
         const ran = this.ask({ run: machine }, [machine.buffer]).then((data) => {
             for (const { fd, bytes } of data.writes ?? []) this.write(fd, bytes);
             // A worker that failed gives no machine back: the one it was given stands.
-            return { ...data.result, machine: data.machine ?? before };
+            return { ...data.result, machine: data.machine ?? null };
         });
         return Promise.race([ran, hung]).finally(() => clearTimeout(timer));
     }
@@ -162,16 +162,24 @@ let anchor = null;  // { retrace, at }: the retrace shown at that moment, which 
 let lastRetrace = -1;
 let wake = null;  // ends the wait of the retrace held now
 
-// Waits `ms` (Infinity: until woken).
-function hold(ms) {
+// Waits for the first display frame at or after `until` (performance.now's clock; Infinity:
+// until woken). The retrace then shown is drawn in that frame or the next, as a timer at the
+// moment itself would have it drawn, with one wake-up a display frame however many retraces
+// fall in it.
+function hold(until) {
     return new Promise((resolve) => {
         const done = () => {
-            clearTimeout(timer);
             if (wake === done) wake = null;
             resolve();
         };
-        const timer = ms === Infinity ? 0 : setTimeout(done, ms);
         wake = done;
+        if (until === Infinity) return;
+        const tick = (time) => {
+            if (wake !== done) return;  // woken meanwhile
+            if (time >= until) done();
+            else requestAnimationFrame(tick);
+        };
+        requestAnimationFrame(tick);
     });
 }
 function wakeHeld() {
@@ -225,7 +233,7 @@ async function frame(retrace, api) {
     if (anchor === null || retrace !== lastRetrace + 1) anchor = { retrace, at: now };
     lastRetrace = retrace;
     const due = anchor.at + ((retrace - anchor.retrace) * 1000) / RETRACES_PER_SECOND;
-    if (due > now) await hold(due - now);
+    if (due > now) await hold(due);
     if (api.letGo(retrace)) return undefined;  // a seek went past it: not shown
     if (paused) present(api);
     else presentSoon(api, retrace);
