@@ -119,6 +119,10 @@ function present(api) {
 function presentSoon(api, retrace) {
     api.takePicture();
     takenRetrace = retrace;
+    if (inAnimationFrame) {
+        drawTaken(api);  // released by this display frame: drawn in it
+        return;
+    }
     if (drawPending === api) return;
     drawPending = api;
     requestAnimationFrame(() => {
@@ -163,9 +167,10 @@ let lastRetrace = -1;
 let wake = null;  // ends the wait of the retrace held now
 
 // Waits for the first display frame at or after `until` (performance.now's clock; Infinity:
-// until woken). The retrace then shown is drawn in that frame or the next, as a timer at the
-// moment itself would have it drawn, with one wake-up a display frame however many retraces
-// fall in it.
+// until woken), and the retrace it holds is drawn in that frame: as a timer at the moment itself
+// would have it drawn, with one wake-up a display frame however many retraces fall in it.
+// `inAnimationFrame` is true while what a display frame's callback released runs on.
+let inAnimationFrame = false;
 function hold(until) {
     return new Promise((resolve) => {
         const done = () => {
@@ -176,8 +181,17 @@ function hold(until) {
         if (until === Infinity) return;
         const tick = (time) => {
             if (wake !== done) return;  // woken meanwhile
-            if (time >= until) done();
-            else requestAnimationFrame(tick);
+            if (time < until) {
+                requestAnimationFrame(tick);
+                return;
+            }
+            // The frame's continuation runs in the microtask queued by done(), before the one
+            // that ends it.
+            inAnimationFrame = true;
+            done();
+            queueMicrotask(() => {
+                inAnimationFrame = false;
+            });
         };
         requestAnimationFrame(tick);
     });
