@@ -90,6 +90,9 @@ std::string barText;
 host::DisplaySnapshot shown;
 host::DisplaySnapshot next;
 bool anyShown = false;
+// The picture kept to be drawn (zorven_take_picture).
+host::DisplaySnapshot taken;
+bool anyTaken = false;
 std::vector<std::uint32_t> argb(host::kDisplayPixels);
 std::vector<std::uint8_t> rgba(host::kDisplayPixels * 4);
 
@@ -159,36 +162,44 @@ __attribute__((export_name("zorven_screenshot"))) const std::uint8_t* ZorvenScre
     return shot.data();
 }
 
-// The display's picture of the machine `state` drawn by scaler `scaler` (the order of
-// host::kScalers) into `width` x `height` device pixels, as RGBA bytes for a canvas; null when
-// the picture, the scaler and the size are those drawn last: only a change is presented.
+// Keeps the picture of the machine `state` for zorven_render_scaled to draw later: playing, the
+// page takes the picture of each retrace as it is shown and draws the latest once a display frame,
+// however many retraces went by.
+__attribute__((export_name("zorven_take_picture"))) void ZorvenTakePicture(
+    const machine::SharedState* state) {
+    host::TakeSnapshot(*state, &taken);
+    anyTaken = true;
+}
+
+// The display's picture of the machine `state` (null: the picture taken last) drawn by scaler
+// `scaler` (the order of host::kScalers) into `width` x `height` device pixels, as RGBA bytes for
+// a canvas; null when the picture, the scaler and the size are those drawn last (only a change
+// is presented) or when there is no picture.
 __attribute__((export_name("zorven_render_scaled"))) const std::uint8_t* ZorvenRenderScaled(
     const machine::SharedState* state, std::int32_t scaler, std::int32_t width,
     std::int32_t height) {
     static std::vector<std::uint32_t> scaled;
-    static std::vector<std::uint8_t> out;
     static std::int32_t drawnScaler = -1, drawnWidth = 0, drawnHeight = 0;
     constexpr auto kCount = static_cast<std::int32_t>(std::size(host::kScalers));
     if (scaler < 0 || scaler >= kCount || width < 1 || height < 1 || width > 8192 || height > 8192)
         return nullptr;
-    host::TakeSnapshot(*state, &next);
-    if (anyShown && host::SamePicture(next, shown) && scaler == drawnScaler &&
+    if (state != nullptr) ZorvenTakePicture(state);
+    if (!anyTaken) return nullptr;
+    if (anyShown && host::SamePicture(taken, shown) && scaler == drawnScaler &&
         width == drawnWidth && height == drawnHeight)
         return nullptr;
-    shown = next;
+    shown = taken;
     anyShown = true;
     drawnScaler = scaler, drawnWidth = width, drawnHeight = height;
     const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     scaled.resize(pixels);
-    out.resize(pixels * 4);
     host::ScaleDisplay(shown, host::kScalers[scaler].mode, scaled.data(), width, height, width);
-    for (std::size_t i = 0; i < pixels; ++i) {
-        out[4 * i] = static_cast<std::uint8_t>(scaled[i] >> 16);
-        out[4 * i + 1] = static_cast<std::uint8_t>(scaled[i] >> 8);
-        out[4 * i + 2] = static_cast<std::uint8_t>(scaled[i]);
-        out[4 * i + 3] = 0xFF;
-    }
-    return out.data();
+    // 0xAARRGGBB is B, G, R, A in memory, and a canvas takes R, G, B, A: red and blue swap places
+    // in each word where it lies, whole words at a time, which the compiler vectorises (a byte at
+    // a time into a second buffer took three times as long as the scaling).
+    for (std::uint32_t& c : scaled)
+        c = (c & 0xFF00FF00u) | ((c >> 16) & 0xFFu) | ((c & 0xFFu) << 16);
+    return reinterpret_cast<const std::uint8_t*>(scaled.data());
 }
 
 // The BIOS code of the key named `name` (machine/bios_keys.h) with the modifiers held, or 0

@@ -80,17 +80,20 @@ export function checkpointBytes(checkpoint) {
 // Plays the whole show of `container` (its bytes). `frame(retrace, show)` takes every retrace
 // handed over (show.digest() gives its digest as a BigInt, show.render() its picture when it
 // changed); `write(fd, bytes)` what the launcher writes to standard output and error; `parts`
-// runs the parts (LocalParts by default); `watched`: someone can press the closing line's key.
+// runs the parts (LocalParts by default: its run changes the machine it is given in place; a
+// result's `machine` is the machine's bytes as the part left them, null when it left none and
+// the machine before the run stands); `watched`: someone can press the closing line's key.
 // Any of frame and parts' calls may answer with a promise. `started(show)` is called once the
 // launcher is there, before it plays; `step({ step, name, first })` as each step begins (the
-// closing line's name is "closing"). `start`: { retrace } or { entry } where the show begins;
+// closing line's name is "closing"); `reachedEnd(show)` when the show has reached its end, while
+// show's calls still answer. `start`: { retrace } or { entry } where the show begins;
 // `only`: the entry names it plays instead of the playlist; `launcher`: the launcher's image to
 // play it with (by default `container`'s entry 0). `leave`: the show is a survey whose parts
 // leave a checkpoint every 70 retraces, each handed to `leave({ name, step, nextRetrace,
 // virtualNanos, kept, copy })` (for another show of the same container: show.giveCheckpoint).
 // `checkpointMiB`: what the show may hold for checkpoints (the launcher's own budget by
 // default). Resolves to { exitCode, length }.
-export async function playShow(container, { frame, write, parts, watched = false, started, step, start, only = [], launcher, leave, checkpointMiB }) {
+export async function playShow(container, { frame, write, parts, watched = false, started, step, reachedEnd, start, only = [], launcher, leave, checkpointMiB }) {
     parts ??= new LocalParts(write);
     // Only a watched show or a survey keeps checkpoints.
     parts.copies = watched || Boolean(leave);
@@ -112,6 +115,7 @@ export async function playShow(container, { frame, write, parts, watched = false
         return encoded.length;
     };
     let machineSize = 0;
+    let spare = null;  // a buffer of machineSize bytes that no run holds
     let length = -1;
     let digestArea = 0;  // 8 bytes of the launcher's memory that the digest is written to
     let unwindArea = 0;
@@ -177,10 +181,15 @@ export async function playShow(container, { frame, write, parts, watched = false
             return at === 0 ? null : bytes().slice(at, at + 640 * 400 * 4);
         },
         // RGBA bytes of `width` x `height` drawn by scaler `scaler` (SCALERS' order), a view of the
-        // launcher's memory, or null when nothing changed since the last drawing.
-        renderScaled(scaler, width, height) {
-            const at = exports.zorven_render_scaled(this.state, scaler, width, height);
+        // launcher's memory, or null when nothing changed since the last drawing. `taken`: the
+        // picture that takePicture kept, not that of the retrace handed over now.
+        renderScaled(scaler, width, height, taken = false) {
+            const at = exports.zorven_render_scaled(taken ? 0 : this.state, scaler, width, height);
             return at === 0 ? null : bytes().subarray(at, at + width * height * 4);
+        },
+        // Keeps the picture of the retrace handed over now for a later renderScaled(..., true).
+        takePicture() {
+            exports.zorven_take_picture(this.state);
         },
         // The BIOS code of the key named `name` (machine/bios_keys.h) with those modifiers, 0
         // for none.
@@ -284,9 +293,16 @@ export async function playShow(container, { frame, write, parts, watched = false
             }
         }),
         part_run: waiting((state, report) => {
-            const machine = bytes().slice(state, state + machineSize);
+            // The machine's bytes go out in the buffer that came back from the run before.
+            const machine = spare?.length === machineSize ? spare : new Uint8Array(machineSize);
+            spare = null;
+            machine.set(bytes().subarray(state, state + machineSize));
             return then(parts.run(machine), (result) => {
-                bytes().set(result.machine ?? machine, state);
+                const back = result.machine === undefined ? machine : result.machine;
+                if (back !== null) {
+                    bytes().set(back, state);
+                    spare = back;
+                }
                 const view = new DataView(exports.memory.buffer);
                 if (result.kind === 'frame') return 0;
                 if (result.kind === 'hung') return 3;
@@ -347,6 +363,7 @@ export async function playShow(container, { frame, write, parts, watched = false
         },
         ended(retraces) {
             length = retraces;
+            reachedEnd?.(showApi);
         },
     };
     const module = await WebAssembly.compile(launcherImage);

@@ -17,17 +17,19 @@ const RETRACES_PER_SECOND = 70;
 const PART_TIMEOUT_MS = 5000;
 const fast = new URLSearchParams(location.search).has('fast');
 const canvas = document.getElementById('screen');
-const context = canvas.getContext('2d');
+// Opaque: the compositor copies the picture instead of blending it over the page.
+const context = canvas.getContext('2d', { alpha: false });
 const status = document.getElementById('status');
 const decoder = new TextDecoder();
 
 // What the tests read: the digests (fast runs), the steps as they began, the retrace handed over
 // last, the end.
 // `first` and `held`: the first retrace shown and the one a pause holds, each with its digest;
-// `surveyed`: the show's length once the survey has told it; `link`: the link copied last.
+// `surveyed`: the show's length once the survey has told it; `link`: the link copied last;
+// `drawn`: the retrace whose picture the canvas shows.
 const zorven = (window.zorven = {
     digests: [], steps: [], retrace: -1, ended: null, error: null, first: null, held: null,
-    paused: false, surveyed: -1, surveySteps: [], link: null, scaler: 'sharp',
+    paused: false, surveyed: -1, surveySteps: [], link: null, scaler: 'sharp', drawn: -1,
     // How many parts went on from a checkpoint; what the show holds for checkpoints: { bytes,
     // count, copies }, or null between shows.
     resumes: 0,
@@ -75,20 +77,20 @@ class WorkerParts {
         return this.ask({ copy: true }).then((data) => data.copy ?? null);
     }
     // A part that hands over no retrace for PART_TIMEOUT_MS hangs: its worker is ended, which
-    // a loop that never calls the machine cannot stop, and the show goes on.
+    // a loop that never calls the machine cannot stop, and the show goes on. The machine goes to
+    // the worker and back (transferred, not copied).
     run(machine) {
-        const before = machine.slice();
         let timer;
         const hung = new Promise((resolve) => {
             timer = setTimeout(() => {
                 this.end();
-                resolve({ kind: 'hung', machine: before });
+                resolve({ kind: 'hung', machine: null });
             }, PART_TIMEOUT_MS);
         });
         const ran = this.ask({ run: machine }, [machine.buffer]).then((data) => {
             for (const { fd, bytes } of data.writes ?? []) this.write(fd, bytes);
             // A worker that failed gives no machine back: the one it was given stands.
-            return { ...data.result, machine: data.machine ?? before };
+            return { ...data.result, machine: data.machine ?? null };
         });
         return Promise.race([ran, hung]).finally(() => clearTimeout(timer));
     }
@@ -116,12 +118,47 @@ function write(fd, bytes) {
     }
 }
 
-// The picture of the retrace handed over, drawn by the scaler chosen at the canvas's device size,
-// when it changed (the picture, the scaler or the size).
+// The picture of the retrace handed over, drawn at once by the scaler chosen at the canvas's
+// device size, when it changed (the picture, the scaler or the size).
+let drawPending = null;  // the show whose picture taken waits for a display frame
+let takenRetrace = -1;
 function present(api) {
+    drawPending = null;
+    takenRetrace = zorven.retrace;
     const { width, height } = canvas;
-    const picture = api.renderScaled(scaler, width, height);
-    if (picture) context.putImageData(new ImageData(new Uint8ClampedArray(picture.buffer, picture.byteOffset, picture.length), width, height), 0, 0);
+    put(api.renderScaled(scaler, width, height), width, height);
+    zorven.drawn = takenRetrace;
+}
+// Playing, the picture of each retrace shown is kept and the latest drawn at the browser's next
+// display frame: at 70 retraces a second on a 60 Hz screen, a picture that no display frame
+// would show is not drawn, and in a hidden tab none is.
+function presentSoon(api, retrace) {
+    api.takePicture();
+    takenRetrace = retrace;
+    if (inAnimationFrame) {
+        drawTaken(api);  // released by this display frame: drawn in it
+        return;
+    }
+    if (drawPending === api) return;
+    drawPending = api;
+    requestAnimationFrame(() => {
+        if (drawPending === api && show === api) drawTaken(api);
+    });
+}
+function drawTaken(api) {
+    drawPending = null;
+    const { width, height } = canvas;
+    put(api.renderScaled(scaler, width, height, true), width, height);
+    zorven.drawn = takenRetrace;
+}
+// The picture (RGBA bytes of width x height in the launcher's memory, or null for no change) on
+// the canvas. The ImageData over those bytes is made again only when they move.
+let image = null;
+function put(picture, width, height) {
+    if (!picture) return;
+    if (image?.data.buffer !== picture.buffer || image.data.byteOffset !== picture.byteOffset || image.width !== width || image.height !== height)
+        image = new ImageData(new Uint8ClampedArray(picture.buffer, picture.byteOffset, picture.length), width, height);
+    context.putImageData(image, 0, 0);
 }
 
 // The canvas holds as many pixels as the screen shows of it; held, the picture is drawn again
@@ -145,16 +182,34 @@ let anchor = null;  // { retrace, at }: the retrace shown at that moment, which 
 let lastRetrace = -1;
 let wake = null;  // ends the wait of the retrace held now
 
-// Waits `ms` (Infinity: until woken).
-function hold(ms) {
+// Waits for the first display frame at or after `until` (performance.now's clock; Infinity:
+// until woken), and the retrace it holds is drawn in that frame: as a timer at the moment itself
+// would have it drawn, with one wake-up a display frame however many retraces fall in it.
+// `inAnimationFrame` is true while what a display frame's callback released runs on.
+let inAnimationFrame = false;
+function hold(until) {
     return new Promise((resolve) => {
         const done = () => {
-            clearTimeout(timer);
             if (wake === done) wake = null;
             resolve();
         };
-        const timer = ms === Infinity ? 0 : setTimeout(done, ms);
         wake = done;
+        if (until === Infinity) return;
+        const tick = (time) => {
+            if (wake !== done) return;  // woken meanwhile
+            if (time < until) {
+                requestAnimationFrame(tick);
+                return;
+            }
+            // The frame's continuation runs in the microtask queued by done(), before the one
+            // that ends it.
+            inAnimationFrame = true;
+            done();
+            queueMicrotask(() => {
+                inAnimationFrame = false;
+            });
+        };
+        requestAnimationFrame(tick);
     });
 }
 function wakeHeld() {
@@ -218,9 +273,10 @@ async function frame(retrace, api) {
     if (anchor === null || retrace !== lastRetrace + 1) anchor = { retrace, at: now };
     lastRetrace = retrace;
     const due = anchor.at + ((retrace - anchor.retrace) * 1000) / RETRACES_PER_SECOND;
-    if (due > now) await hold(due - now);
+    if (due > now) await hold(due);
     if (api.letGo(retrace)) return undefined;  // a seek went past it: not shown
-    present(api);
+    if (paused) present(api);
+    else presentSoon(api, retrace);
     if (shotAsked) {
         shotAsked = false;
         saveScreenshot(api, retrace);
@@ -462,7 +518,7 @@ async function play(container, start) {
         wakeHeld();
         await playing;
     }
-    Object.assign(zorven, { first: null, held: null, ended: null, steps: [], retrace: -1 });
+    Object.assign(zorven, { first: null, held: null, ended: null, steps: [], retrace: -1, drawn: -1 });
     anchor = null;
     lastRetrace = -1;
     barDrawn = '';
@@ -479,6 +535,10 @@ async function play(container, start) {
         only,
         step(begun) {
             zorven.steps.push(begun);
+        },
+        // The last retrace's picture is drawn before the launcher is gone.
+        reachedEnd(api) {
+            if (drawPending === api) drawTaken(api);
         },
         started(api) {
             show = api;

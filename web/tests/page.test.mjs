@@ -13,7 +13,7 @@ import { inflateSync } from 'node:zlib';
 
 import { chromium } from 'playwright-core';
 
-import { readDirectory } from '../js/show.mjs';
+import { SCALERS, readDirectory } from '../js/show.mjs';
 import { serve } from '../tools/serve.mjs';
 import { PART_MARK, fixtureContainer, fixtureModule, hangingPart } from './fixtures.mjs';
 
@@ -452,6 +452,73 @@ test('full screen and back, by Alt+Enter and by a double click, draws the pictur
         assert.equal(await page.evaluate(() => document.fullscreenElement), null);
         assert.deepEqual(back, colour(0, 0));
     }
+    assert.deepEqual(errors, []);
+    await page.close();
+});
+
+// The canvas's size, its pixels (RGBA) and the retrace they show, read at one moment.
+async function canvasPicture(page) {
+    const got = await page.evaluate(() => {
+        const screen = document.getElementById('screen');
+        const data = screen.getContext('2d').getImageData(0, 0, screen.width, screen.height).data;
+        let text = '';
+        for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode(...data.subarray(i, i + 0x8000));
+        return { width: screen.width, height: screen.height, rgba: btoa(text), drawn: window.zorven.drawn };
+    });
+    return { ...got, rgba: Buffer.from(got.rgba, 'base64') };
+}
+// Retrace `retrace` drawn by each scaler at `width` x `height` on Linux: { name: RGBA bytes }.
+function linuxPictures(retrace, width, height) {
+    const folder = mkdtempSync(join(tmpdir(), 'zorven-scaled-'));
+    try {
+        const prefix = join(folder, 'picture');
+        execFileSync(process.env.ZORVEN_SCALED_FRAMES, [String(retrace), `${width}x${height}`, prefix], { cwd: join(digestsPath, '..', '..'), stdio: 'ignore' });
+        return Object.fromEntries(SCALERS.map((name) => [name, readFileSync(`${prefix}.${name}.rgba`)]));
+    } finally {
+        rmSync(folder, { recursive: true, force: true });
+    }
+}
+function assertSamePicture(got, expected, what) {
+    const wrong = got.rgba.findIndex((byte, i) => byte !== expected[i]);
+    const pixel = Math.floor(wrong / 4);
+    const at = (bytes) => [...bytes.subarray(4 * pixel, 4 * pixel + 4)];
+    assert.equal(wrong, -1, `${what}: pixel ${pixel % got.width},${Math.floor(pixel / got.width)} is ${at(got.rgba)}, Linux ${at(expected)}`);
+}
+
+test('every scaler draws the canvas as the Linux scaler draws the same retrace, at two sizes', { timeout: TIMEOUT_MS }, async () => {
+    // A retrace of the first part (mode 13h) and one of the closing screen (text mode); the
+    // bench's canvas, and an odd size where no scaler's steps are whole.
+    for (const retrace of [1000, 13700]) {
+        const { page, errors } = await openPage(`${url}#t=r${retrace}`);
+        await page.waitForFunction(() => window.zorven.first !== null || window.zorven.error, null, { timeout: TIMEOUT_MS });
+        await page.keyboard.press('Control+KeyP');
+        await page.waitForFunction(() => window.zorven.held !== null, null, { timeout: TIMEOUT_MS });
+        const at = (await held(page)).retrace;
+        for (const [width, height] of [[640, 480], [1001, 701]]) {
+            const expected = linuxPictures(at, width, height);
+            await page.evaluate(([w, h]) => Object.assign(document.getElementById('screen').style, { width: `${w}px`, height: `${h}px` }), [width, height]);
+            await page.waitForFunction(([w, h]) => document.getElementById('screen').width === w && document.getElementById('screen').height === h, [width, height], { timeout: TIMEOUT_MS });
+            for (const _ of SCALERS) {
+                const scaler = await page.evaluate(() => window.zorven.scaler);
+                const got = await canvasPicture(page);
+                assert.deepEqual([got.width, got.height, got.drawn], [width, height, at]);
+                assertSamePicture(got, expected[scaler], `r${at} ${width}x${height} ${scaler}`);
+                await page.keyboard.press('Control+KeyS');
+                await page.waitForFunction((s) => window.zorven.scaler !== s, scaler, { timeout: TIMEOUT_MS });
+            }
+        }
+        assert.deepEqual(errors, []);
+        await page.close();
+    }
+});
+
+test('playing, the canvas shows the picture of a retrace shown as the Linux scaler draws it', { timeout: TIMEOUT_MS }, async () => {
+    // The flag part, whose picture changes every retrace, a second after its start.
+    const { page, errors } = await openPage(`${url}#t=FAHNE.EXE`);
+    await page.waitForFunction(() => (window.zorven.first !== null && window.zorven.drawn > window.zorven.first.retrace + 70) || window.zorven.error, null, { timeout: TIMEOUT_MS });
+    const got = await canvasPicture(page);
+    assert.deepEqual([got.width, got.height], [640, 480]);
+    assertSamePicture(got, linuxPictures(got.drawn, 640, 480).sharp, `r${got.drawn}`);
     assert.deepEqual(errors, []);
     await page.close();
 });
