@@ -178,6 +178,7 @@ let show = null;  // the show playing (its api), null between shows
 let only = [];  // the parts it plays instead of the playlist
 let paused = false;
 let stepping = false;  // paused, one retrace forward asked
+const FAR_BEHIND_MS = 100;
 let anchor = null;  // { retrace, at }: the retrace shown at that moment, which paces those after
 let lastRetrace = -1;
 let wake = null;  // ends the wait of the retrace held now
@@ -274,6 +275,9 @@ async function frame(retrace, api) {
     lastRetrace = retrace;
     const due = anchor.at + ((retrace - anchor.retrace) * 1000) / RETRACES_PER_SECOND;
     if (due > now) await hold(due);
+    // Far behind (the page was held up, or its tab hidden): the pace starts again from here
+    // rather than racing through the retraces missed.
+    if (performance.now() - due > FAR_BEHIND_MS) anchor = { retrace, at: performance.now() };
     if (api.letGo(retrace)) return undefined;  // a seek went past it: not shown
     if (paused) present(api);
     else presentSoon(api, retrace);

@@ -522,3 +522,20 @@ test('playing, the canvas shows the picture of a retrace shown as the Linux scal
     assert.deepEqual(errors, []);
     await page.close();
 });
+
+test('held up for a while, the page goes on at the pace of the show from where it was, without racing through what it missed', { timeout: TIMEOUT_MS }, async () => {
+    const { page, errors } = await openPage(`${url}#t=FAHNE.EXE`);
+    await page.waitForFunction(() => window.zorven.first !== null || window.zorven.error, null, { timeout: TIMEOUT_MS });
+    // The page's thread busy for 600 ms (as a hidden tab or a stalled machine holds it).
+    const held = await page.evaluate(() => {
+        const end = performance.now() + 600;
+        while (performance.now() < end);
+        return { retrace: window.zorven.retrace, at: performance.now() };
+    });
+    // 35 retraces later is half a second of the show: no sooner, however fast the part computes.
+    const reached = await page.waitForFunction((r) => (window.zorven.retrace >= r + 35 ? performance.now() : null), held.retrace, { timeout: TIMEOUT_MS, polling: 5 });
+    const ms = (await reached.jsonValue()) - held.at;
+    assert.ok(ms >= 400, `35 retraces ${ms.toFixed(0)} ms after the page was held up`);
+    assert.deepEqual(errors, []);
+    await page.close();
+});
