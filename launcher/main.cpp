@@ -607,9 +607,12 @@ int Run(Options o, bool asCommand) {
         const container::Container& cc = *c;
         // Where a window may open, the survey leaves checkpoints of every part for the seeks:
         // its parts' copies outlive it as children of the launcher, which adopts them when it
-        // has ended (see ProcessRunner::SurveyEnded).
+        // has ended (see ProcessRunner::SurveyEnded). Without a display to name, the default is
+        // a recording, which seeks nowhere.
         int surveyFd = -1, sockets[2] = {-1, -1};
-        if (o.display != Display::Headless && !capture) {
+        const bool displayNamed = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+        if (!capture &&
+            (o.display == Display::Window || (o.display == Display::Auto && displayNamed))) {
             surveyFd = memfd_create("zorven-survey", MFD_CLOEXEC);
             void* map = surveyFd >= 0 && ftruncate(surveyFd, sizeof(machine::SharedState)) == 0
                             ? mmap(nullptr, sizeof(machine::SharedState), PROT_READ | PROT_WRITE,

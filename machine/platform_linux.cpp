@@ -181,18 +181,21 @@ bool MapOver(SharedState& s, int fd) {
 void ServeAsCheckpoint(SharedState& s, int slot) {
     std::atomic<std::uint32_t>& go = s.checkpoints[slot].go;
     const bool survey = adopterSocket >= 0;
+    bool adopted = false;  // it then dies with the launcher: no need to look
     for (;;) {
         const std::uint32_t word = go.load();
         if (word != kCheckpointResume && word != kCheckpointAdopt) {
-            FutexWait(go, word, survey ? kLingerNanos : 10 * kNanosPerSecond);
+            const bool look = survey && !adopted;
+            FutexWait(go, word, look ? kLingerNanos : 10 * kNanosPerSecond);
             const pid_t parent = getppid();
-            if (survey && parent != s.checkpointHost && parent != s.checkpointAdopter)
+            if (look && parent != s.checkpointHost && parent != s.checkpointAdopter)
                 syscall(SYS_exit_group, 0);
             continue;
         }
         if (word == kCheckpointAdopt) {
             prctl(PR_SET_PDEATHSIG, SIGKILL);
             if (getppid() != s.checkpointAdopter) syscall(SYS_exit_group, 0);
+            adopted = true;
             go.store(0);
             FutexWake(go);
             continue;

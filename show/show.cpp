@@ -115,6 +115,8 @@ void Show::Stop(int signal) {
 }
 
 bool Show::LetGo(std::int64_t retrace) {
+    // A backend holding a frame (paused) asks this all the while: the survey's end is heard.
+    if (survey_) survey_->Poll();
     return Interrupted() || captureFrom_ > retrace;
 }
 

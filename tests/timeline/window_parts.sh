@@ -6,29 +6,32 @@
 # usage: window_parts.sh SHOW_DIR   (on an X server: tests/support/with_xvfb.sh)
 source "$(dirname "$0")/window_show.sh"
 show_in_window "$1" --start r5000
+# Paused at once: the survey's checkpoints are taken over while the picture is held.
+paused=$(key_then ctrl+p paused)
 wait_for '[ -n "$(traced adopted)" ]' 60 || { echo "the survey's checkpoints were never taken over"; exit 1; }
 [ "$(traced adopted)" -gt 0 ] || { echo "the survey left no checkpoints"; exit 1; }
 
 # The trace's events after its line N, one a line: "EVENT ARGS".
 events_after() { awk -F'\t' -v n="$1" 'NR > n { print $4 " " $5 }' trace.txt; }
 # Seeks with KEY, checks that the part holding the target went on from a checkpoint of its own
-# at most a second before it, without any part started on the way; prints the target.
+# at or before it (a second before it, unless the part's clock made one long move there), without
+# any part started on the way; prints the target.
 seek_by_checkpoint() {
-    local lines target from
+    local lines target part from
     lines=$(wc -l <trace.txt)
     target=$(key_then "$1" seekshown | cut -d' ' -f1)
-    from=$(events_after "$lines" | awk '$1 == "checkpoint" { print $3 }' | tail -n 1)
-    [ -n "$from" ] && [ "$from" -le "$target" ] && [ "$from" -gt $((target - 70)) ] ||
-        { echo "the seek to $target did not go on from a checkpoint a second before it: $(events_after "$lines" | grep -E '^(checkpoint|start|seek) ' | tr '\n' ';')" >&2; return 1; }
+    part=$(awk -F'\t' -v t="$target" '$4 == "seekshown" && $5 ~ "^" t " " { p = $3 } END { print p }' trace.txt)
+    from=$(events_after "$lines" | awk -v p="$part" '$1 == "checkpoint" && $2 == p { print $3 }' | tail -n 1)
+    [ -n "$from" ] && [ "$from" -le "$target" ] ||
+        { echo "the seek to $target did not go on from a checkpoint of $part before it: $(events_after "$lines" | grep -E '^(checkpoint|start|seek) ' | tr '\n' ';')" >&2; return 1; }
     events_after "$lines" | grep -q '^start ' && { echo "the seek to $target started a part" >&2; return 1; }
     echo "$target"
 }
 
-paused=$(key_then ctrl+p paused)
 on=$(seek_by_checkpoint ctrl+shift+Right)  # a minute on, into the flag part
 [ "$on" -eq $((paused + 4200)) ] || { echo "a minute on from $paused went to $on"; exit 1; }
 [ "$(shot)" = "$on" ] || { echo "F12 after the seek to $on saved another retrace"; exit 1; }
-key ctrl+shift+Left
+key_then ctrl+shift+Left seekshown >/dev/null
 back=$(seek_by_checkpoint ctrl+shift+Left)  # two minutes back, into the first part
 [ "$back" -eq $((on - 8400)) ] || { echo "two minutes back from $on went to $back"; exit 1; }
 [ "$(shot)" = "$back" ] || { echo "F12 after the seek to $back saved another retrace"; exit 1; }
