@@ -117,13 +117,15 @@ namespace {
 
 // A copy of this process whose parent is this process's parent (`host`), as fork makes one: the
 // host waits for every copy itself and hears how each ended. A copy made for the host dies with
-// it, and ends at once if the host is gone already; a survey's copy outlives the survey, to be
-// adopted by the launcher (see ServeAsCheckpoint).
-pid_t CopyOfThisProcess(pid_t host, bool dieWithHost) {
+// it, and ends at once if the host is gone already. A survey's copy (`adopter` not 0) outlives
+// the survey, to be adopted by the launcher (see ServeAsCheckpoint): the survey may have ended
+// before the copy first runs, which then finds the adopter its parent already.
+pid_t CopyOfThisProcess(pid_t host, pid_t adopter) {
     const long pid = syscall(SYS_clone, CLONE_PARENT | SIGCHLD, 0, nullptr, nullptr, 0);
     if (pid == 0) {
-        if (dieWithHost) prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != host) syscall(SYS_exit_group, 0);
+        if (adopter == 0) prctl(PR_SET_PDEATHSIG, SIGKILL);
+        const pid_t parent = getppid();
+        if (parent != host && (adopter == 0 || parent != adopter)) syscall(SYS_exit_group, 0);
     }
     return static_cast<pid_t>(pid);
 }
@@ -214,7 +216,7 @@ void ServeAsCheckpoint(SharedState& s, int slot) {
         s.pc = kept.pc;
         s.heapUsed = kept.heapUsed;
         s.dacBurstCount = 0;
-        const pid_t copy = CopyOfThisProcess(s.checkpointHost, true);
+        const pid_t copy = CopyOfThisProcess(s.checkpointHost, 0);
         if (copy == 0) {
             if (survey) {
                 // From here on one of the launcher's parts: its copies are the launcher's own.
@@ -256,7 +258,8 @@ void MaybeCheckpoint(SharedState& s) {
     kept = {s.pc, s.heapUsed};
     SharedState::Checkpoint& slot = s.checkpoints[count];
     slot.go.store(0);
-    const pid_t pid = CopyOfThisProcess(s.checkpointHost, adopterSocket < 0);
+    const pid_t pid =
+        CopyOfThisProcess(s.checkpointHost, adopterSocket < 0 ? 0 : s.checkpointAdopter);
     if (pid == 0) {
         ServeAsCheckpoint(s, static_cast<int>(count));
         return;
