@@ -212,6 +212,12 @@ function feedSurvey(api) {
     }
 }
 let surveyWorker = null;
+let surveyHeld = null;  // starts the survey held back until the show's first picture
+function startHeldSurvey() {
+    const held = surveyHeld;
+    surveyHeld = null;
+    held?.();
+}
 // The survey of `container` played with `launcher` (its module compiled, or a promise of it) and
 // the part images `modules` (PartModules), once they are compiled.
 function startSurvey(container, launcher, modules) {
@@ -262,8 +268,10 @@ async function frame(retrace, api) {
         shotAsked = false;
         saveScreenshot(api, retrace);
     }
-    if (zorven.first === null)
+    if (zorven.first === null) {
         zorven.first = { retrace, digest: digestOf(api), ms: performance.now() };
+        startHeldSurvey();
+    }
     drawBar();
     if (!paused) return undefined;
     stepping = false;
@@ -507,7 +515,14 @@ async function play(container, start) {
     unsaid = '';
     const modules = PartModules.compile(container);
     const parts = new WorkerParts(write, { modules, files: [{ name: 'ZORVEN.EXE', bytes: container }] });
-    if (!fast) startSurvey(container, launcherModule, modules);
+    // With a start to compute up to, the survey waits until the show is there: both would
+    // compute the same parts at once, and the show's picture comes first.
+    surveyHeld = null;
+    if (!fast) {
+        const begin = () => startSurvey(container, launcherModule, modules);
+        if (start) surveyHeld = begin;
+        else begin();
+    }
     const run = (current = playShow(container, {
         frame,
         write,
