@@ -34,21 +34,33 @@ const zorven = (window.zorven = {
     checkpointsHeld: () => show?.checkpointsHeld() ?? null,
 });
 
+// A part's worker, started before its part is known; one that fails to load is marked so.
+function partWorker() {
+    const worker = new Worker(new URL('./js/part_worker.mjs', import.meta.url), { type: 'module' });
+    worker.onerror = (event) => {
+        event.preventDefault();
+        worker.failed = true;
+    };
+    return worker;
+}
+// The first part's worker loads its scripts while the container is fetched.
+let firstWorker = location.protocol === 'file:' ? null : partWorker();
+
 // Parts in workers: each call answers with a promise of the worker's reply. `modules`: the
 // container's part images compiled already (PartModules), which the workers are given in place
 // of the bytes; `files`: what the parts will find, given to a worker as soon as it is started.
 // One worker is kept started ahead, so that the next part's is ready when the one before ends.
+// `worker`: one started already (partWorker) to keep ahead first.
 class WorkerParts {
-    constructor(write, { modules = null, files = null } = {}) {
+    constructor(write, { modules = null, files = null, worker = null } = {}) {
         this.write = write;
         this.modules = modules;
         this.files = files;
         this.worker = null;
         this.reply = null;
-        this.spare = this.spawn();
+        this.spare = this.spawn(worker ?? partWorker());
     }
-    spawn() {
-        const worker = new Worker(new URL('./js/part_worker.mjs', import.meta.url), { type: 'module' });
+    spawn(worker = partWorker()) {
         worker.onmessage = ({ data }) => {
             if (worker === this.worker) this.reply(data);
         };
@@ -514,7 +526,8 @@ async function play(container, start) {
     said.length = 0;
     unsaid = '';
     const modules = PartModules.compile(container);
-    const parts = new WorkerParts(write, { modules, files: [{ name: 'ZORVEN.EXE', bytes: container }] });
+    const parts = new WorkerParts(write, { modules, files: [{ name: 'ZORVEN.EXE', bytes: container }], worker: firstWorker });
+    firstWorker = null;
     // With a start to compute up to, the survey waits until the show is there: both would
     // compute the same parts at once, and the show's picture comes first.
     surveyHeld = null;
