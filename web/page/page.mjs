@@ -43,8 +43,9 @@ function partWorker() {
     };
     return worker;
 }
-// The first part's worker loads its scripts while the container is fetched.
-let firstWorker = location.protocol === 'file:' ? null : partWorker();
+// The first part's worker loads its scripts while the container is fetched (started by the
+// page's HTML already, when it could).
+let firstWorker = location.protocol === 'file:' ? null : window.zorvenPartWorker ?? partWorker();
 
 // Parts in workers: each call answers with a promise of the worker's reply. `modules`: the
 // container's part images compiled already (PartModules), which the workers are given in place
