@@ -50,35 +50,44 @@ const sameBytes = (a, b) => {
 };
 
 // The part images of one container, each compiled and checked at the door once, for every show
-// of it and every worker (a compiled module can be posted to a worker). Compiling them all starts
-// at once and goes on off the thread (WebAssembly.compile).
+// of it and every worker (a compiled module can be posted to a worker). They are compiled off the
+// thread (WebAssembly.compile), one after the other in the directory's order, so that the first
+// one needed is not slowed by the others; one asked for before its turn is compiled at once.
 export class PartModules {
-    // `images`: [{ offset, size, checked }] of `container`'s bytes, checked a promise of
-    // checkPartImageAsync's answer or that answer itself.
+    // `images`: [{ offset, size, checked }] of `container`'s bytes, `checked` checkPartImageAsync's
+    // answer (another thread's, see list), or left out to compile here.
     constructor(container, images) {
+        let turn = Promise.resolve();
         this.images = images.map(({ offset, size, checked }) => {
-            const image = { offset, size, bytes: container.subarray(offset, offset + size), checked };
-            if (checked instanceof Promise) checked.then((answer) => (image.checked = answer));
+            const image = { offset, size, bytes: container.subarray(offset, offset + size), checked: checked ?? null };
+            if (!checked) turn = turn.then(() => this.compiled(image));
             return image;
         });
     }
-    // Every WebAssembly entry of `container` (its bytes) but the launcher's, compiling.
+    // Every WebAssembly entry of `container` (its bytes) but the launcher's.
     static compile(container) {
         const entries = (readDirectory(container) ?? []).slice(1);
-        const images = entries
-            .filter(({ offset, size }) => isWasm(container.subarray(offset, offset + size)))
-            .map(({ offset, size }) => ({ offset, size, checked: checkPartImageAsync(container.subarray(offset, offset + size)) }));
-        return new PartModules(container, images);
+        return new PartModules(container, entries.filter(({ offset, size }) => isWasm(container.subarray(offset, offset + size))));
+    }
+    // The door's answer for `image` (an entry of this.images): the answer, or a promise of it
+    // while it compiles.
+    compiled(image) {
+        if (!image.checked) {
+            image.checked = checkPartImageAsync(image.bytes);
+            image.checked.then((answer) => (image.checked = answer));
+        }
+        return image.checked;
     }
     // The images checked, for another thread holding the same container (new PartModules
     // there): [{ offset, size, checked }] once all are compiled.
     list() {
-        return Promise.all(this.images.map(async ({ offset, size, checked }) => ({ offset, size, checked: await checked })));
+        return Promise.all(this.images.map(async (image) => ({ offset: image.offset, size: image.size, checked: await this.compiled(image) })));
     }
     // The door's answer for `image` ({ module } or { why }, or a promise of it), or null when the
     // image is not one of these.
     checked(image) {
-        return this.images.find(({ bytes }) => sameBytes(bytes, image))?.checked ?? null;
+        const held = this.images.find(({ bytes }) => sameBytes(bytes, image));
+        return held ? this.compiled(held) : null;
     }
 }
 
