@@ -70,6 +70,10 @@ void AdvanceVirtualClock(std::int64_t target) {
             s.pc.nextRetrace = n + 1;
             DeliverScriptedKeys(s.pc.virtualNanos);
             HandOverFrame(n);
+            // The host may have moved the first retrace it wants on while it held this one
+            // (a seek forward, or a waypoint of a stretch computed unseen): none before is
+            // handed over.
+            n = std::max(n, s.captureFrom - 1);
         }
     }
     s.pc.virtualNanos = target;

@@ -88,11 +88,9 @@ show::PartEnd WebPartRunner::Wait(show::PartHost& host) {
         // that the show does not take: the page sees the part is alive, and it may leave a
         // checkpoint there. Handing over changes nothing of what the part computes.
         const std::int64_t wanted = state_.captureFrom;
-        const bool waypoint =
-            state_.captureFrames != 0 && wanted > state_.pc.nextRetrace + kWaypointRetraces;
-        if (waypoint)
-            state_.captureFrom =
-                (state_.pc.nextRetrace / kWaypointRetraces + 1) * kWaypointRetraces;
+        const std::int64_t apart = leaveEvery_ > 0 ? kWaypointRetraces : kAliveWaypointRetraces;
+        const bool waypoint = state_.captureFrames != 0 && wanted > state_.pc.nextRetrace + apart;
+        if (waypoint) state_.captureFrom = (state_.pc.nextRetrace / apart + 1) * apart;
         const std::int32_t result = PartRun(&state_, &report);
         if (waypoint) state_.captureFrom = wanted;
         if (result == kHandedOver) {

@@ -35,9 +35,11 @@ struct KeptMachine {
 // The checkpoints the page holds at most, in bytes: a whole show of copies a second (about
 // 57 MiB) and the running part's own beside them.
 constexpr std::uint64_t kCheckpointBudgetBytes = 64u << 20;
-// Unseen, a part still hands a retrace over this often, so that it is seen to be alive and can
-// leave a checkpoint there.
+// Unseen, a survey's part still hands a retrace over this often, so that it is seen to be alive
+// and can leave a checkpoint there; a part of the show, which leaves none unseen, only to be
+// seen alive, every 5 s of show time (a small part of a second of computing for any part).
 constexpr std::int64_t kWaypointRetraces = 70;
+constexpr std::int64_t kAliveWaypointRetraces = 350;
 
 class WebPartRunner : public show::PartRunner {
   public:

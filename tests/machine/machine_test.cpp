@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "machine/host_side.h"
 
@@ -166,6 +167,31 @@ TEST_F(Machine, ScriptedKeysArriveWhenTheClockPassesThem) {
     WaitRetrace();
     EXPECT_TRUE(KeyAvailable());
     EXPECT_EQ(ReadKey(), 0x011B);
+}
+
+// A host that moves its first wanted retrace on while it holds one (a seek forward, a waypoint
+// of a stretch computed unseen) is handed none before it, even within one long wait; the keys
+// due at the retraces passed over have come by the next one handed over.
+TEST_F(Machine, AWaitHandsOverNoRetraceBeforeTheOneTheHostMovedTo) {
+    SharedState& s = State();
+    s.captureFrames = 1;
+    s.captureFrom = 0;
+    s.script[0] = {RetraceStart(5), 0x011B};
+    s.scriptCount = 1;
+    std::vector<std::int64_t> handed;
+    bool keyAtTen = false;
+    SetLocalFrameSink([&](std::int64_t n) {
+        handed.push_back(n);
+        if (n == 2) s.captureFrom = 10;
+        if (n == 10) keyAtTen = KeyAvailable();
+    });
+    Delay(290);  // retraces 0 to 20 (290 ms is 20.3 retraces)
+    SetLocalFrameSink(nullptr);
+    const std::vector<std::int64_t> expected = {0,  1,  2,  10, 11, 12, 13,
+                                                14, 15, 16, 17, 18, 19, 20};
+    EXPECT_EQ(handed, expected);
+    EXPECT_TRUE(keyAtTen);
+    EXPECT_EQ(Now(), 290'000'000);
 }
 
 // The launcher's machine as a part leaves it: what the launcher set, a key script of three keys

@@ -14,6 +14,13 @@ const ASYNCIFY_REWINDING = 2;
 const COPY_PAGE = 4096;
 const WASM_PAGE = 65536;
 
+// The end of the pages an instance's heap reaches into.
+function pagesEnd(exports) {
+    const size = exports.memory.buffer.byteLength;
+    const end = exports.zorven_heap_end?.() ?? size;
+    return Math.min(size, Math.ceil(end / COPY_PAGE) * COPY_PAGE);
+}
+
 export class PartInstance {
     // `files`: [{ name, bytes }] the part finds in its current directory; `write(fd, bytes)`
     // takes its standard output and error. Throws an Error with the reason when the image is
@@ -23,40 +30,61 @@ export class PartInstance {
     //
     // A stopped instance is, whole, its memory (which holds the unwound stack) and its stack
     // pointer: `from`, a copy made by copy(), makes this one go on where that one was copied.
-    // `copies`: this instance will be copied (it keeps its memory as made, to copy by the
-    // difference).
+    // `copies`: this instance will be copied (by the difference from its memory as made).
     constructor(image, files, write, machineSize, { from = null, copies = false } = {}) {
         const checked = image instanceof WebAssembly.Module ? checkPartModule(image) : checkPartImage(image);
         if (checked.why) throw new Error(checked.why);
-        const memory = () => this.exports.memory;
-        const self = this;
-        const instance = new WebAssembly.Instance(checked.module, {
-            zorven: {
-                hand_over() {
-                    self.handOver();
-                },
-            },
-            env: { emscripten_notify_memory_growth() {} },
-            wasi_snapshot_preview1: wasiImports(memory, write),
-        });
-        this.exports = instance.exports;
+        this.exports = PartInstance.make(checked.module, files, write, () => this.handOver());
         this.started = false;
         this.unwindArea = this.exports.malloc(UNWIND_BYTES);
-        const encoder = new TextEncoder();
-        for (const file of files) {
-            const name = encoder.encode(file.name);
-            const at = this.exports.zorven_file(name.length, file.bytes.length);
-            const room = new Uint8Array(this.exports.memory.buffer, at, name.length + file.bytes.length);
-            room.set(name, 0);
-            room.set(file.bytes, name.length);
-            this.exports.zorven_file_done();
-        }
+        PartInstance.putFiles(this.exports, files);
         this.machineSize = this.exports.zorven_machine_size();
         if (this.machineSize !== machineSize)
             throw new Error(`its machine is ${this.machineSize} bytes, the launcher's ${machineSize}`);
-        // As made, the memory is zero above the heap's end: only the part below is kept.
-        this.fresh = copies || from ? new Uint8Array(this.exports.memory.buffer, 0, this.pagesEnd()).slice() : null;
+        // The memory as made is that of a twin made the same way, which is made only when a copy
+        // is first asked for: a part that is never copied does not pay for it.
+        this.twin = copies || from ? { module: checked.module, files, exports: null } : null;
         if (from) this.restore(from);
+    }
+
+    // An instance of `module`, its exports; `handOver` is called at each hand-over.
+    static make(module, files, write, handOver) {
+        let exports;
+        const instance = new WebAssembly.Instance(module, {
+            zorven: { hand_over: handOver },
+            env: { emscripten_notify_memory_growth() {} },
+            wasi_snapshot_preview1: wasiImports(() => exports.memory, write),
+        });
+        exports = instance.exports;
+        return exports;
+    }
+
+    // The files put into the instance's memory, each in a room of its own.
+    static putFiles(exports, files) {
+        const encoder = new TextEncoder();
+        for (const file of files) {
+            const name = encoder.encode(file.name);
+            const at = exports.zorven_file(name.length, file.bytes.length);
+            const room = new Uint8Array(exports.memory.buffer, at, name.length + file.bytes.length);
+            room.set(name, 0);
+            room.set(file.bytes, name.length);
+            exports.zorven_file_done();
+        }
+    }
+
+    // The memory of this instance as it was made, up to the end of the pages its heap reached
+    // then (above which a fresh memory is zero); made the same way as this one, it is the same.
+    made() {
+        const twin = this.twin;
+        if (!twin.exports) {
+            twin.exports = PartInstance.make(twin.module, twin.files, () => {}, () => {
+                throw new Error('a twin made to compare with does not run');
+            });
+            twin.exports.malloc(UNWIND_BYTES);
+            PartInstance.putFiles(twin.exports, twin.files);
+            twin.end = pagesEnd(twin.exports);
+        }
+        return new Int32Array(twin.exports.memory.buffer, 0, twin.end >> 2);
     }
 
     // Whether this image can be copied: it tells its stack pointer and its heap's end.
@@ -67,9 +95,7 @@ export class PartInstance {
 
     // The end of the pages the heap reaches into.
     pagesEnd() {
-        const size = this.exports.memory.buffer.byteLength;
-        const end = this.exports.zorven_heap_end?.() ?? size;
-        return Math.min(size, Math.ceil(end / COPY_PAGE) * COPY_PAGE);
+        return pagesEnd(this.exports);
     }
 
     // A copy of this instance stopped at a hand-over: { memoryBytes, stackPointer, unwindArea,
@@ -77,11 +103,11 @@ export class PartInstance {
     // when the image cannot be copied. The other mutable globals are asyncify's state, which a
     // rewind sets, and its data pointer, which the unwind area gives.
     copy() {
-        if (!this.started || !this.fresh || !this.copyable) return null;
+        if (!this.started || !this.twin || !this.copyable) return null;
         const buffer = this.exports.memory.buffer;
         const end = this.pagesEnd();
         const now = new Int32Array(buffer, 0, end >> 2);
-        const made = new Int32Array(this.fresh.buffer, 0, this.fresh.length >> 2);
+        const made = this.made();
         const per = COPY_PAGE >> 2;
         const pages = [];
         // The machine's own pages are not kept: each run puts the host's machine there.
@@ -91,7 +117,7 @@ export class PartInstance {
         for (let at = 0; at < now.length; at += per) {
             if (at / per >= machineFrom && at / per < machineTo) continue;
             const stop = Math.min(at + per, now.length);
-            // Above the fresh heap's end a fresh memory is zero.
+            // Above the heap's end as made a fresh memory is zero.
             const limit = Math.min(stop, made.length);
             let i = at;
             while (i < limit && now[i] === made[i]) ++i;

@@ -1,22 +1,29 @@
 // A part's worker: one part image as a PartInstance, run at the page's word. Ending the part is
 // ending the worker (Worker.terminate), which is also what ends a part that hangs.
 //
-// Messages in: { start: { image, files, machineSize, copies } } or { resume: { image, files,
-// machineSize, copy } } (a fresh instance that goes on from a copy), then { run: machine } for
-// each stretch up to the next retrace handed over, and { copy: true } for a copy of the instance
-// stopped there. Out: { started: true } or { why }, then { result, machine } for each run and
-// { copy } (null when the image cannot be copied).
+// A worker may be started before its part is known (the page keeps one ready), given first the
+// files its part will find: { files }. Messages then: { start: { image, files, machineSize,
+// copies } } or { resume: { image, files, machineSize, copy } } (a fresh instance that goes on
+// from a copy), the image its bytes or its module compiled already, files those given before
+// when left out; then { run: machine } for each stretch up to the next retrace handed over, and
+// { copy: true } for a copy of the instance stopped there. Out: { started: true } or { why },
+// then { result, machine } for each run and { copy } (null when the image cannot be copied).
 import { PartInstance } from './part_instance.mjs';
 
 let part = null;
+let given = [];
 const writes = [];
 const write = (fd, bytes) => writes.push({ fd, bytes });
 
 self.onmessage = ({ data }) => {
+    if (data.files) {
+        given = data.files;
+        return;
+    }
     if (data.start || data.resume) {
         const { image, files, machineSize, copies, copy } = data.start ?? data.resume;
         try {
-            part = new PartInstance(image, files, write, machineSize, { from: copy ?? null, copies: Boolean(copies) });
+            part = new PartInstance(image, files ?? given, write, machineSize, { from: copy ?? null, copies: Boolean(copies) });
             self.postMessage({ started: true });
         } catch (error) {
             self.postMessage({ why: error.message });

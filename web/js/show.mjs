@@ -6,7 +6,7 @@
 // The launcher is asyncified at the calls that may wait (a part's start and run, a retrace
 // handed over): when the page's answer is a promise, the launcher's stack unwinds, the page's
 // event loop goes on, and the launcher is rewound to the call with the answer once it comes.
-import { checkPartImage } from './door.mjs';
+import { checkPartImage, checkPartImageAsync } from './door.mjs';
 import { PartInstance } from './part_instance.mjs';
 import { ProgramExit, wasiImports } from './wasi.mjs';
 
@@ -42,23 +42,84 @@ export function readDirectory(bytes) {
     return entries;
 }
 
+const isWasm = (bytes) => bytes.length >= 4 && bytes[0] === 0 && bytes[1] === 0x61 && bytes[2] === 0x73 && bytes[3] === 0x6d;
+const sameBytes = (a, b) => {
+    if (a.length !== b.length) return false;
+    for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) return false;
+    return true;
+};
+
+// The part images of one container, each compiled and checked at the door once, for every show
+// of it and every worker (a compiled module can be posted to a worker). They are compiled off the
+// thread (WebAssembly.compile), one after the other in the directory's order, so that the first
+// one needed is not slowed by the others; one asked for before its turn is compiled at once.
+export class PartModules {
+    // `images`: [{ offset, size, checked }] of `container`'s bytes, `checked` checkPartImageAsync's
+    // answer (another thread's, see list), or left out to compile here.
+    constructor(container, images) {
+        let turn = Promise.resolve();
+        this.images = images.map(({ offset, size, checked }) => {
+            const image = { offset, size, bytes: container.subarray(offset, offset + size), checked: checked ?? null };
+            if (!checked) turn = turn.then(() => this.compiled(image));
+            return image;
+        });
+    }
+    // Every WebAssembly entry of `container` (its bytes) but the launcher's.
+    static compile(container) {
+        const entries = (readDirectory(container) ?? []).slice(1);
+        return new PartModules(container, entries.filter(({ offset, size }) => isWasm(container.subarray(offset, offset + size))));
+    }
+    // The door's answer for `image` (an entry of this.images): the answer, or a promise of it
+    // while it compiles.
+    compiled(image) {
+        if (!image.checked) {
+            image.checked = checkPartImageAsync(image.bytes);
+            image.checked.then((answer) => (image.checked = answer));
+        }
+        return image.checked;
+    }
+    // The images checked, for another thread holding the same container (new PartModules
+    // there): [{ offset, size, checked }] once all are compiled.
+    list() {
+        return Promise.all(this.images.map(async (image) => ({ offset: image.offset, size: image.size, checked: await this.compiled(image) })));
+    }
+    // The door's answer for `image` ({ module } or { why }, or a promise of it), or null when the
+    // image is not one of these.
+    checked(image) {
+        const held = this.images.find(({ bytes }) => sameBytes(bytes, image));
+        return held ? this.compiled(held) : null;
+    }
+}
+
 // Parts run in this thread, each a PartInstance: every answer comes at once. `copies`: the
-// instances will be copied for checkpoints.
+// instances will be copied for checkpoints; `modules`: the images compiled already
+// (PartModules), if any.
 export class LocalParts {
-    constructor(write) {
+    constructor(write, modules = null) {
         this.write = write;
+        this.modules = modules;
         this.part = null;
         this.copies = false;
     }
+    // `image` as compiled already, or its bytes.
+    compiled(image, use) {
+        const held = this.modules?.checked(image);
+        return held ? then(held, (checked) => use(checked.module ?? image)) : use(image);
+    }
     refusal(image) {
-        return checkPartImage(image).why;
+        const held = this.modules?.checked(image);
+        return held ? then(held, (checked) => checked.why) : checkPartImage(image).why;
     }
     start(image, files, machineSize) {
-        this.part = new PartInstance(image, files, this.write, machineSize, { copies: this.copies });
+        return this.compiled(image, (code) => {
+            this.part = new PartInstance(code, files, this.write, machineSize, { copies: this.copies });
+        });
     }
     // A fresh instance of `image` that goes on from `copy` (PartInstance.copy).
     resume(image, files, machineSize, copy) {
-        this.part = new PartInstance(image, files, this.write, machineSize, { from: copy, copies: true });
+        return this.compiled(image, (code) => {
+            this.part = new PartInstance(code, files, this.write, machineSize, { from: copy, copies: true });
+        });
     }
     run(machine) {
         return this.part.run(machine);
@@ -71,6 +132,9 @@ export class LocalParts {
         this.part = null;
     }
 }
+
+// `use(result)`, or a promise of it when `result` is a promise.
+const then = (result, use) => (result instanceof Promise ? result.then(use) : use(result));
 
 // The bytes a checkpoint holds in the page.
 export function checkpointBytes(checkpoint) {
@@ -88,7 +152,8 @@ export function checkpointBytes(checkpoint) {
 // closing line's name is "closing"); `reachedEnd(show)` when the show has reached its end, while
 // show's calls still answer. `start`: { retrace } or { entry } where the show begins;
 // `only`: the entry names it plays instead of the playlist; `launcher`: the launcher's image to
-// play it with (by default `container`'s entry 0). `leave`: the show is a survey whose parts
+// play it with (by default `container`'s entry 0), its bytes or its module compiled (or a promise
+// of it). `leave`: the show is a survey whose parts
 // leave a checkpoint every 70 retraces, each handed to `leave({ name, step, nextRetrace,
 // virtualNanos, kept, copy })` (for another show of the same container: show.giveCheckpoint).
 // `checkpointMiB`: what the show may hold for checkpoints (the launcher's own budget by
@@ -166,7 +231,6 @@ export async function playShow(container, { frame, write, parts, watched = false
         exports.asyncify_start_unwind(unwindArea);
         return 0;
     };
-    const then = (result, use) => (result instanceof Promise ? result.then(use) : use(result));
 
     const showApi = {
         state: 0,
@@ -366,7 +430,7 @@ export async function playShow(container, { frame, write, parts, watched = false
             reachedEnd?.(showApi);
         },
     };
-    const module = await WebAssembly.compile(launcherImage);
+    const module = await (launcherImage instanceof Uint8Array ? WebAssembly.compile(launcherImage) : launcherImage);
     const instance = new WebAssembly.Instance(module, {
         zorven_host: host,
         zorven: {

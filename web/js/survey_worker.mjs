@@ -5,18 +5,21 @@
 // Its parts leave a checkpoint every second of show time, which go to the page (their buffers
 // moved, not copied) for its own show to resume.
 //
-// Message in: { container, launcher, only }. Out: { step, first } as each step begins,
-// { checkpoint } as each is left, then { length } at the end (or { failed } when the show could
-// not be played).
-import { playShow } from './show.mjs';
+// Message in: { container, launcher, images, only }: the launcher's image or its module compiled,
+// and the part images the page compiled already (PartModules.list). Out: { step, first } as each
+// step begins, { checkpoint } as each is left, then { length } at the end (or { failed } when the
+// show could not be played).
+import { LocalParts, PartModules, playShow } from './show.mjs';
 
 self.onmessage = async ({ data }) => {
     try {
         let length = -1;
+        const write = () => {};
         const result = await playShow(data.container, {
             launcher: data.launcher,
             only: data.only,
-            write() {},
+            parts: new LocalParts(write, new PartModules(data.container, data.images ?? [])),
+            write,
             frame() {},
             step({ step, first }) {
                 self.postMessage({ step, first });

@@ -10,7 +10,7 @@
 import { checkPartImageAsync } from './js/door.mjs';
 import { momentLink, readMoment } from './js/moment.mjs';
 import { encodePng } from './js/png.mjs';
-import { SCALERS, playShow, readDirectory } from './js/show.mjs';
+import { PartModules, SCALERS, playShow, readDirectory } from './js/show.mjs';
 
 const RETRACES_PER_SECOND = 70;
 // The launcher's part time limit (--part-timeout's default), in wall time.
@@ -36,15 +36,56 @@ const zorven = (window.zorven = {
     checkpointsHeld: () => show?.checkpointsHeld() ?? null,
 });
 
-// Parts in workers: each call answers with a promise of the worker's reply.
+// A part's worker, started before its part is known; one that fails to load is marked so.
+function partWorker() {
+    const worker = new Worker(new URL('./js/part_worker.mjs', import.meta.url), { type: 'module' });
+    worker.onerror = (event) => {
+        event.preventDefault();
+        worker.failed = true;
+    };
+    return worker;
+}
+// The first part's worker loads its scripts while the container is fetched (started by the
+// page's HTML already, when it could).
+let firstWorker = location.protocol === 'file:' ? null : window.zorvenPartWorker ?? partWorker();
+
+// Parts in workers: each call answers with a promise of the worker's reply. `modules`: the
+// container's part images compiled already (PartModules), which the workers are given in place
+// of the bytes; `files`: what the parts will find, given to a worker as soon as it is started.
+// One worker is kept started ahead, so that the next part's is ready when the one before ends.
+// `worker`: one started already (partWorker) to keep ahead first.
 class WorkerParts {
-    constructor(write) {
+    constructor(write, { modules = null, files = null, worker = null } = {}) {
         this.write = write;
+        this.modules = modules;
+        this.files = files;
         this.worker = null;
         this.reply = null;
+        this.spare = this.spawn(worker ?? partWorker());
+    }
+    spawn(worker = partWorker()) {
+        worker.onmessage = ({ data }) => {
+            if (worker === this.worker) this.reply(data);
+        };
+        // An error the instance did not catch (a failed script) ends the part as a crash would;
+        // a worker kept ahead that failed is not used.
+        worker.onerror = (event) => {
+            event.preventDefault();
+            if (worker === this.worker) this.reply({ result: { kind: 'trap', why: event.message || 'the worker failed' } });
+            else worker.failed = true;
+        };
+        if (this.files) worker.postMessage({ files: this.files });
+        return worker;
+    }
+    // What a worker is given to make the part's instance from.
+    code(image) {
+        const held = this.modules?.checked(image);
+        if (!held) return image;
+        return held instanceof Promise ? held.then((checked) => checked.module ?? image) : held.module ?? image;
     }
     refusal(image) {
-        return checkPartImageAsync(image).then((checked) => checked.why);
+        const held = this.modules?.checked(image);
+        return Promise.resolve(held ?? checkPartImageAsync(image)).then((checked) => checked.why);
     }
     ask(message, transfer = []) {
         return new Promise((resolve) => {
@@ -53,24 +94,22 @@ class WorkerParts {
         });
     }
     start(image, files, machineSize) {
-        return this.begin({ start: { image, files, machineSize, copies: this.copies } });
+        return this.begin('start', { image, files, machineSize, copies: this.copies });
     }
     // A fresh instance of `image` in a worker of its own that goes on from `copy`.
     resume(image, files, machineSize, copy) {
         ++zorven.resumes;
-        return this.begin({ resume: { image, files, machineSize, copy } });
+        return this.begin('resume', { image, files, machineSize, copy });
     }
-    begin(message) {
-        this.worker = new Worker(new URL('./js/part_worker.mjs', import.meta.url), { type: 'module' });
-        this.worker.onmessage = ({ data }) => this.reply(data);
-        // An error the instance did not catch (a failed script) ends the part as a crash would.
-        this.worker.onerror = (event) => {
-            event.preventDefault();
-            this.reply({ result: { kind: 'trap', why: event.message || 'the worker failed' } });
-        };
-        return this.ask(message).then((data) => {
-            if (data.why) throw new Error(data.why);
-        });
+    async begin(kind, { image, files, ...rest }) {
+        const code = await this.code(image);
+        // The files the workers were given already stand for these when they are the same.
+        const same = this.files && files.length === this.files.length && files.every((f, i) => f.name === this.files[i].name && f.bytes === this.files[i].bytes);
+        this.worker = this.spare && !this.spare.failed ? this.spare : this.spawn();
+        if (this.spare && this.spare !== this.worker) this.spare.terminate();
+        this.spare = this.spawn();
+        const data = await this.ask({ [kind]: { image: code, files: same ? undefined : files, ...rest } });
+        if (data.why) throw new Error(data.why);
     }
     // A copy of the part's instance, stopped at the retrace it handed over last (or null).
     copy() {
@@ -97,6 +136,12 @@ class WorkerParts {
     end() {
         this.worker?.terminate();
         this.worker = null;
+    }
+    // The show is over: the worker kept ahead goes too.
+    close() {
+        this.end();
+        this.spare?.terminate();
+        this.spare = null;
     }
 }
 
@@ -236,11 +281,19 @@ function feedSurvey(api) {
     }
 }
 let surveyWorker = null;
-function startSurvey(container, launcher) {
+let surveyHeld = null;  // starts the survey held back until the show's first picture
+function startHeldSurvey() {
+    const held = surveyHeld;
+    surveyHeld = null;
+    held?.();
+}
+// The survey of `container` played with `launcher` (its module compiled, or a promise of it) and
+// the part images `modules` (PartModules), once they are compiled.
+function startSurvey(container, launcher, modules) {
     surveyWorker?.terminate();
     Object.assign(survey, { steps: [], length: -1, given: 0, lengthGiven: false, checkpoints: [] });
     zorven.surveyed = -1;
-    surveyWorker = new Worker(new URL('./js/survey_worker.mjs', import.meta.url), { type: 'module' });
+    const worker = (surveyWorker = new Worker(new URL('./js/survey_worker.mjs', import.meta.url), { type: 'module' }));
     surveyWorker.onmessage = ({ data }) => {
         if (data.checkpoint) {
             survey.checkpoints.push(data.checkpoint);
@@ -255,7 +308,10 @@ function startSurvey(container, launcher) {
             surveyWorker = null;
         }
     };
-    surveyWorker.postMessage({ container, launcher, only });
+    const playing = only;
+    Promise.all([launcher, modules.list()]).then(([module, images]) => {
+        if (worker === surveyWorker) worker.postMessage({ container, launcher: module, images, only: playing });
+    }, failed);
 }
 
 // Retrace n is shown n / 70 s after the one the pace was set by (the first, or the one a seek
@@ -285,8 +341,10 @@ async function frame(retrace, api) {
         shotAsked = false;
         saveScreenshot(api, retrace);
     }
-    if (zorven.first === null)
+    if (zorven.first === null) {
         zorven.first = { retrace, digest: digestOf(api), ms: performance.now() };
+        startHeldSurvey();
+    }
     drawBar();
     if (!paused) return undefined;
     stepping = false;
@@ -509,7 +567,7 @@ for (const button of document.querySelectorAll('button[data-action]'))
 
 // --- Playing -----------------------------------------------------------------------------------
 
-let launcherImage = null;  // the page's own launcher, entry 0 of its ZORVEN.EXE
+let launcherModule = null;  // the page's own launcher, entry 0 of its ZORVEN.EXE, compiling
 let playing = null;  // the run now, a promise of its end
 let current = null;  // the latest run begun
 
@@ -528,12 +586,22 @@ async function play(container, start) {
     barDrawn = '';
     said.length = 0;
     unsaid = '';
-    if (!fast) startSurvey(container, launcherImage);
+    const modules = PartModules.compile(container);
+    const parts = new WorkerParts(write, { modules, files: [{ name: 'ZORVEN.EXE', bytes: container }], worker: firstWorker });
+    firstWorker = null;
+    // With a start to compute up to, the survey waits until the show is there: both would
+    // compute the same parts at once, and the show's picture comes first.
+    surveyHeld = null;
+    if (!fast) {
+        const begin = () => startSurvey(container, launcherModule, modules);
+        if (start) surveyHeld = begin;
+        else begin();
+    }
     const run = (current = playShow(container, {
         frame,
         write,
-        launcher: launcherImage,
-        parts: new WorkerParts(write),
+        launcher: launcherModule,
+        parts,
         watched: true,
         start: start ?? undefined,
         only,
@@ -548,9 +616,9 @@ async function play(container, start) {
             show = api;
         },
     }));
-    playing = run.then((result) => {
+    playing = run.finally(() => {
         show = null;
-        return result;
+        parts.close();
     });
     const result = await playing;
     playing = null;
@@ -591,7 +659,7 @@ async function main() {
     const container = new Uint8Array(await response.arrayBuffer());
     const directory = readDirectory(container);
     if (directory === null) throw new Error('Error loading Datafile! ZORVEN: ZORVEN.EXE: its directory does not fit the file');
-    launcherImage = container.slice(directory[0].offset, directory[0].offset + directory[0].size);
+    launcherModule = WebAssembly.compile(container.subarray(directory[0].offset, directory[0].offset + directory[0].size));
     const moment = momentOf(container);
     only = moment.only;
     status.textContent = '';
@@ -616,13 +684,13 @@ async function playFile(file) {
 }
 const fileButton = document.getElementById('file');
 fileButton.addEventListener('change', () => {
-    if (fileButton.files.length > 0 && launcherImage) playFile(fileButton.files[0]).catch(failed);
+    if (fileButton.files.length > 0 && launcherModule) playFile(fileButton.files[0]).catch(failed);
 });
 addEventListener('dragover', (event) => event.preventDefault());
 addEventListener('drop', (event) => {
     event.preventDefault();
     const file = event.dataTransfer?.files[0];
-    if (file && launcherImage) playFile(file).catch(failed);
+    if (file && launcherModule) playFile(file).catch(failed);
 });
 function failed(error) {
     zorven.error = error.message;

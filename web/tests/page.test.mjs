@@ -209,8 +209,8 @@ test('the timeline: a pause holds, steps, seeks and a click on the bar land on t
     await page.close();
 });
 
-test('a link with a moment starts the show there', { timeout: TIMEOUT_MS }, async () => {
-    const { digests } = referenceDigests();
+test('a link with a moment starts the show there, and the survey then tells the bar the whole show', { timeout: TIMEOUT_MS }, async () => {
+    const { digests, length } = referenceDigests();
     // The start of a time is the retrace on screen then: 95.5 s is retrace 6685 (95.5 * 70).
     const cases = [
         ['#t=r6650', 6650],
@@ -227,6 +227,10 @@ test('a link with a moment starts the show there', { timeout: TIMEOUT_MS }, asyn
             : (await page.evaluate(() => window.zorven.steps)).find((s) => s.name === where).first;
         assert.equal(first.retrace, retrace, hash);
         assert.equal(first.digest, digests[retrace], hash);
+        if (hash === cases[0][0]) {
+            await page.waitForFunction(() => window.zorven.surveyed > 0 || window.zorven.error, null, { timeout: TIMEOUT_MS });
+            assert.equal(await page.evaluate(() => window.zorven.surveyed), length, hash);
+        }
         assert.deepEqual(errors, [], hash);
         await page.close();
     }

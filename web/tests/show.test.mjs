@@ -124,8 +124,8 @@ test('a part resumed from a copy of its instance goes on with the frames of a st
         // Forward from the second part into the flag part: from the survey's, entered there.
         { what: 'a checkpoint of the survey in another part', at: steps[1].first + 10, target: flag.first + 3000, given: left, resumes: 1 },
         // The same without the survey's: computed unseen up to the target, handing a retrace
-        // over at least once a second of show time all the same (a part that does not is hung).
-        { what: 'no checkpoint', at: flag.first + 10, target: flag.first + 3000, resumes: 0, runs: Math.floor(2990 / 70) },
+        // over at least once every 5 s of show time all the same (a part that does not is hung).
+        { what: 'no checkpoint', at: flag.first + 10, target: flag.first + 3000, resumes: 0, runs: Math.floor(2990 / 350) },
     ];
     for (const c of cases) {
         const { kept, resumes, runs } = await seekAndKeep({ ...c, given: [...(c.given ?? [])], count: 100 });
