@@ -51,6 +51,25 @@ std::vector<std::uint8_t> Fixture() {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// Resumes `at` with frames wanted from retrace 27 on: the fixture's own count of its waits and
+// its clock go on together from where the checkpoint was, to its 60th wait (which hands over
+// retrace 60) and its own exit code.
+void ResumeToTheEnd(launcher::ProcessRunner& runner, const show::PartRunner::Checkpoint& at,
+                    const machine::SharedState& s) {
+    Host resumed(s);
+    ASSERT_EQ(runner.Resume(at), "");
+    const show::PartEnd end = runner.Wait(resumed);
+    EXPECT_EQ(end.kind, show::PartEnd::Exited);
+    EXPECT_EQ(end.code, 7);
+    ASSERT_FALSE(resumed.seen.empty());
+    EXPECT_EQ(resumed.seen.begin()->first, 27);
+    EXPECT_EQ(resumed.seen.rbegin()->first, 60);
+    for (const auto& [retrace, wrote] : resumed.seen) {
+        EXPECT_EQ(wrote.first, wrote.second) << "at retrace " << retrace;
+        EXPECT_EQ(wrote.second, retrace - 1) << "at retrace " << retrace;
+    }
+}
+
 TEST(Checkpoints, APartResumesFromTheLatestCheckpointAtOrBeforeTheTarget) {
     const int fd = memfd_create("machine", MFD_CLOEXEC);
     machine::SharedState* s = machine::CreateSharedState(fd, machine::Pace::Retrace, 1 << 20);
@@ -82,18 +101,7 @@ TEST(Checkpoints, APartResumesFromTheLatestCheckpointAtOrBeforeTheTarget) {
         // Resumed, with frames wanted from 27 on: the part's own count and its clock go on
         // together from where the checkpoint was, to its 60th wait and its own exit code.
         s->captureFrom = 27;
-        Host second(*s);
-        ASSERT_EQ(runner.Resume(at), "");
-        const show::PartEnd end = runner.Wait(second);
-        EXPECT_EQ(end.kind, show::PartEnd::Exited);
-        EXPECT_EQ(end.code, 7);
-        ASSERT_FALSE(second.seen.empty());
-        EXPECT_EQ(second.seen.begin()->first, 27);
-        EXPECT_EQ(second.seen.rbegin()->first, 60);  // the 60th wait hands over retrace 60
-        for (const auto& [retrace, wrote] : second.seen) {
-            EXPECT_EQ(wrote.first, wrote.second) << "at retrace " << retrace;
-            EXPECT_EQ(wrote.second, retrace - 1) << "at retrace " << retrace;
-        }
+        ResumeToTheEnd(runner, at, *s);
 
         // Checkpoints after a retrace are ended; the ones before stay.
         runner.DropCheckpointsAfter(15);
@@ -200,18 +208,7 @@ TEST(Checkpoints, ASurveysCheckpointGoesOnOnTheLaunchersMachineAsLongAsTheRunIsT
         runner.SurveyedUpTo(machine::RetraceStart(40));
         s->captureFrames = 1;
         s->captureFrom = 27;
-        Host second(*s);
-        ASSERT_EQ(runner.Resume(at), "");
-        const show::PartEnd end = runner.Wait(second);
-        EXPECT_EQ(end.kind, show::PartEnd::Exited);
-        EXPECT_EQ(end.code, 7);
-        ASSERT_FALSE(second.seen.empty());
-        EXPECT_EQ(second.seen.begin()->first, 27);
-        EXPECT_EQ(second.seen.rbegin()->first, 60);
-        for (const auto& [retrace, wrote] : second.seen) {
-            EXPECT_EQ(wrote.first, wrote.second) << "at retrace " << retrace;
-            EXPECT_EQ(wrote.second, retrace - 1) << "at retrace " << retrace;
-        }
+        ResumeToTheEnd(runner, at, *s);
         const std::set<std::int64_t> traced = TracedRetraces(traceFd);
         for (std::int64_t r = at.nextRetrace; r <= 60; ++r)
             EXPECT_EQ(traced.count(r), 1u) << "no retrace line for " << r;

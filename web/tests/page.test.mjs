@@ -37,8 +37,8 @@ after(async () => {
     server?.close();
 });
 
-async function openPage(address) {
-    const page = await browser.newPage();
+async function openPage(address, options = {}) {
+    const page = await browser.newPage(options);
     const errors = [];
     const said = [];
     page.on('pageerror', (error) => errors.push(error.message));
@@ -383,8 +383,9 @@ test('the screenshot key offers the retrace held as the Linux frame dump has it'
     }
 });
 
-test('the scalers draw the picture at the canvas size: pixel-perfect in whole blocks with black borders, sharp to 4:3', { timeout: TIMEOUT_MS }, async () => {
-    const { page, errors } = await openPage(`${url}#t=r1000`);
+// Pauses `page` once its first retrace is shown; the colour (RGB) of each pixel of the retrace
+// held, as the screenshot key saves it.
+async function pausedWithShot(page) {
     await page.waitForFunction(() => window.zorven.first !== null || window.zorven.error, null, { timeout: TIMEOUT_MS });
     await page.keyboard.press('Control+KeyP');
     await page.waitForFunction(() => window.zorven.held !== null, null, { timeout: TIMEOUT_MS });
@@ -392,12 +393,17 @@ test('the scalers draw the picture at the canvas size: pixel-perfect in whole bl
     await page.keyboard.press('Control+F12');
     const shot = readPng(readFileSync(await (await downloaded).path()));
     const indices = Buffer.from(shot.rows, 'base64');
+    return (x, y) => shot.palette.slice(3 * indices[y * 320 + x], 3 * indices[y * 320 + x] + 3);
+}
+
+test('the scalers draw the picture at the canvas size: pixel-perfect in whole blocks with black borders, sharp to 4:3', { timeout: TIMEOUT_MS }, async () => {
+    const { page, errors } = await openPage(`${url}#t=r1000`);
+    const colour = await pausedWithShot(page);
     const canvas = () => page.evaluate(() => {
         const screen = document.getElementById('screen');
         const data = screen.getContext('2d').getImageData(0, 0, screen.width, screen.height).data;
         return { width: screen.width, height: screen.height, rgb: [...data].filter((_, i) => i % 4 !== 3) };
     });
-    const colour = (x, y) => shot.palette.slice(3 * indices[y * 320 + x], 3 * indices[y * 320 + x] + 3);
 
     // Sharp at 640 x 480: the whole canvas is the 4:3 picture; its first and last rows are the
     // picture's, not a border.
@@ -420,18 +426,8 @@ test('the scalers draw the picture at the canvas size: pixel-perfect in whole bl
 });
 
 test('full screen and back, by Alt+Enter and by a double click, draws the picture at the screen size', { timeout: TIMEOUT_MS }, async () => {
-    const page = await browser.newPage({ viewport: { width: 800, height: 600 } });
-    const errors = [];
-    page.on('pageerror', (error) => errors.push(error.message));
-    await page.goto(`${url}#t=r1000`);
-    await page.waitForFunction(() => window.zorven.first !== null || window.zorven.error, null, { timeout: TIMEOUT_MS });
-    await page.keyboard.press('Control+KeyP');
-    await page.waitForFunction(() => window.zorven.held !== null, null, { timeout: TIMEOUT_MS });
-    const downloaded = page.waitForEvent('download', { timeout: TIMEOUT_MS });
-    await page.keyboard.press('Control+F12');
-    const shot = readPng(readFileSync(await (await downloaded).path()));
-    const indices = Buffer.from(shot.rows, 'base64');
-    const colour = (x, y) => shot.palette.slice(3 * indices[y * 320 + x], 3 * indices[y * 320 + x] + 3);
+    const { page, errors } = await openPage(`${url}#t=r1000`, { viewport: { width: 800, height: 600 } });
+    const colour = await pausedWithShot(page);
     // The canvas at `width` x `height` once it is that size, and the colours of its pixels at
     // the points asked.
     const canvasAt = (width, height, points) =>
