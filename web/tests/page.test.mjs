@@ -144,6 +144,13 @@ function referenceDigests() {
 }
 
 const held = (page) => page.evaluate(() => window.zorven.held);
+// Pauses `page` once its first retrace is shown; the retrace held.
+async function pauseAtFirst(page) {
+    await page.waitForFunction(() => window.zorven.first !== null || window.zorven.error, null, { timeout: TIMEOUT_MS });
+    await page.keyboard.press('Control+KeyP');
+    await page.waitForFunction(() => window.zorven.held !== null, null, { timeout: TIMEOUT_MS });
+    return (await held(page)).retrace;
+}
 const resumes = (page) => page.evaluate(() => window.zorven.resumes);
 // Presses `key` and waits until the pause holds another retrace: `retrace`, with the Linux run's
 // digest; `resumed`: the part went on from a checkpoint to get there.
@@ -361,10 +368,7 @@ test('the screenshot key offers the retrace held as the Linux frame dump has it'
         // A retrace of the first part (mode 13h) and one of the closing screen (text mode).
         for (const retrace of [1000, 13700]) {
             const { page, errors } = await openPage(`${url}#t=r${retrace}`);
-            await page.waitForFunction(() => window.zorven.first !== null || window.zorven.error, null, { timeout: TIMEOUT_MS });
-            await page.keyboard.press('Control+KeyP');
-            await page.waitForFunction(() => window.zorven.held !== null, null, { timeout: TIMEOUT_MS });
-            const at = (await held(page)).retrace;
+            const at = await pauseAtFirst(page);
             const downloaded = page.waitForEvent('download', { timeout: TIMEOUT_MS });
             await page.keyboard.press('Control+F12');
             const download = await downloaded;
@@ -386,9 +390,7 @@ test('the screenshot key offers the retrace held as the Linux frame dump has it'
 // Pauses `page` once its first retrace is shown; the colour (RGB) of each pixel of the retrace
 // held, as the screenshot key saves it.
 async function pausedWithShot(page) {
-    await page.waitForFunction(() => window.zorven.first !== null || window.zorven.error, null, { timeout: TIMEOUT_MS });
-    await page.keyboard.press('Control+KeyP');
-    await page.waitForFunction(() => window.zorven.held !== null, null, { timeout: TIMEOUT_MS });
+    await pauseAtFirst(page);
     const downloaded = page.waitForEvent('download', { timeout: TIMEOUT_MS });
     await page.keyboard.press('Control+F12');
     const shot = readPng(readFileSync(await (await downloaded).path()));
@@ -490,10 +492,7 @@ test('every scaler draws the canvas as the Linux scaler draws the same retrace, 
     // bench's canvas, and an odd size where no scaler's steps are whole.
     for (const retrace of [1000, 13700]) {
         const { page, errors } = await openPage(`${url}#t=r${retrace}`);
-        await page.waitForFunction(() => window.zorven.first !== null || window.zorven.error, null, { timeout: TIMEOUT_MS });
-        await page.keyboard.press('Control+KeyP');
-        await page.waitForFunction(() => window.zorven.held !== null, null, { timeout: TIMEOUT_MS });
-        const at = (await held(page)).retrace;
+        const at = await pauseAtFirst(page);
         for (const [width, height] of [[640, 480], [1001, 701]]) {
             const expected = linuxPictures(at, width, height);
             await page.evaluate(([w, h]) => Object.assign(document.getElementById('screen').style, { width: `${w}px`, height: `${h}px` }), [width, height]);
