@@ -1,11 +1,12 @@
 // zorven-frame-digests: each retrace's digest of a whole headless run of a container on Linux,
 // the reference the web container's run is held to.
 //
-//   zorven-frame-digests OUT
+//   zorven-frame-digests OUT [ENTRY...]
 //
 // Run in the folder that holds ZORVEN.EXE, as the show is (its parts open it there). Writes one
 // line per retrace handed over, "RETRACE DIGEST" (decimal, 16 hex digits), then "end LENGTH":
-// the show as `ZORVEN.EXE --headless` plays it.
+// the show as `ZORVEN.EXE --headless` plays it, or with entries named, as `--only ENTRY,...`
+// plays them.
 #include <sys/mman.h>
 
 #include <cerrno>
@@ -39,8 +40,9 @@ class DigestSink : public show::FrameSink {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: zorven-frame-digests OUT (in the folder of ZORVEN.EXE)\n");
+    if (argc < 2) {
+        std::fprintf(stderr,
+                     "usage: zorven-frame-digests OUT [ENTRY...] (in the folder of ZORVEN.EXE)\n");
         return 2;
     }
     const std::string name(container::kContainerName);
@@ -64,7 +66,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     show::SetRunningName(*s, container::kLauncherEntry);
-    const show::Settings settings;
+    show::Settings settings;
+    settings.only.assign(argv + 2, argv + argc);
     launcher::ProcessRunner runner(*s, fd, settings.partTimeoutSeconds);
     show::Show show(*c, settings, *s, runner);
     DigestSink sink(out);

@@ -2,7 +2,9 @@
 // ending the worker (Worker.terminate), which is also what ends a part that hangs.
 //
 // A worker may be started before its part is known (the page keeps one ready), given first the
-// files its part will find: { files }. Messages then: { start: { image, files, machineSize,
+// files its part will find: { files }, and then, maybe, the part the page expects to come next:
+// { prepare: { key, image, machineSize, copies } }, whose instance is made at once, so that a
+// start of the same key finds it made. Messages then: { start: { key, image, files, machineSize,
 // copies } } or { resume: { image, files, machineSize, copy } } (a fresh instance that goes on
 // from a copy), the image its bytes or its module compiled already, files those given before
 // when left out; then { run: machine } for each stretch up to the next retrace handed over, and
@@ -12,6 +14,7 @@ import { PartInstance } from './part_instance.mjs';
 
 let part = null;
 let given = [];
+let prepared = null;  // { key, machineSize, copies, part } made ahead of its start
 const writes = [];
 const write = (fd, bytes) => writes.push({ fd, bytes });
 
@@ -20,10 +23,23 @@ self.onmessage = ({ data }) => {
         given = data.files;
         return;
     }
-    if (data.start || data.resume) {
-        const { image, files, machineSize, copies, copy } = data.start ?? data.resume;
+    if (data.prepare) {
+        const { key, image, machineSize, copies } = data.prepare;
         try {
-            part = new PartInstance(image, files ?? given, write, machineSize, { from: copy ?? null, copies: Boolean(copies) });
+            prepared = { key, machineSize, copies: Boolean(copies), part: new PartInstance(image, given, write, machineSize, { copies: Boolean(copies) }) };
+        } catch {
+            prepared = null;  // the start says why
+        }
+        return;
+    }
+    if (data.start || data.resume) {
+        const { key, image, files, machineSize, copies, copy } = data.start ?? data.resume;
+        const ready = prepared;
+        prepared = null;
+        try {
+            const same = data.start && !files && ready !== null && key !== undefined && ready.key === key &&
+                ready.machineSize === machineSize && ready.copies === Boolean(copies);
+            part = same ? ready.part : new PartInstance(image, files ?? given, write, machineSize, { from: copy ?? null, copies: Boolean(copies) });
             self.postMessage({ started: true });
         } catch (error) {
             self.postMessage({ why: error.message });

@@ -86,8 +86,12 @@ export class PartModules {
     // The door's answer for `image` ({ module } or { why }, or a promise of it), or null when the
     // image is not one of these.
     checked(image) {
-        const held = this.images.find(({ bytes }) => sameBytes(bytes, image));
+        const held = this.images[this.indexOf(image)];
         return held ? this.compiled(held) : null;
+    }
+    // Where `image` stands in this.images (the directory's order), -1 when it is not one of them.
+    indexOf(image) {
+        return this.images.findIndex(({ bytes }) => sameBytes(bytes, image));
     }
 }
 

@@ -52,8 +52,11 @@ let firstWorker = location.protocol === 'file:' ? null : window.zorvenPartWorker
 // Parts in workers: each call answers with a promise of the worker's reply. `modules`: the
 // container's part images compiled already (PartModules), which the workers are given in place
 // of the bytes; `files`: what the parts will find, given to a worker as soon as it is started.
-// One worker is kept started ahead, so that the next part's is ready when the one before ends.
-// `worker`: one started already (partWorker) to keep ahead first.
+// Two workers are kept started ahead, so that the next part's is ready when the one before ends
+// however short that was (a worker takes the page some 20 ms to start), each with the instance of
+// an image that follows in the directory (the playlist's order) made in it already: a show goes
+// from one part to the next. `worker`: one started already (partWorker) to keep ahead first.
+const SPARES = 2;
 class WorkerParts {
     constructor(write, { modules = null, files = null, worker = null } = {}) {
         this.write = write;
@@ -61,7 +64,8 @@ class WorkerParts {
         this.files = files;
         this.worker = null;
         this.reply = null;
-        this.spare = this.spawn(worker ?? partWorker());
+        this.spares = [this.spawn(worker ?? partWorker())];
+        while (this.spares.length < SPARES) this.spares.push(this.spawn());
     }
     spawn(worker = partWorker()) {
         worker.onmessage = ({ data }) => {
@@ -105,11 +109,30 @@ class WorkerParts {
         const code = await this.code(image);
         // The files the workers were given already stand for these when they are the same.
         const same = this.files && files.length === this.files.length && files.every((f, i) => f.name === this.files[i].name && f.bytes === this.files[i].bytes);
-        this.worker = this.spare && !this.spare.failed ? this.spare : this.spawn();
-        if (this.spare && this.spare !== this.worker) this.spare.terminate();
-        this.spare = this.spawn();
-        const data = await this.ask({ [kind]: { image: code, files: same ? undefined : files, ...rest } });
+        const key = this.modules?.indexOf(image) ?? -1;
+        let spare = this.spares.shift();
+        for (; spare?.failed; spare = this.spares.shift()) spare.terminate();
+        this.worker = spare ?? this.spawn();
+        const data = await this.ask({ [kind]: { key, image: code, files: same ? undefined : files, ...rest } });
+        // Starting a worker takes the page's thread a while: it is done once the part's first
+        // run is asked for, while the part computes.
+        setTimeout(() => {
+            while (this.spares.length < SPARES) this.spares.push(this.spawn());
+            if (kind === 'start' && key >= 0) this.spares.forEach((worker, i) => this.prepare(worker, key + 1 + i, rest));
+        });
         if (data.why) throw new Error(data.why);
+    }
+    // The instance of the image at `key` (PartModules' order) made ahead in `worker`, a spare,
+    // with the machine size and copies of the part started now (unless it has it already).
+    prepare(worker, key, { machineSize, copies }) {
+        const held = this.modules.images[key];
+        const wanted = `${key} ${machineSize} ${copies}`;
+        if (!held || worker.prepared === wanted) return;
+        worker.prepared = wanted;
+        Promise.resolve(this.modules.compiled(held)).then(({ module }) => {
+            if (module && worker.prepared === wanted && this.spares.includes(worker) && !worker.failed)
+                worker.postMessage({ prepare: { key, image: module, machineSize, copies } });
+        });
     }
     // A copy of the part's instance, stopped at the retrace it handed over last (or null).
     copy() {
@@ -137,11 +160,11 @@ class WorkerParts {
         this.worker?.terminate();
         this.worker = null;
     }
-    // The show is over: the worker kept ahead goes too.
+    // The show is over: the workers kept ahead go too.
     close() {
         this.end();
-        this.spare?.terminate();
-        this.spare = null;
+        for (const spare of this.spares) spare.terminate();
+        this.spares = [];
     }
 }
 

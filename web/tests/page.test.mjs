@@ -47,10 +47,11 @@ async function openPage(address, options = {}) {
     return { page, errors, said };
 }
 
-test('the whole show in workers equals the Linux headless run, and the closing line waits for a key', { timeout: TIMEOUT_MS }, async () => {
-    const reference = readFileSync(digestsPath, 'utf8').trim().split('\n');
-    const length = Number(reference.pop().split(' ')[1]);
-    const { page, errors } = await openPage(`${url}?fast`);
+// The page at `address` (unpaced: ?fast) plays the retraces of `reference` (the lines of
+// zorven-frame-digests' output) as the Linux headless run does: its page and that run's length.
+async function assertPlaysAsLinux(address, reference) {
+    const length = Number(reference.at(-1).split(' ')[1]);
+    const { page, errors } = await openPage(address);
     await page.waitForFunction((n) => window.zorven.digests.length >= n || window.zorven.error, length, {
         timeout: TIMEOUT_MS,
         polling: 200,
@@ -59,7 +60,12 @@ test('the whole show in workers equals the Linux headless run, and the closing l
     assert.deepEqual(errors, []);
     assert.equal(await page.evaluate(() => window.zorven.error), null);
     const first = digests.findIndex((digest, i) => `${i} ${digest}` !== reference[i]);
-    assert.equal(first, -1, `first difference at retrace ${first}: page ${digests[first]}, Linux "${reference[first]}"`);
+    assert.equal(first, -1, `${address}: first difference at retrace ${first}: page ${digests[first]}, Linux "${reference[first]}"`);
+    return { page, length };
+}
+
+test('the whole show in workers equals the Linux headless run, and the closing line waits for a key', { timeout: TIMEOUT_MS }, async () => {
+    const { page, length } = await assertPlaysAsLinux(`${url}?fast`, readFileSync(digestsPath, 'utf8').trim().split('\n'));
 
     // Watched, the closing screen outlasts the headless run's 3 s until a key comes.
     assert.equal(await page.evaluate(() => window.zorven.ended), null);
@@ -85,6 +91,21 @@ test('the whole show in workers equals the Linux headless run, and the closing l
     assert.ok(lit > 100, `${lit} light pixels in the closing line's row`);
     assert.equal(litBelow, 0);
     await page.close();
+});
+
+// Each part's worker is started ahead with the instance of the part that follows in the
+// directory: a show that plays its parts in another order runs the parts it names.
+test('parts played in another order than the directory\'s run as themselves', { timeout: TIMEOUT_MS }, async () => {
+    const only = ['FIRE7.EXE', 'TUNNEL6.EXE'];
+    const folder = mkdtempSync(join(tmpdir(), 'zorven-only-'));
+    try {
+        const out = join(folder, 'digests.txt');
+        execFileSync(process.env.ZORVEN_DIGESTS_TOOL, [out, ...only], { cwd: join(digestsPath, '..', '..'), stdio: 'ignore' });
+        const { page } = await assertPlaysAsLinux(`${url}?fast#only=${only.join(',')}`, readFileSync(out, 'utf8').trim().split('\n'));
+        await page.close();
+    } finally {
+        rmSync(folder, { recursive: true, force: true });
+    }
 });
 
 test('a page opened from a file says in one line how to serve it', { timeout: TIMEOUT_MS }, async () => {
