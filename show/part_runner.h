@@ -14,6 +14,7 @@ struct PartEnd {
     enum Kind {
         Exited,       // `code` is its exit code
         Signalled,    // ended by signal `code`, `why` names it
+        Crashed,      // stopped on a fault of its own program (no signal), `why` names it
         Hung,         // made no machine call for the time limit; still running until End()
         Interrupted,  // the show asked for it to be ended; still running until End()
     } kind = Exited;

@@ -288,11 +288,17 @@ Show::StepEnd Show::RunStep(std::size_t k) {
                      container::PrintableName(entryName).c_str(), settings_.partTimeoutSeconds);
         machine::TraceEvent("timeout", std::to_string(settings_.partTimeoutSeconds));
     }
-    machine::TraceEvent(end.kind == PartEnd::Signalled ? "signal" : "exit",
-                        std::to_string(end.code));
+    if (end.kind == PartEnd::Crashed)
+        machine::TraceEvent("crash", end.why);
+    else
+        machine::TraceEvent(end.kind == PartEnd::Signalled ? "signal" : "exit",
+                            std::to_string(end.code));
     if (how == PartEnd::Signalled)
         std::fprintf(stderr, "ZORVEN: %s was ended by signal %d (%s); the show goes on\n",
                      container::PrintableName(entryName).c_str(), end.code, end.why.c_str());
+    if (how == PartEnd::Crashed)
+        std::fprintf(stderr, "ZORVEN: %s crashed (%s); the show goes on\n",
+                     container::PrintableName(entryName).c_str(), end.why.c_str());
     SetRunningName(state_, container::kLauncherEntry);
     // Keys pressed during a part never reach the next one.
     machine::TraceEvent("flush", std::to_string(machine::FlushKeys()));

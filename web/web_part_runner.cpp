@@ -105,7 +105,7 @@ show::PartEnd WebPartRunner::Wait(show::PartHost& host) {
         PartEndNow();
         if (result == kExited) return {show::PartEnd::Exited, report.code, {}};
         // A trap is the instance's crash: the show goes on, as after a part ended by a signal.
-        return {show::PartEnd::Signalled, 0,
+        return {show::PartEnd::Crashed, 0,
                 result == kTrapped ? Said(report.why, report.whyLength, sizeof report.why)
                                    : "the page could not run it"};
     }

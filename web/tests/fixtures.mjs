@@ -48,6 +48,16 @@ export function fixtureModule(imports, mark) {
 // export the page drives a part by, _start a loop, the others doing nothing (a machine of
 // `machineSize` bytes at 64 KiB, files written from 1 MiB on, in 8 MiB of memory).
 export function hangingPart(machineSize) {
+    return stuckPart(machineSize, [0, 0x03, 0x40, 0x0c, 0x00, 0x0b, 0x0b]); // loop: br 0
+}
+
+// The same, but its _start traps at once (unreachable): the part's program crashes.
+export function crashingPart(machineSize) {
+    return stuckPart(machineSize, [0, 0x00, 0x0b]);
+}
+
+// A part image whose _start is `start` (a function body), every other export doing nothing.
+function stuckPart(machineSize, start) {
     const types = [
         [0x60, 0, 0], // 0: () -> ()
         [0x60, 1, 0x7f, 1, 0x7f], // 1: (i32) -> i32
@@ -58,7 +68,7 @@ export function hangingPart(machineSize) {
     const returns = (value) => [0, 0x41, ...sleb(value), 0x0b]; // i32.const value
     const nothing = [0, 0x0b];
     const functions = [
-        ['_start', 0, [0, 0x03, 0x40, 0x0c, 0x00, 0x0b, 0x0b]], // loop: br 0
+        ['_start', 0, start],
         ['malloc', 1, returns(16)],
         ['zorven_machine', 3, returns(0x10000)],
         ['zorven_machine_size', 3, returns(machineSize)],

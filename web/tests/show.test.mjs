@@ -7,7 +7,7 @@ import { test } from 'node:test';
 
 import { checkPartImage } from '../js/door.mjs';
 import { LocalParts, playShow, readDirectory } from '../js/show.mjs';
-import { fixtureContainer, fixtureModule, PART_MARK } from './fixtures.mjs';
+import { crashingPart, fixtureContainer, fixtureModule, PART_MARK } from './fixtures.mjs';
 
 const containerPath = process.env.ZORVEN_WEB_CONTAINER;
 const digestsPath = process.env.ZORVEN_FRAME_DIGESTS;
@@ -173,26 +173,39 @@ test('the door: only part images that import nothing beyond it are run', () => {
         assert.equal(checkPartImage(entryBytes(container, entry)).why, undefined, entry.name);
 });
 
-test('the show skips a part image that imports more than the door, and goes on', async () => {
+test('the show skips a part image that imports more than the door, or says a part crashed, and goes on', async () => {
     const container = webContainer();
-    const shows = fixtureContainer([
-        { name: 'KELPRUN.EXE', bytes: entryBytes(container, readDirectory(container)[0]) },
-        { name: 'CLOCK.EXE', bytes: fixtureModule(['wasi_snapshot_preview1.clock_time_get'], PART_MARK) },
-        { name: 'ZORVEN_Q.RUN', bytes: new Uint8Array([1, 0]) },
-    ]);
-    let said = '';
-    let frames = 0;
-    const result = await playShow(shows, {
-        frame() {
-            ++frames;
-        },
-        write(fd, bytes) {
-            if (fd === 2) said += new TextDecoder().decode(bytes);
-        },
-    });
-    assert.match(said, /^ZORVEN: skipping CLOCK\.EXE: it imports wasi_snapshot_preview1\.clock_time_get,/);
-    // Only the closing screen: its 3 s, 210 retraces, answer the key wait.
-    assert.equal(result.exitCode, 0);
-    assert.equal(result.length, 210);
-    assert.equal(frames, 210);
+    const launcher = entryBytes(container, readDirectory(container)[0]);
+    const size = new WebAssembly.Instance(new WebAssembly.Module(launcher), {
+        zorven_host: new Proxy({}, { get: () => () => 0 }),
+        zorven: { hand_over() {} },
+        env: { emscripten_notify_memory_growth() {} },
+        wasi_snapshot_preview1: new Proxy({}, { get: () => () => 0 }),
+    }).exports.zorven_machine_size();
+    const cases = [
+        ['CLOCK.EXE', fixtureModule(['wasi_snapshot_preview1.clock_time_get'], PART_MARK), /^ZORVEN: skipping CLOCK\.EXE: it imports wasi_snapshot_preview1\.clock_time_get,/],
+        ['TRAP.EXE', crashingPart(size), /^ZORVEN: TRAP\.EXE crashed \(unreachable\); the show goes on\n/],
+    ];
+    for (const [name, bytes, says] of cases) {
+        const shows = fixtureContainer([
+            { name: 'KELPRUN.EXE', bytes: launcher },
+            { name, bytes },
+            { name: 'ZORVEN_Q.RUN', bytes: new Uint8Array([1, 0]) },
+        ]);
+        let said = '';
+        let frames = 0;
+        const result = await playShow(shows, {
+            frame() {
+                ++frames;
+            },
+            write(fd, bytes) {
+                if (fd === 2) said += new TextDecoder().decode(bytes);
+            },
+        });
+        assert.match(said, says, name);
+        // Only the closing screen: its 3 s, 210 retraces, answer the key wait.
+        assert.equal(result.exitCode, 0, name);
+        assert.equal(result.length, 210, name);
+        assert.equal(frames, 210, name);
+    }
 });
