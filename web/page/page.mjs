@@ -186,8 +186,14 @@ function presentSoon(api, retrace) {
     }
     if (drawPending === api) return;
     drawPending = api;
-    requestAnimationFrame(() => {
-        if (drawPending === api && show === api) drawTaken(api);
+    requestAnimationFrame((time) => {
+        if (drawPending !== api || show !== api) return;
+        // A retrace this display frame releases is drawn in it instead: one picture a frame.
+        if (heldUntil <= time) {
+            drawPending = null;
+            return;
+        }
+        drawTaken(api);
     });
 }
 function drawTaken(api) {
@@ -227,6 +233,7 @@ const FAR_BEHIND_MS = 100;
 let anchor = null;  // { retrace, at }: the retrace shown at that moment, which paces those after
 let lastRetrace = -1;
 let wake = null;  // ends the wait of the retrace held now
+let heldUntil = Infinity;  // when the retrace held now is released (Infinity: when woken)
 
 // Waits for the first display frame at or after `until` (performance.now's clock; Infinity:
 // until woken), and the retrace it holds is drawn in that frame: as a timer at the moment itself
@@ -236,10 +243,14 @@ let inAnimationFrame = false;
 function hold(until) {
     return new Promise((resolve) => {
         const done = () => {
-            if (wake === done) wake = null;
+            if (wake === done) {
+                wake = null;
+                heldUntil = Infinity;
+            }
             resolve();
         };
         wake = done;
+        heldUntil = until;
         if (until === Infinity) return;
         const tick = (time) => {
             if (wake !== done) return;  // woken meanwhile
