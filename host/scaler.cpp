@@ -400,7 +400,11 @@ void ScaleDisplay(const DisplaySnapshot& snapshot, ScaleMode mode, std::uint32_t
             std::fill_n(out + static_cast<std::size_t>(y) * stride, width, kBlack);
         return;
     }
+#if defined(__wasm__) && !defined(__wasm_atomics__)
+    static Scaler scaler;  // WebAssembly without threads: one thread, and no thread storage
+#else
     thread_local Scaler scaler;
+#endif
     scaler.Prepare(source, mode, width, height);
     scaler.Draw(snapshot, source, out, stride, order);
 }
