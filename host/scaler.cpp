@@ -8,6 +8,10 @@
 #include <span>
 #include <vector>
 
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
+
 namespace host {
 
 std::string_view ScaleModeName(ScaleMode mode) {
@@ -179,7 +183,26 @@ void MixRow(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t weight
     auto* po = reinterpret_cast<std::uint8_t*>(out);
     const std::uint16_t wb = static_cast<std::uint16_t>(weight),
                         wa = static_cast<std::uint16_t>(256 - weight);
-    for (int i = 0, bytes = 4 * n; i < bytes; ++i)
+    int i = 0;
+    const int bytes = 4 * n;
+#if defined(__wasm_simd128__)
+    // The same sums sixteen bytes at a time, in 16-bit lanes (the compiler does not find it).
+    const v128_t va = wasm_i16x8_splat(static_cast<std::int16_t>(wa)),
+                 vb = wasm_i16x8_splat(static_cast<std::int16_t>(wb));
+    for (; i + 16 <= bytes; i += 16) {
+        const v128_t x = wasm_v128_load(pa + i), y = wasm_v128_load(pb + i);
+        const v128_t low =
+            wasm_u16x8_shr(wasm_i16x8_add(wasm_i16x8_mul(wasm_u16x8_extend_low_u8x16(x), va),
+                                          wasm_i16x8_mul(wasm_u16x8_extend_low_u8x16(y), vb)),
+                           8);
+        const v128_t high =
+            wasm_u16x8_shr(wasm_i16x8_add(wasm_i16x8_mul(wasm_u16x8_extend_high_u8x16(x), va),
+                                          wasm_i16x8_mul(wasm_u16x8_extend_high_u8x16(y), vb)),
+                           8);
+        wasm_v128_store(po + i, wasm_u8x16_narrow_i16x8(low, high));
+    }
+#endif
+    for (; i < bytes; ++i)
         po[i] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(pa[i] * wa + pb[i] * wb) >> 8);
 }
 
@@ -191,6 +214,12 @@ void ScaleAcross(const Tap* __restrict taps, int n, std::uint32_t* __restrict ou
         const std::uint32_t c = colour(t.index);
         out[x] = t.weight ? Mix(c, colour(t.index + 1), t.weight) : c;
     }
+}
+
+// An 0xAARRGGBB colour as `order` lays it out.
+inline std::uint32_t InOrder(std::uint32_t argb, PixelOrder order) {
+    if (order == PixelOrder::Argb) return argb;
+    return (argb & 0xFF00FF00u) | ((argb >> 16) & 0xFFu) | ((argb & 0xFFu) << 16);
 }
 
 // A stretch of device pixels that all take one source pixel.
@@ -208,6 +237,17 @@ void ScaleAcross(const Run* __restrict runs, int n, std::uint32_t* __restrict ou
     }
 }
 
+// The same where every run is `Count` long (a whole multiple across): a loop the compiler
+// unrolls.
+template <int Count, class Colour>
+void ScaleAcrossEvenly(const Run* __restrict runs, int n, std::uint32_t* __restrict out,
+                       Colour colour) {
+    for (int r = 0; r < n; ++r) {
+        const std::uint32_t c = colour(runs[r].index);
+        for (int k = 0; k < Count; ++k) out[Count * r + k] = c;
+    }
+}
+
 // The tables for one output size and source shape, and the rows of the current frame.
 struct Scaler {
     ScaleMode mode{};
@@ -215,7 +255,8 @@ struct Scaler {
     PictureArea area{};
     std::vector<Tap> across, down;
     std::vector<Run>
-        runs;  // `across` as runs where it blends nowhere and runs are long, else empty
+        runs;           // `across` as runs where it blends nowhere and runs are long, else empty
+    int runLength = 0;  // the length of every run where they are all one length, else 0
     std::vector<std::uint32_t> rows[2];  // horizontally scaled source rows
     int rowIndex[2] = {-1, -1};
     std::uint32_t palette[256];
@@ -257,12 +298,22 @@ struct Scaler {
         }
         if (runs.size() * 2 > across.size())
             runs.clear();  // mostly one device pixel a pixel: taps are quicker
+        runLength = runs.empty() ? 0 : runs[0].count;
+        for (const Run& r : runs)
+            if (r.count != runLength) runLength = 0;
     }
 
     template <class Colour>
     void Across(std::uint32_t* out, Colour colour) const {
-        if (!runs.empty())
-            ScaleAcross(runs.data(), static_cast<int>(runs.size()), out, colour);
+        const int n = static_cast<int>(runs.size());
+        if (runLength == 2)
+            ScaleAcrossEvenly<2>(runs.data(), n, out, colour);
+        else if (runLength == 3)
+            ScaleAcrossEvenly<3>(runs.data(), n, out, colour);
+        else if (runLength == 4)
+            ScaleAcrossEvenly<4>(runs.data(), n, out, colour);
+        else if (!runs.empty())
+            ScaleAcross(runs.data(), n, out, colour);
         else
             ScaleAcross(across.data(), area.width, out, colour);
     }
@@ -298,14 +349,18 @@ struct Scaler {
 
     int SlotOf(int j) const { return rowIndex[0] == j ? 0 : 1; }
 
-    void Draw(const DisplaySnapshot& snapshot, const Source& source, std::uint32_t* out,
-              int stride) {
+    // The colours are put in the output's order before scaling: a blend mixes each byte with
+    // the same byte of the other colour, and black is the same word in both orders.
+    void Draw(const DisplaySnapshot& snapshot, const Source& source, std::uint32_t* out, int stride,
+              PixelOrder order) {
         rowIndex[0] = rowIndex[1] = -1;
         if (source.kind == Kind::Graphics) {
-            for (int i = 0; i < 256; ++i) palette[i] = DacColour(snapshot, i);
+            for (int i = 0; i < 256; ++i) palette[i] = InOrder(DacColour(snapshot, i), order);
         } else {
             text.resize(kDisplayPixels);
             Render(snapshot, std::span<std::uint32_t, kDisplayPixels>(text.data(), kDisplayPixels));
+            if (order != PixelOrder::Argb)
+                for (std::uint32_t& c : text) c = InOrder(c, order);
         }
         const std::size_t right = static_cast<std::size_t>(width - area.x - area.width);
         for (int y = 0; y < height; ++y) {
@@ -337,7 +392,7 @@ PictureArea PlacePicture(const DisplaySnapshot& snapshot, ScaleMode mode, int wi
 }
 
 void ScaleDisplay(const DisplaySnapshot& snapshot, ScaleMode mode, std::uint32_t* out, int width,
-                  int height, int stride) {
+                  int height, int stride, PixelOrder order) {
     if (width <= 0 || height <= 0) return;
     const Source source = SourceOf(snapshot);
     if (source.kind == Kind::Black) {
@@ -345,9 +400,13 @@ void ScaleDisplay(const DisplaySnapshot& snapshot, ScaleMode mode, std::uint32_t
             std::fill_n(out + static_cast<std::size_t>(y) * stride, width, kBlack);
         return;
     }
+#if defined(__wasm__) && !defined(__wasm_atomics__)
+    static Scaler scaler;  // WebAssembly without threads: one thread, and no thread storage
+#else
     thread_local Scaler scaler;
+#endif
     scaler.Prepare(source, mode, width, height);
-    scaler.Draw(snapshot, source, out, stride);
+    scaler.Draw(snapshot, source, out, stride, order);
 }
 
 }  // namespace host

@@ -66,10 +66,16 @@ PictureArea Area43(int width, int height, bool evenScanLines);
 
 PictureArea PlacePicture(const DisplaySnapshot& snapshot, ScaleMode mode, int width, int height);
 
-// Draws what `snapshot` shows into `out` (0xAARRGGBB, `width` x `height`, `stride` pixels per
-// row), the picture placed as the mode says and black around it. Safe to call from several
+// How an output pixel's four bytes lie in memory.
+enum class PixelOrder {
+    Argb,  // 0xAARRGGBB words: the window's textures and the recorder's frames
+    Rgba,  // red, green, blue, alpha bytes, as a canvas takes them (0xAABBGGRR words here)
+};
+
+// Draws what `snapshot` shows into `out` (`width` x `height`, `stride` pixels per row, each in
+// `order`), the picture placed as the mode says and black around it. Safe to call from several
 // threads at once; each thread keeps the tables of its last output size.
 void ScaleDisplay(const DisplaySnapshot& snapshot, ScaleMode mode, std::uint32_t* out, int width,
-                  int height, int stride);
+                  int height, int stride, PixelOrder order = PixelOrder::Argb);
 
 }  // namespace host

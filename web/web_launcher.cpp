@@ -193,12 +193,9 @@ __attribute__((export_name("zorven_render_scaled"))) const std::uint8_t* ZorvenR
     drawnScaler = scaler, drawnWidth = width, drawnHeight = height;
     const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     scaled.resize(pixels);
-    host::ScaleDisplay(shown, host::kScalers[scaler].mode, scaled.data(), width, height, width);
-    // 0xAARRGGBB is B, G, R, A in memory, and a canvas takes R, G, B, A: red and blue swap places
-    // in each word where it lies, whole words at a time, which the compiler vectorises (a byte at
-    // a time into a second buffer took three times as long as the scaling).
-    for (std::uint32_t& c : scaled)
-        c = (c & 0xFF00FF00u) | ((c >> 16) & 0xFFu) | ((c & 0xFFu) << 16);
+    // Drawn in the canvas's own byte order: no pass over the picture after it.
+    host::ScaleDisplay(shown, host::kScalers[scaler].mode, scaled.data(), width, height, width,
+                       host::PixelOrder::Rgba);
     return reinterpret_cast<const std::uint8_t*>(scaled.data());
 }
 

@@ -350,6 +350,45 @@ TEST(Scaler, DisplayOffAndOtherModesAreBlackAndTheStrideIsKept) {
     }
 }
 
+TEST(Scaler, CanvasOrderIsTheSamePictureAsRedGreenBlueAlphaBytes) {
+    // Each pixel of the canvas order, byte by byte in memory, is red, green, blue and alpha of
+    // the same pixel in 0xAARRGGBB: blends across and down, whole blocks, text, black borders.
+    auto off = Graphics(2);
+    off->displayEnabled = false;
+    const auto g2 = Graphics(2, 3), g1 = Graphics(1, 4), t = Text();
+    struct Case {
+        const host::DisplaySnapshot* snapshot;
+        ScaleMode mode;
+        int width, height;
+    } cases[] = {
+        {g2.get(), ScaleMode::Sharp, 640, 480},
+        {g2.get(), ScaleMode::Sharp, 1001, 701},
+        {g1.get(), ScaleMode::Sharp, 300, 190},
+        {g2.get(), ScaleMode::PixelPerfect, 1000, 900},
+        {g2.get(), ScaleMode::Nearest, 1280, 960},
+        {t.get(), ScaleMode::Sharp, 1024, 768},
+        {t.get(), ScaleMode::PixelPerfect, 1280, 1024},
+        {off.get(), ScaleMode::Sharp, 500, 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << host::ScaleModeName(c.mode) << " " << c.width << "x" << c.height);
+        const Image argb = Scale(*c.snapshot, c.mode, c.width, c.height);
+        std::vector<std::uint32_t> rgba(argb.pixels.size(), 0x12345678u);
+        host::ScaleDisplay(*c.snapshot, c.mode, rgba.data(), c.width, c.height, c.width,
+                           host::PixelOrder::Rgba);
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(rgba.data());
+        for (std::size_t i = 0; i < argb.pixels.size(); ++i) {
+            const std::uint32_t want = argb.pixels[i];
+            const int got[4] = {bytes[4 * i], bytes[4 * i + 1], bytes[4 * i + 2], bytes[4 * i + 3]};
+            ASSERT_EQ(got[0], Channel(want, 16)) << "red of pixel " << i;
+            ASSERT_EQ(got[1], Channel(want, 8)) << "green of pixel " << i;
+            ASSERT_EQ(got[2], Channel(want, 0)) << "blue of pixel " << i;
+            ASSERT_EQ(got[3], Channel(want, 24)) << "alpha of pixel " << i;
+        }
+    }
+}
+
 TEST(Scaler, ThreadsScalingAtOnceGetWhatOneThreadGets) {
     const auto s = Graphics(2), t = Text();
     struct Job {

@@ -49,6 +49,27 @@ const sameBytes = (a, b) => {
     return true;
 };
 
+// The numbers of `text` (ASCII bytes: decimal integers, a space between two), read without a
+// string made.
+export function decimals(text) {
+    const numbers = [];
+    let value = 0;
+    let sign = 1;
+    for (let i = 0; i <= text.length; ++i) {
+        const c = i < text.length ? text[i] : 32;
+        if (c === 32) {
+            numbers.push(sign * value);
+            value = 0;
+            sign = 1;
+        } else if (c === 45) {
+            sign = -1;
+        } else {
+            value = value * 10 + c - 48;
+        }
+    }
+    return numbers;
+}
+
 // The part images of one container, each compiled and checked at the door once, for every show
 // of it and every worker (a compiled module can be posted to a worker). They are compiled off the
 // thread (WebAssembly.compile), one after the other in the directory's order, so that the first
@@ -193,6 +214,7 @@ export async function playShow(container, { frame, write, parts, watched = false
     let answer;  // and its answer, for the rewind
     let noteArea = 0;  // a checkpoint's note (web::CheckpointNote) given to the launcher
     let heldArea = 0;  // 12 bytes for what the checkpoints hold
+    let barParts = null;  // the bar's parts as read last: { lines (their text's bytes), parts }
 
     // The checkpoints: id -> { image, step, nextRetrace, virtualNanos, kept, copy }.
     const checkpoints = new Map();
@@ -331,18 +353,25 @@ export async function playShow(container, { frame, write, parts, watched = false
             const view = new DataView(exports.memory.buffer);
             return { bytes: view.getUint32(heldArea, true) + view.getUint32(heldArea + 4, true) * 2 ** 32, count: view.getUint32(heldArea + 8, true), copies: checkpoints.size };
         },
-        // The bar: { length, position, paused, parts: [{ name, first, end }] }.
+        // The bar: { length, position, paused, parts: [{ name, first, end }] }. The parts are
+        // read again only when their lines change (a step found), and are the same array until
+        // then: asked every retrace, the bar decodes no text while only its position moves.
         bar(paused) {
             const at = exports.zorven_bar(paused ? 1 : 0, digestArea);
             if (at === 0) return null;
             const size = new DataView(exports.memory.buffer).getUint32(digestArea, true);
-            const [head, ...rest] = new TextDecoder().decode(bytes().subarray(at, at + size)).trimEnd().split('\n');
-            const [barLength, position, held] = head.split(' ').map(Number);
-            const parts = rest.map((line) => {
-                const [first, end, name] = line.split(' ');
-                return { name, first: Number(first), end: Number(end) };
-            });
-            return { length: barLength, position, paused: held === 1, parts };
+            const text = bytes().subarray(at, at + size);
+            const headEnd = text.indexOf(10);
+            const lines = text.subarray(headEnd + 1);
+            if (!barParts || !sameBytes(lines, barParts.lines)) {
+                const parts = new TextDecoder().decode(lines).split('\n').filter(Boolean).map((line) => {
+                    const [first, end, name] = line.split(' ');
+                    return { name, first: Number(first), end: Number(end) };
+                });
+                barParts = { lines: lines.slice(), parts };
+            }
+            const head = decimals(text.subarray(0, headEnd));  // length, position, paused
+            return { length: head[0], position: head[1], paused: head[2] === 1, parts: barParts.parts };
         },
     };
 

@@ -64,6 +64,8 @@ class WorkerParts {
         this.files = files;
         this.worker = null;
         this.reply = null;
+        this.running = null;  // the run waited for: { since (performance.now), hung (its end) }
+        this.watcher = null;  // the timer that watches it
         this.spares = [this.spawn(worker ?? partWorker())];
         while (this.spares.length < SPARES) this.spares.push(this.spawn());
     }
@@ -140,21 +142,39 @@ class WorkerParts {
     }
     // A part that hands over no retrace for PART_TIMEOUT_MS hangs: its worker is ended, which
     // a loop that never calls the machine cannot stop, and the show goes on. The machine goes to
-    // the worker and back (transferred, not copied).
+    // the worker and back (transferred, not copied). One timer watches the runs: it looks at the
+    // run of its time and, when that one has answered, waits for the time left of the run now,
+    // instead of a timer set and cleared for each of 70 runs a second.
     run(machine) {
-        let timer;
+        const run = { since: performance.now(), hung: null };
+        this.running = run;
         const hung = new Promise((resolve) => {
-            timer = setTimeout(() => {
-                this.end();
-                resolve({ kind: 'hung', machine: null });
-            }, PART_TIMEOUT_MS);
+            run.hung = resolve;
         });
+        this.watch();
         const ran = this.ask({ run: machine }, [machine.buffer]).then((data) => {
             for (const { fd, bytes } of data.writes ?? []) this.write(fd, bytes);
             // A worker that failed gives no machine back: the one it was given stands.
             return { ...data.result, machine: data.machine ?? null };
         });
-        return Promise.race([ran, hung]).finally(() => clearTimeout(timer));
+        return Promise.race([ran, hung]).finally(() => {
+            if (this.running === run) this.running = null;
+        });
+    }
+    watch() {
+        if (this.watcher !== null) return;
+        const run = this.running;
+        if (!run) return;
+        this.watcher = setTimeout(() => {
+            this.watcher = null;
+            if (this.running !== run) {
+                this.watch();  // answered: the run now, if any, from its own start
+                return;
+            }
+            this.running = null;
+            this.end();
+            run.hung({ kind: 'hung', machine: null });
+        }, Math.max(0, run.since + PART_TIMEOUT_MS - performance.now()));
     }
     end() {
         this.worker?.terminate();
@@ -209,8 +229,14 @@ function presentSoon(api, retrace) {
     }
     if (drawPending === api) return;
     drawPending = api;
-    requestAnimationFrame(() => {
-        if (drawPending === api && show === api) drawTaken(api);
+    requestAnimationFrame((time) => {
+        if (drawPending !== api || show !== api) return;
+        // A retrace this display frame releases is drawn in it instead: one picture a frame.
+        if (heldUntil <= time) {
+            drawPending = null;
+            return;
+        }
+        drawTaken(api);
     });
 }
 function drawTaken(api) {
@@ -250,6 +276,7 @@ const FAR_BEHIND_MS = 100;
 let anchor = null;  // { retrace, at }: the retrace shown at that moment, which paces those after
 let lastRetrace = -1;
 let wake = null;  // ends the wait of the retrace held now
+let heldUntil = Infinity;  // when the retrace held now is released (Infinity: when woken)
 
 // Waits for the first display frame at or after `until` (performance.now's clock; Infinity:
 // until woken), and the retrace it holds is drawn in that frame: as a timer at the moment itself
@@ -259,10 +286,14 @@ let inAnimationFrame = false;
 function hold(until) {
     return new Promise((resolve) => {
         const done = () => {
-            if (wake === done) wake = null;
+            if (wake === done) {
+                wake = null;
+                heldUntil = Infinity;
+            }
             resolve();
         };
         wake = done;
+        heldUntil = until;
         if (until === Infinity) return;
         const tick = (time) => {
             if (wake !== done) return;  // woken meanwhile
@@ -382,15 +413,18 @@ const digestOf = (api) => api.digest().toString(16).padStart(16, '0');
 
 const bar = document.getElementById('bar');
 const barContext = bar.getContext('2d');
-let barDrawn = '';
+let barDrawn = null;  // what the bar drawn last shows: { length, at, paused, parts }
+const sameFirsts = (a, b) => a === b || (a.length === b.length && a.every((part, i) => part.first === b[i].first));
 function drawBar() {
     const model = show?.bar(paused);
     if (!model) return;
     const { width, height } = bar;
     const x = (retrace) => Math.round((retrace * width) / Math.max(1, model.length));
-    const drawn = `${model.length} ${x(model.position)} ${model.paused} ${model.parts.map((p) => p.first).join()}`;
-    if (drawn === barDrawn) return;  // nothing a pixel of it shows has changed
-    barDrawn = drawn;
+    const at = x(model.position);
+    const last = barDrawn;
+    // Nothing a pixel of it shows has changed.
+    if (last && last.length === model.length && last.at === at && last.paused === model.paused && sameFirsts(last.parts, model.parts)) return;
+    barDrawn = { length: model.length, at, paused: model.paused, parts: model.parts };
     barContext.fillStyle = '#111';
     barContext.fillRect(0, 0, width, height);
     barContext.font = '11px sans-serif';
@@ -426,7 +460,7 @@ const ACTIONS = {
         paused = !paused;
         zorven.paused = paused;
         if (!paused) anchor = null;  // the pace starts again from the retrace shown
-        barDrawn = '';
+        barDrawn = null;
         wakeHeld();
         drawBar();
     },
@@ -606,7 +640,7 @@ async function play(container, start) {
     Object.assign(zorven, { first: null, held: null, ended: null, steps: [], retrace: -1, drawn: -1 });
     anchor = null;
     lastRetrace = -1;
-    barDrawn = '';
+    barDrawn = null;
     said.length = 0;
     unsaid = '';
     const modules = PartModules.compile(container);

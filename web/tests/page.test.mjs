@@ -543,6 +543,38 @@ test('playing, the canvas shows the picture of a retrace shown as the Linux scal
     await page.close();
 });
 
+test('playing, the canvas is drawn at most once a display frame', { timeout: TIMEOUT_MS }, async () => {
+    // At 70 retraces a second, some display frames release two retraces: only the later one's
+    // picture is drawn. Each drawing notes the display frame it falls in (the time the frame's
+    // callbacks were given).
+    const page = await browser.newPage();
+    const errors = [];
+    page.on('pageerror', (error) => errors.push(error.message));
+    await page.addInitScript(() => {
+        const draws = (window.screenDraws = []);
+        let frame = -1;
+        const request = window.requestAnimationFrame.bind(window);
+        window.requestAnimationFrame = (callback) => request((time) => {
+            frame = time;
+            callback(time);
+        });
+        const put = CanvasRenderingContext2D.prototype.putImageData;
+        CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+            if (this.canvas.id === 'screen') draws.push(frame);
+            return put.apply(this, args);
+        };
+    });
+    await page.goto(`${url}#t=FAHNE.EXE`);
+    // Two seconds of the flag part, whose picture changes every retrace.
+    await page.waitForFunction(() => window.zorven.first !== null && window.zorven.retrace > window.zorven.first.retrace + 140, null, { timeout: TIMEOUT_MS });
+    const draws = await page.evaluate(() => window.screenDraws);
+    const twice = draws.filter((frame, i) => i > 0 && frame === draws[i - 1]);
+    assert.ok(draws.length > 1, `${draws.length} drawings`);
+    assert.deepEqual(twice, [], `${twice.length} of ${draws.length} drawings in a display frame drawn already`);
+    assert.deepEqual(errors, []);
+    await page.close();
+});
+
 test('held up for a while, the page goes on at the pace of the show from where it was, without racing through what it missed', { timeout: TIMEOUT_MS }, async () => {
     const { page, errors } = await openPage(`${url}#t=FAHNE.EXE`);
     await page.waitForFunction(() => window.zorven.first !== null || window.zorven.error, null, { timeout: TIMEOUT_MS });

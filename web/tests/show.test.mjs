@@ -6,7 +6,7 @@ import { readFileSync } from 'node:fs';
 import { test } from 'node:test';
 
 import { checkPartImage } from '../js/door.mjs';
-import { LocalParts, playShow, readDirectory } from '../js/show.mjs';
+import { LocalParts, decimals, playShow, readDirectory } from '../js/show.mjs';
 import { crashingPart, fixtureContainer, fixtureModule, PART_MARK } from './fixtures.mjs';
 
 const containerPath = process.env.ZORVEN_WEB_CONTAINER;
@@ -88,6 +88,40 @@ async function seekAndKeep({ at, target, count, given = [], givenAt = 0, checkpo
     });
     return { kept, resumes: parts.resumes, runs, held };
 }
+
+test('the bar: its position every retrace, and each step begun a part of it from its first retrace', async () => {
+    // From the last part of the playlist into the closing screen: the bar's parts grow by one
+    // while its position moves every retrace.
+    const container = webContainer();
+    const last = readDirectory(container).filter(({ name }) => name.endsWith('.EXE')).at(-1).name;
+    const begun = [];
+    const wrong = [];
+    let grew = false;
+    await playShow(container, {
+        start: { entry: last },
+        write() {},
+        step(step) {
+            begun.push(step);
+        },
+        frame(retrace, show) {
+            const bar = show.bar(false);
+            const want = begun.filter(({ first }) => first <= retrace).map(({ name, first }) => [name, first]);
+            const got = bar.parts.map(({ name, first }) => [name, first]).slice(0, want.length);
+            if (bar.position !== retrace || bar.paused || JSON.stringify(got) !== JSON.stringify(want))
+                wrong.push(`r${retrace}: position ${bar.position}, parts ${JSON.stringify(bar.parts)}, begun ${JSON.stringify(want)}`);
+            grew ||= begun.at(-1).name === 'closing';
+            if (grew && retrace > begun.at(-1).first + 10) show.quit();
+        },
+    });
+    assert.ok(grew, 'the closing screen began');
+    assert.deepEqual(wrong.slice(0, 3), []);
+});
+
+test('the numbers of a line of text, read as the bar reads its head', () => {
+    const text = (line) => new TextEncoder().encode(line);
+    for (const [line, numbers] of [['13593 120 0', [13593, 120, 0]], ['-1 0 1', [-1, 0, 1]], ['7', [7]], ['0', [0]]])
+        assert.deepEqual(decimals(text(line)), numbers, line);
+});
 
 test('a part resumed from a copy of its instance goes on with the frames of a straight run', async () => {
     const reference = readFileSync(digestsPath, 'utf8').trim().split('\n');
