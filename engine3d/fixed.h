@@ -8,7 +8,9 @@
 // Division: every "div" of the engine truncates toward zero (-7 div 2 = -3, -1 div 128 = 0), as
 // C++'s built-in `/` on signed integers does. The fillers divide once per row and once per
 // edge, in double precision as DivTrunc does (exactly the quotient of `/`), or in single
-// precision where the dividend stays below 2^24 in magnitude, which is exact for the same reason.
+// precision where the dividend stays below 2^24 in magnitude, which is exact for the same reason;
+// the four-row walk takes its edges' quotients as products with a reciprocal made a little
+// larger (EdgeSlopes in gouraud_fill.h), exact for the edges of a triangle on the screen.
 //
 // 16-bit arithmetic: where a sum or product is "taken in 16 bits" it is computed in int and
 // then cut to its low 16 bits as a signed value (Wrap16), exactly as a 16-bit register holds it.

@@ -11,6 +11,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 #include "engine3d/fixed.h"
@@ -169,6 +170,23 @@ alignas(16) inline constexpr std::uint8_t kFirstBytes[9][8] = {
 alignas(16) inline constexpr std::uint8_t kFirst16[32] = {
     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
     0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0};
+
+// kEdgeScale[rows] = (1 + 2^-40) / rows in double precision, for 1 <= rows < 200.
+inline constexpr auto kEdgeScale = [] {
+    std::array<double, kFrameHeight> scale{};
+    for (int rows = 1; rows < kFrameHeight; ++rows) scale[rows] = (1.0 + 0x1p-40) / rows;
+    return scale;
+}();
+
+// a div rows in the two low lanes of num (each a = v * 65536 with v a 16-bit number; 1 <= rows
+// < 200), as the product a * kEdgeScale[rows] truncated: a multiplication where a division would
+// hold up every triangle's start. Exact: the product is |a / rows| times a factor between 1 and
+// 1 + 2^-39.9 (2^-40 and two roundings of at most 2^-53 each), never below the quotient and
+// above it by at most 2^31 / rows * 2^-39.9 < 1 / rows, while a quotient that is not a whole
+// number lies at least 1 / rows below the next whole number away from zero.
+inline __m128i EdgeSlopes(__m128i num, std::int32_t rows) {
+    return TruncateLanes(_mm_mul_pd(_mm_cvtepi32_pd(num), _mm_set1_pd(kEdgeScale[rows])));
+}
 
 inline __m128i Blend(__m128i old, __m128i fresh, __m128i mask) {
     return _mm_xor_si128(old, _mm_and_si128(_mm_xor_si128(old, fresh), mask));
@@ -355,28 +373,40 @@ template <bool kNarrow, class PixelRule>
 inline void GouraudRowsByFour(std::uint8_t* frame, GouraudCorner top, GouraudCorner mid,
                               GouraudCorner bot, std::int32_t h1, std::int32_t h2, PixelRule rule) {
     const std::int32_t h = h1 + h2;
-    // Edge slopes, ((to - from) * 65536) div rows, in double precision (DivTrunc): the long edge
-    // and the upper short one together, then the lower short one. A half without rows gets a
-    // slope that no row uses.
-    const auto slopes = [](GouraudCorner from, GouraudCorner to, std::int32_t rows) {
-        const __m128d num =
-            _mm_cvtepi32_pd(_mm_unpacklo_epi32(_mm_cvtsi32_si128(ToFixed(Wrap16(to.x - from.x))),
-                                               _mm_cvtsi32_si128(ToFixed(Wrap16(to.c - from.c)))));
-        return TruncateLanes(_mm_div_pd(num, _mm_set1_pd(std::max(rows, 1))));
+    // The corners as 16-bit column and shade pairs, (bot, mid, bot, top), and their differences
+    // taken in 16 bits, (bot - top, mid - top, bot - mid, 0). A 16-bit v placed in the upper half
+    // of a 32-bit lane over a zero lower half is v * 65536 in 16.16.
+    const auto pair = [](GouraudCorner p) {
+        return static_cast<int>(static_cast<std::uint16_t>(p.x) |
+                                static_cast<std::uint32_t>(static_cast<std::uint16_t>(p.c)) << 16);
     };
-    const __m128i d1 = _mm_unpacklo_epi64(slopes(top, bot, h), slopes(top, mid, h1));
-    const __m128i d2 = slopes(mid, bot, h2);  // dxS2, dcS2, 0, 0
+    const __m128i corners = _mm_setr_epi32(pair(bot), pair(mid), pair(bot), pair(top));
+    const __m128i edges = _mm_sub_epi16(corners, _mm_shuffle_epi32(corners, 0xDF));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i num1 = _mm_unpacklo_epi16(zero, edges);  // dxL, dcL, dxS1, dcS1, * 65536
+    const __m128i num2 = _mm_unpackhi_epi16(zero, edges);  // dxS2, dcS2, 0, 0, * 65536
+
+    // Edge slopes, ((to - from) * 65536) div rows (EdgeSlopes): the long edge and the upper short
+    // one together, then the lower short one. A half without rows gets a slope that no row uses.
+    const auto slopes = [](__m128i num, std::int32_t rows) {
+        return EdgeSlopes(num, std::max(rows, 1));
+    };
+    const __m128i d1 =
+        _mm_unpacklo_epi64(slopes(num1, h), slopes(_mm_unpackhi_epi64(num1, num1), h1));
+    const __m128i d2 = slopes(num2, h2);  // dxS2, dcS2, 0, 0
 
     // Row r of the triangle: the long edge at top + r * dL, the upper short edge at top + r * dS1,
     // the lower one at mid + (r - h1) * dS2, all modulo 2^32 like the additions of the walk.
-    const __m128i topFixed =
-        _mm_unpacklo_epi32(_mm_cvtsi32_si128(ToFixed(top.x)), _mm_cvtsi32_si128(ToFixed(top.c)));
-    const __m128i e1 = _mm_unpacklo_epi64(topFixed, topFixed);  // xL, cL, xS1, cS1 at row 0
+    const __m128i e1 =
+        _mm_shuffle_epi32(_mm_unpackhi_epi16(zero, corners), 0xEE);  // xL, cL, xS1, cS1 at row 0
+#ifdef __wasm_simd128__
+    const __m128i back = wasm_i32x4_mul(d2, wasm_i32x4_splat(h1));
+#else
     const __m128i back =
         _mm_shuffle_epi32(_mm_mul_epu32(_mm_shuffle_epi32(d2, 0x50), _mm_set1_epi32(h1)), 0x08);
-    const __m128i e2 = _mm_sub_epi32(
-        _mm_unpacklo_epi32(_mm_cvtsi32_si128(ToFixed(mid.x)), _mm_cvtsi32_si128(ToFixed(mid.c))),
-        back);  // xS2, cS2 at row 0
+#endif
+    const __m128i e2 = _mm_sub_epi32(_mm_shuffle_epi32(_mm_unpacklo_epi16(zero, corners), 0xEE),
+                                     back);  // xS2, cS2 at row 0 (lanes 0 and 1)
     // Four rows of each, turned into one vector per quantity with the rows in its lanes.
     FourRows e;
     e.row = _mm_setr_epi32(0, 1, 2, 3);
