@@ -306,13 +306,14 @@ struct Scaler {
     template <class Colour>
     void Across(std::uint32_t* out, Colour colour) const {
         const int n = static_cast<int>(runs.size());
-        if (runLength == 2)
-            ScaleAcrossEvenly<2>(runs.data(), n, out, colour);
-        else if (runLength == 3)
-            ScaleAcrossEvenly<3>(runs.data(), n, out, colour);
-        else if (runLength == 4)
-            ScaleAcrossEvenly<4>(runs.data(), n, out, colour);
-        else if (!runs.empty())
+#if defined(__wasm__)
+        // Runs all of one length, in WebAssembly only: there it draws in half the time, while
+        // with these beside it g++ made the blending path below a tenth slower on x86.
+        if (runLength == 2) return ScaleAcrossEvenly<2>(runs.data(), n, out, colour);
+        if (runLength == 3) return ScaleAcrossEvenly<3>(runs.data(), n, out, colour);
+        if (runLength == 4) return ScaleAcrossEvenly<4>(runs.data(), n, out, colour);
+#endif
+        if (!runs.empty())
             ScaleAcross(runs.data(), n, out, colour);
         else
             ScaleAcross(across.data(), area.width, out, colour);
@@ -347,7 +348,9 @@ struct Scaler {
         return out;
     }
 
-    int SlotOf(int j) const { return rowIndex[0] == j ? 0 : 1; }
+    int SlotOf(int j) const {
+        return rowIndex[0] == j ? 0 : 1;
+    }
 
     // The colours are put in the output's order before scaling: a blend mixes each byte with
     // the same byte of the other colour, and black is the same word in both orders.
